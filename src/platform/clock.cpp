@@ -1,0 +1,31 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+namespace zv::platform {
+
+namespace {
+constexpr long long kTickNs = 55'000'000;
+
+long long monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+}  // namespace
+
+uint32_t MonotonicClock::ticks() {
+    return static_cast<uint32_t>((monotonic_ns() / kTickNs) % kTicksPerDay);
+}
+
+void MonotonicClock::idle() {
+    // Sleep to just past the next tick boundary: the wait then ends on the
+    // same tick a spinning loop would have, without burning the CPU.
+    long long now = monotonic_ns();
+    long long next = (now / kTickNs + 1) * kTickNs;
+    long long ns = next - now + 100'000;
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+    nanosleep(&ts, nullptr);
+}
+
+}  // namespace zv::platform

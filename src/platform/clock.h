@@ -1,0 +1,28 @@
+// The tick clock the waits count on: 55 ms ticks, wrapping once a day like
+// the PC's time-of-day counter.
+#pragma once
+
+#include <cstdint>
+
+namespace zv::platform {
+
+constexpr uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The current tick count, 0 .. kTicksPerDay - 1.
+    virtual uint32_t ticks() = 0;
+    // Pass some time, at most until the next tick: waits call it between
+    // readings instead of spinning.
+    virtual void idle() = 0;
+};
+
+// The system's monotonic clock cut into 55 ms ticks.
+class MonotonicClock final : public Clock {
+public:
+    uint32_t ticks() override;
+    void idle() override;
+};
+
+}  // namespace zv::platform

@@ -1,0 +1,73 @@
+// Turns the bytes a terminal sends into the 16-bit PC key words the program
+// dispatches on: scan code in the high byte, ASCII code in the low byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv::platform {
+
+// Key words the program acts on.
+namespace key {
+constexpr uint16_t kEnter = 0x1C0D;
+constexpr uint16_t kEscape = 0x011B;
+constexpr uint16_t kBackspace = 0x0E08;
+constexpr uint16_t kTab = 0x0F09;
+constexpr uint16_t kShiftTab = 0x0F00;
+constexpr uint16_t kUp = 0x4800;
+constexpr uint16_t kDown = 0x5000;
+constexpr uint16_t kLeft = 0x4B00;
+constexpr uint16_t kRight = 0x4D00;
+constexpr uint16_t kHome = 0x4700;
+constexpr uint16_t kEnd = 0x4F00;
+constexpr uint16_t kInsert = 0x5200;
+constexpr uint16_t kDelete = 0x5300;
+constexpr uint16_t kCtrlLeft = 0x7300;
+constexpr uint16_t kCtrlRight = 0x7400;
+constexpr uint16_t kCtrlEnd = 0x7500;
+constexpr uint16_t kCtrlHome = 0x7700;
+constexpr uint16_t kF1 = 0x3B00;        // F1..F10:       3B00h..4400h
+constexpr uint16_t kShiftF1 = 0x5400;   // Shift-F1..F10: 5400h..5D00h
+constexpr uint16_t kCtrlF1 = 0x5E00;    // Ctrl-F1..F10:  5E00h..6700h
+constexpr uint16_t kAltF1 = 0x6800;     // Alt-F1..F10:   6800h..7100h
+constexpr uint16_t kCtrlC = 0x2E03;
+constexpr uint16_t kCtrlS = 0x1F13;
+}  // namespace key
+
+class KeyDecoder {
+public:
+    enum class Status {
+        key,         // a key: `word` holds it, `used` bytes were taken
+        nothing,     // `used` bytes were taken and give no key (a sequence
+                     // not understood, the LF of a CR LF pair)
+        incomplete,  // the bytes so far may start a longer sequence: call
+                     // again with more bytes, or with more_may_follow false
+    };
+    struct Result {
+        Status status;
+        uint16_t word;
+        std::size_t used;
+    };
+
+    // Decodes what xterm-compatible terminals and the Linux console send;
+    // `term` (the TERM value, may be null) picks the readings where they
+    // differ and names the terminfo entry whose key strings are added.
+    explicit KeyDecoder(const char* term = nullptr);
+
+    // Decodes the key at the front of `bytes` (count > 0). With
+    // more_may_follow false the bytes are all there will be for now, so a
+    // lone Escape is an Escape and a cut-off sequence is dropped.
+    Result decode(const uint8_t* bytes, std::size_t count, bool more_may_follow);
+
+    // A terminal's own key string and the key word it stands for.
+    void add_key_string(const std::string& bytes, uint16_t word);
+
+private:
+    std::vector<std::pair<std::string, uint16_t>> strings_;
+    bool vt220_function_keys_ = false;  // Linux console, rxvt: CSI 23~.. are Shift-F1..
+    bool after_cr_ = false;             // an LF right after a CR belongs to it
+};
+
+}  // namespace zv::platform

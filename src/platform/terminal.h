@@ -1,0 +1,48 @@
+// The console device: the screen the program writes teletype bytes to and
+// the keyboard it reads BIOS-style key words from. The program has one; the
+// tests bind fakes in its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zv::platform {
+
+// Key word of Ctrl-C; input that has ended reads as this key.
+constexpr uint16_t kKeyCtrlC = 0x2E03;
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    // Teletype bytes (text, BEL, BS, CR, LF). Buffered: nothing reaches the
+    // screen before flush(), which every key read, poll and wait performs.
+    virtual void put(const char* bytes, std::size_t count) = 0;
+    virtual void flush() = 0;
+
+    // 0 hides the cursor, 1 shows an underline cursor, 2 a block cursor.
+    virtual void set_cursor_shape(int shape) = 0;
+    // With the cursor in column 0: blank the whole row; text written after it
+    // blinks when blink is set, and is plain otherwise.
+    virtual void blank_line(bool blink) = 0;
+
+    // The next key word, waiting for it; Ctrl-C once input has ended.
+    virtual uint16_t wait_key() = 0;
+    // 0 when no key is waiting, otherwise the key word; Ctrl-C once input
+    // has ended.
+    virtual uint16_t poll_key() = 0;
+    // Drops every key typed ahead.
+    virtual void discard_keys() = 0;
+    // Input has ended (end of file on standard input, terminal gone).
+    virtual bool input_ended() const = 0;
+    // Keys come from a script rather than a keyboard: nothing is typed ahead,
+    // every key is meant for the read that waits for it.
+    virtual bool keys_scripted() const = 0;
+
+    // Take the terminal over (start-up, after a child program) and give it
+    // back as found (exit, before a child program).
+    virtual void setup() = 0;
+    virtual void restore() = 0;
+};
+
+}  // namespace zv::platform

@@ -1,0 +1,53 @@
+// The settings records every command handler receives: the configuration
+// header, the eight unit configuration records and the open-unit states.
+// These are the in-memory forms; the configuration file has its own fixed
+// little-endian layout and is written field by field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zv::driver {
+struct UnitHandle;
+}
+
+namespace zv::units {
+
+struct ConfigHeader {
+    uint32_t dump_length = 0x80;
+    uint16_t dump_width = 0x10;
+    uint16_t port = 1;      // current port
+    uint8_t unit = 0;       // current unit
+    uint8_t reserved = 0;
+};
+
+constexpr std::size_t kLoadFileSize = 65;  // 64 characters and the zero byte
+
+struct UnitRecord {
+    uint32_t load_start = 0;
+    uint32_t load_length = 0;
+    uint32_t device_size = 0;   // 1024 .. 65536
+    uint16_t port = 0;          // 0 marks a free record
+    uint16_t load_target = 0;
+    uint16_t load_width = 0;
+    uint16_t dump_address = 0;
+    uint16_t compare_address = 0;
+    uint8_t feature = 0;        // 'C', 'T', 'S' or 0
+    uint8_t unit = 0;
+    uint8_t reset_level = 0;    // 0 low, anything else high
+    char load_file[kLoadFileSize] = {};
+};
+
+struct OpenUnit {
+    uint16_t PortAdrs = 0;
+    uint16_t RDelay = 0;
+    uint16_t LDelay = 0;
+    driver::UnitHandle* Handle = nullptr;
+    uint16_t Level = 0;
+};
+
+constexpr int kUnitCount = 8;
+using UnitTable = std::array<UnitRecord, kUnitCount>;
+using OpenUnitTable = std::array<OpenUnit, kUnitCount>;
+
+}  // namespace zv::units

@@ -1,0 +1,83 @@
+// A console device for tests: keys come from a queue, the screen is a byte
+// string, cursor shapes and blank-line requests are recorded in it as marks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+
+namespace zv::testing {
+
+class FakeTerminal : public platform::Terminal {
+public:
+    std::string screen;             // teletype bytes, plus the marks below
+    bool record_marks = false;      // add "{C0}".."{C2}", "{BLINK}", "{BLANK}"
+    std::deque<uint16_t> keys;      // key words still to be read
+    bool scripted = false;
+    int flushes = 0;
+
+    void type(const std::string& text) {
+        for (unsigned char c : text) keys.push_back(word_for(c));
+    }
+    void press(uint16_t word) { keys.push_back(word); }
+
+    static uint16_t word_for(unsigned char c) {
+        switch (c) {
+            case '\r': case '\n': return 0x1C0D;
+            case 8: return 0x0E08;
+            case 9: return 0x0F09;
+            case 27: return 0x011B;
+            case 3: return 0x2E03;
+            case 0x13: return 0x1F13;
+            default: return c;
+        }
+    }
+
+    void put(const char* bytes, std::size_t count) override { screen.append(bytes, count); }
+    void flush() override { ++flushes; }
+    void set_cursor_shape(int shape) override {
+        if (record_marks) screen += "{C" + std::to_string(shape) + "}";
+    }
+    void blank_line(bool blink) override {
+        if (record_marks) screen += blink ? "{BLINK}" : "{BLANK}";
+    }
+    uint16_t wait_key() override { return next(); }
+    uint16_t poll_key() override { return keys.empty() && !ended_when_empty ? 0 : next(); }
+    void discard_keys() override {
+        if (!scripted) keys.clear();
+    }
+    bool input_ended() const override { return ended_when_empty && keys.empty(); }
+    bool keys_scripted() const override { return scripted; }
+    void setup() override {}
+    void restore() override {}
+
+    // With this set, an empty queue means input has ended; without it an
+    // empty queue on wait_key is a test error, answered with Ctrl-C.
+    bool ended_when_empty = true;
+
+private:
+    uint16_t next() {
+        if (keys.empty()) return platform::kKeyCtrlC;
+        uint16_t k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+};
+
+// A clock that moves only when the code under test idles: each idle() is
+// one tick.
+class FakeClock : public platform::Clock {
+public:
+    uint32_t now = 0;
+    int idles = 0;
+    uint32_t ticks() override { return now; }
+    void idle() override {
+        ++idles;
+        now = (now + 1) % platform::kTicksPerDay;
+    }
+};
+
+}  // namespace zv::testing
