@@ -31,6 +31,9 @@ public:
     // 0 when no key is waiting, otherwise the key word; Ctrl-C once input
     // has ended.
     virtual uint16_t poll_key() = 0;
+    // The next key word without taking it; 0 when none is waiting or input
+    // has ended.
+    virtual uint16_t peek_key() = 0;
     // Drops every key typed ahead.
     virtual void discard_keys() = 0;
     // Input has ended (end of file on standard input, terminal gone).

@@ -46,6 +46,7 @@ public:
     }
     uint16_t wait_key() override { return next(); }
     uint16_t poll_key() override { return keys.empty() && !ended_when_empty ? 0 : next(); }
+    uint16_t peek_key() override { return keys.empty() ? 0 : keys.front(); }
     void discard_keys() override {
         if (!scripted) keys.clear();
     }
