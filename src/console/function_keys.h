@@ -31,6 +31,9 @@ bool load_function_key(FunctionKey& key, const char* definition);
 bool function_keys_changed();
 // Back to the built-in state: every stored and current definition empty.
 void reset_function_keys();
+// While set, every copy of a definition fails as if no memory could be had
+// (tests of the out-of-memory paths); reset_function_keys clears it.
+void fail_definition_copies(bool fail);
 
 // Returns 0 (no definition), 1 (line or cursor changed) or 13 (changed,
 // then act as Enter). `line` runs to a zero byte and has room for 71

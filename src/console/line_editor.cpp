@@ -1,37 +1,313 @@
-// Placeholder: a plain reader until the editor lands.
+// The line editor. The cursor is never positioned directly: it goes left by
+// BS, to the line's start by CR and the prompt, and right by writing again
+// the characters it passes, so the screen is right on any teletype.
 #include "console/line_editor.h"
 
 #include <cstring>
+#include <new>
 
 #include "console/console.h"
+#include "console/function_keys.h"
+#include "platform/keys.h"
 
 namespace zv::console {
 
-bool read_line(char* line, const char* prompt) {
-    console_put_text(prompt);
-    std::size_t n = 0;
-    for (;;) {
-        set_cursor_shape(1);
-        uint16_t k = wait_key();
-        set_cursor_shape(0);
-        if (input_ended() && n == 0) return false;
-        char c = static_cast<char>(k & 0xFF);
-        if (c == 13 || input_ended()) break;
-        if (c == 8) {
-            if (n > 0) { --n; console_put_text("\b \b"); }
-        } else if (c >= 0x20 && c < 0x7F && n < kLineLimit) {
-            line[n++] = c;
-            console_put_char(c);
-        }
-    }
-    line[n] = 0;
-    console_new_line();
-    return true;
+namespace {
+
+// The command history, oldest first.
+char* history[kHistorySize] = {};
+std::size_t history_stored = 0;
+
+constexpr uint16_t kEnter = 13;
+constexpr uint16_t kEscape = 27;
+constexpr uint16_t kBackspace = 8;
+constexpr uint16_t kTab = 9;
+
+// The editing state of one call.
+struct Editor {
+    const char* prompt;
+    char* start;
+    char* cursor;
+    char* end;
+    bool insert;
+    std::size_t history_position;
+};
+
+void write_range(const char* from, const char* to) {
+    for (const char* p = from; p < to; ++p) console_put_char(*p);
 }
 
-void history_add(const char*) {}
-std::size_t history_count() { return 0; }
-const char* history_line(std::size_t) { return nullptr; }
-void history_clear() {}
+void write_repeated(char c, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) console_put_char(c);
+}
+
+void write_prompt_line_start(const Editor& e) {
+    console_put_char('\r');
+    console_put_text(e.prompt);
+}
+
+bool is_separator(unsigned char c) {
+    switch (c) {
+        case ' ': case '\t': case '\r': case '\n': case '\v': case '\f':
+            return true;
+        default:
+            break;
+    }
+    if (c < 0x21 || c > 0x7E) return false;
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    bool digit = c >= '0' && c <= '9';
+    return !letter && !digit;
+}
+
+void erase_shown_line(Editor& e) {
+    if (e.cursor != e.start) write_prompt_line_start(e);
+    write_repeated(' ', static_cast<std::size_t>(e.end - e.start));
+    write_prompt_line_start(e);
+}
+
+// Puts a history line into the buffer (never more than the line limit, so
+// a long line handed to history_add cannot overrun it) and shows it.
+void show_history_line(Editor& e, const char* text) {
+    std::size_t length = strnlen(text, kLineLimit);
+    std::memcpy(e.start, text, length);
+    e.end = e.cursor = e.start + length;
+    write_range(e.start, e.end);
+}
+
+void type_character(Editor& e, char c) {
+    if (e.insert && e.cursor < e.end) {
+        bool full = static_cast<std::size_t>(e.end - e.start) >= kLineLimit;
+        if (!full) ++e.end;
+        std::memmove(e.cursor + 1, e.cursor, static_cast<std::size_t>(e.end - e.cursor - 1));
+        *e.cursor++ = c;
+        console_put_char(c);
+        write_range(e.cursor, e.end);
+        write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor));
+        return;
+    }
+    if (static_cast<std::size_t>(e.cursor - e.start) >= kLineLimit) return;
+    *e.cursor++ = c;
+    console_put_char(c);
+    if (e.cursor > e.end) e.end = e.cursor;
+}
+
+void delete_at_cursor(Editor& e) {
+    if (e.cursor >= e.end) return;
+    std::memmove(e.cursor, e.cursor + 1, static_cast<std::size_t>(e.end - e.cursor - 1));
+    --e.end;
+    write_range(e.cursor, e.end);
+    console_put_char(' ');
+    write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor) + 1);
+}
+
+void backspace(Editor& e) {
+    if (e.cursor == e.start) return;
+    console_put_text("\b \b");
+    if (e.cursor == e.end) {
+        --e.cursor;
+        --e.end;
+        return;
+    }
+    --e.cursor;
+    *e.cursor = ' ';
+    if (e.insert) delete_at_cursor(e);
+}
+
+void word_left(Editor& e) {
+    if (e.cursor == e.start) return;
+    char* target = e.cursor;
+    while (target > e.start && is_separator(static_cast<unsigned char>(target[-1]))) --target;
+    if (target == e.start) return;  // only separators before the cursor
+    while (target > e.start && !is_separator(static_cast<unsigned char>(target[-1]))) --target;
+    write_repeated('\b', static_cast<std::size_t>(e.cursor - target));
+    e.cursor = target;
+}
+
+void word_right(Editor& e) {
+    if (e.cursor == e.end) return;
+    char* target = e.cursor;
+    while (target < e.end && !is_separator(static_cast<unsigned char>(*target))) ++target;
+    while (target < e.end && is_separator(static_cast<unsigned char>(*target))) ++target;
+    if (target == e.end) return;
+    write_range(e.cursor, target);
+    e.cursor = target;
+}
+
+void history_up(Editor& e) {
+    if (e.history_position == 0) return;
+    erase_shown_line(e);
+    --e.history_position;
+    show_history_line(e, history[e.history_position]);
+}
+
+void history_down(Editor& e) {
+    if (e.history_position >= history_stored) return;
+    erase_shown_line(e);
+    ++e.history_position;
+    if (e.history_position == history_stored) {
+        e.cursor = e.end = e.start;
+        return;
+    }
+    show_history_line(e, history[e.history_position]);
+}
+
+// Hands the key to the function keys; returns the key to act on next
+// (Enter when the definition submits the line), else 0.
+uint16_t function_key(Editor& e, uint16_t code) {
+    *e.end = 0;
+    std::size_t old_length = static_cast<std::size_t>(e.end - e.start);
+    int result = expand_function_key(code, e.start, e.cursor, e.insert);
+    if (result != 1 && result != 13) return 0;
+
+    write_prompt_line_start(e);
+    write_repeated(' ', old_length);
+
+    std::size_t length = strnlen(e.start, kLineLimit + 1);
+    if (length > kLineLimit) length = kLineLimit;
+    e.end = e.start + length;
+    *e.end = 0;
+    if (e.cursor > e.end || e.cursor < e.start) e.cursor = e.end;
+
+    write_prompt_line_start(e);
+    write_range(e.start, e.end);
+    write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor));
+    return result == 13 ? kEnter : 0;
+}
+
+void finish_line(Editor& e) {
+    *e.end = 0;
+    console_new_line();
+    history_add(e.start);
+}
+
+}  // namespace
+
+bool read_line(char* line, const char* prompt) {
+    Editor e{prompt, line, line, line, false, history_stored};
+    console_put_text(prompt);
+    uint16_t pending = 0;
+    for (;;) {
+        uint16_t code;
+        if (pending != 0) {
+            code = pending;
+            pending = 0;
+        } else {
+            set_cursor_shape(e.insert ? 2 : 1);
+            uint16_t word = wait_key();
+            set_cursor_shape(0);
+            if (word == platform::key::kCtrlC && input_ended()) {
+                // A partly typed line still counts; an empty one means there
+                // is nothing more to read.
+                if (e.end == e.start) {
+                    *e.start = 0;
+                    return false;
+                }
+                finish_line(e);
+                return true;
+            }
+            code = (word & 0xFF) != 0 ? (word & 0xFF) : word;
+        }
+
+        switch (code) {
+            case kEnter:
+                finish_line(e);
+                return true;
+            case kEscape:
+            case platform::key::kCtrlHome:
+                erase_shown_line(e);
+                e.cursor = e.end = e.start;
+                break;
+            case kBackspace:
+                backspace(e);
+                break;
+            case platform::key::kDelete:
+                delete_at_cursor(e);
+                break;
+            case platform::key::kLeft:
+                if (e.cursor > e.start) {
+                    --e.cursor;
+                    console_put_char('\b');
+                }
+                break;
+            case platform::key::kRight:
+                if (e.cursor < e.end) console_put_char(*e.cursor++);
+                break;
+            case platform::key::kHome:
+                if (e.cursor != e.start) {
+                    write_prompt_line_start(e);
+                    e.cursor = e.start;
+                }
+                break;
+            case platform::key::kEnd:
+                write_range(e.cursor, e.end);
+                e.cursor = e.end;
+                break;
+            case kTab:
+                for (int i = 0; i < 10 && e.cursor < e.end; ++i) console_put_char(*e.cursor++);
+                break;
+            case platform::key::kShiftTab:
+                for (int i = 0; i < 10 && e.cursor > e.start; ++i) {
+                    --e.cursor;
+                    console_put_char('\b');
+                }
+                break;
+            case platform::key::kCtrlLeft:
+                word_left(e);
+                break;
+            case platform::key::kCtrlRight:
+                word_right(e);
+                break;
+            case platform::key::kCtrlEnd:
+                write_repeated(' ', static_cast<std::size_t>(e.end - e.cursor));
+                write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor));
+                e.end = e.cursor;
+                break;
+            case platform::key::kInsert:
+                e.insert = !e.insert;
+                break;
+            case platform::key::kUp:
+                history_up(e);
+                break;
+            case platform::key::kDown:
+                history_down(e);
+                break;
+            default:
+                if (code >= 0x20 && code <= 0x7E)
+                    type_character(e, static_cast<char>(code));
+                else
+                    pending = function_key(e, code);
+                break;
+        }
+    }
+}
+
+void history_add(const char* line) {
+    if (line == nullptr || line[0] == 0) return;
+    if (history_stored > 0 && std::strcmp(history[history_stored - 1], line) == 0) return;
+    std::size_t size = std::strlen(line) + 1;
+    char* copy = new (std::nothrow) char[size];
+    if (copy == nullptr) return;
+    std::memcpy(copy, line, size);
+    if (history_stored == kHistorySize) {
+        delete[] history[0];
+        std::memmove(history, history + 1, (kHistorySize - 1) * sizeof history[0]);
+        --history_stored;
+    }
+    history[history_stored++] = copy;
+}
+
+std::size_t history_count() { return history_stored; }
+
+const char* history_line(std::size_t index) {
+    return index < history_stored ? history[index] : nullptr;
+}
+
+void history_clear() {
+    for (std::size_t i = 0; i < history_stored; ++i) {
+        delete[] history[i];
+        history[i] = nullptr;
+    }
+    history_stored = 0;
+}
 
 }  // namespace zv::console

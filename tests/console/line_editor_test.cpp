@@ -1,0 +1,290 @@
+#include "console/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/function_keys.h"
+#include "platform/keys.h"
+#include "support/fake_terminal.h"
+
+namespace zv::console {
+namespace {
+
+namespace key = platform::key;
+
+struct NamedKey {
+    const char* name;
+    uint16_t word;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", key::kEnter},       {"Esc", key::kEscape},        {"BS", key::kBackspace},
+    {"Tab", key::kTab},           {"STab", key::kShiftTab},     {"Up", key::kUp},
+    {"Down", key::kDown},         {"Left", key::kLeft},         {"Right", key::kRight},
+    {"Home", key::kHome},         {"End", key::kEnd},           {"Ins", key::kInsert},
+    {"Del", key::kDelete},        {"CLeft", key::kCtrlLeft},    {"CRight", key::kCtrlRight},
+    {"CEnd", key::kCtrlEnd},      {"CHome", key::kCtrlHome},    {"F1", key::kF1},
+    {"F4", key::kF1 + 0x300},     {"F5", key::kF1 + 0x400},     {"F10", key::kF1 + 0x900},
+    {"CtrlC", key::kCtrlC},       {"Del7F", 0x0E7F},            {"E9", 0x00E9},
+};
+
+// Keys written as text, with <Name> for the keys above.
+void press_keys(testing::FakeTerminal& term, const std::string& script) {
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (script[i] == '<') {
+            std::size_t close = script.find('>', i);
+            std::string name = script.substr(i + 1, close - i - 1);
+            bool found = false;
+            for (const NamedKey& k : kNamedKeys) {
+                if (name == k.name) {
+                    term.press(k.word);
+                    found = true;
+                }
+            }
+            ASSERT_TRUE(found) << name;
+            i = close;
+        } else {
+            term.press(static_cast<unsigned char>(script[i]));
+        }
+    }
+}
+
+class LineEditorTest : public ::testing::Test {
+protected:
+    testing::FakeTerminal term;
+    testing::FakeClock clock;
+    char line[72];
+
+    void SetUp() override {
+        bind(term, clock);
+        history_clear();
+        reset_function_keys();
+        std::memset(line, '#', sizeof line);
+    }
+    void TearDown() override {
+        history_clear();
+        reset_function_keys();
+    }
+
+    // Runs one read_line over the script; returns the screen bytes it wrote.
+    std::string edit(const std::string& script) {
+        term.screen.clear();
+        press_keys(term, script);
+        EXPECT_TRUE(read_line(line, ">"));
+        return term.screen;
+    }
+};
+
+struct EditCase {
+    const char* what;
+    const char* keys;
+    const char* line;
+    const char* screen;
+};
+
+// Each case ends with Enter; the screen is everything read_line wrote.
+const EditCase kEditCases[] = {
+    {"typing", "abc<Enter>", "abc", ">abc\r\n"},
+    {"enter mid-line returns the whole line", "abc<Left><Left><Enter>", "abc", ">abc\b\b\r\n"},
+    {"overwrite in the middle", "abc<Left><Left>X<Enter>", "aXc", ">abc\b\bX\r\n"},
+    {"insert in the middle", "abc<Left><Left><Ins>X<Enter>", "aXbc", ">abc\b\bXbc\b\b\r\n"},
+    {"insert at line end extends", "ab<Ins>c<Enter>", "abc", ">abc\r\n"},
+    {"backspace at line end", "abc<BS><Enter>", "ab", ">abc\b \b\r\n"},
+    {"backspace in overwrite leaves a blank", "abc<Left><Left><BS>X<Enter>", "Xbc",
+     ">abc\b\b\b \bX\r\n"},
+    {"backspace in insert closes up", "abc<Left><Left><Ins><BS>X<Enter>", "Xbc",
+     ">abc\b\b\b \bbc \b\b\bXbc\b\b\r\n"},
+    {"backspace at line start", "a<Left><BS><Enter>", "a", ">a\b\r\n"},
+    {"delete in the middle", "abc<Home><Del><Enter>", "bc", ">abc\r>bc \b\b\b\r\n"},
+    {"delete at line end", "abc<Del><Enter>", "abc", ">abc\r\n"},
+    {"left at start, right at end", "<Left>ab<Right><Enter>", "ab", ">ab\r\n"},
+    {"right rewrites the character", "abc<Home><Right>X<Enter>", "aXc", ">abc\r>aX\r\n"},
+    {"home at start writes nothing", "<Home>a<Home><Home><Enter>", "a", ">a\r>\r\n"},
+    {"end", "abc<Home><End><End><Enter>", "abc", ">abc\r>abc\r\n"},
+    {"tab stops at line end", "abcde<Home><Tab><Enter>", "abcde", ">abcde\r>abcde\r\n"},
+    {"tab moves ten", "abcdefghijkl<Home><Tab>X<Enter>", "abcdefghijXl",
+     ">abcdefghijkl\r>abcdefghijX\r\n"},
+    {"shift-tab moves ten, then to start", "abcdefghijkl<STab><STab>X<Enter>", "Xbcdefghijkl",
+     ">abcdefghijkl\b\b\b\b\b\b\b\b\b\b\b\bX\r\n"},
+    {"ctrl-end erases to line end", "abcde<Left><Left><Left><CEnd>X<Enter>", "abX",
+     ">abcde\b\b\b   \b\b\bX\r\n"},
+    {"escape from line end", "abc<Esc>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
+    {"escape from line start", "abc<Home><CHome>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
+    {"ctrl-c and unbound keys are ignored", "a<CtrlC><F5><Del7F><E9>b<Enter>", "ab", ">ab\r\n"},
+    // A separator inserted after each move shows where the cursor stopped.
+    {"ctrl-left by words", "load f.hex<CLeft><Ins>_<CLeft>_<CLeft>_<CLeft><Enter>",
+     "_load _f._hex",
+     ">load f.hex\b\b\b_hex\b\b\b\b\b\b_f._hex\b\b\b\b\b\b\b\b\b\b\b\b"
+     "_load _f._hex\b\b\b\b\b\b\b\b\b\b\b\b\r\n"},
+    {"ctrl-left over trailing separators", "ab, <CLeft>X<Enter>", "Xb, ", ">ab, \b\b\b\bX\r\n"},
+    {"ctrl-left with only separators before", "  ab<Left><Left><CLeft>X<Enter>", "  Xb",
+     ">  ab\b\bX\r\n"},
+    {"ctrl-right by words", "d  100,20<Home><CRight><Ins>Q<CRight>R<CRight><Enter>",
+     "d  Q100,R20", ">d  100,20\r>d  Q100,20\b\b\b\b\b\b100,R20\b\b\r\n"},
+    {"function key typing in insert mode", "abc<Left><Ins><F4><Enter>", "abxyc",
+     ">abc\b\r>   \r>abxyc\b\r\n"},
+    {"function key typing in overwrite mode", "abcd<Home><Right><F4><Enter>", "axyd",
+     ">abcd\r>a\r>    \r>axyd\b\r\n"},
+    {"function key that submits", "ab<F10>", "abqn", ">ab\r>  \r>abqn\r\n"},
+    {"line-replacing function key", "1A00 FF<Home><F1>", "c1A00 m",
+     ">1A00 FF\r>\r>       \r>c1A00 m\r\n"},
+};
+
+TEST_F(LineEditorTest, KeysGiveLineAndScreen) {
+    ASSERT_TRUE(load_function_key(*find_function_key(key::kF1 + 0x300), "xy"));
+    for (const EditCase& c : kEditCases) {
+        SCOPED_TRACE(c.what);
+        std::string screen = edit(c.keys);
+        EXPECT_STREQ(line, c.line);
+        EXPECT_EQ(screen, c.screen);
+        EXPECT_TRUE(term.keys.empty());
+    }
+}
+
+TEST_F(LineEditorTest, LineLimitInBothModes) {
+    std::string full(71, 'a');
+    full[70] = 'z';
+
+    // The 72nd character is ignored in overwrite mode.
+    std::string screen = edit(full + "b<Enter>");
+    EXPECT_EQ(std::string(line), full);
+    EXPECT_EQ(screen, ">" + full + "\r\n");
+
+    // Insert on a full line: the line shifts right and its last character
+    // drops off.
+    screen = edit(full + "<Home><Ins>X<Enter>");
+    std::string shifted = "X" + full.substr(0, 70);
+    EXPECT_EQ(std::string(line), shifted);
+    EXPECT_EQ(screen, ">" + full + "\r>X" + full.substr(0, 70) + std::string(70, '\b') + "\r\n");
+
+    // Insert at the very last position replaces the last character.
+    edit(full + "<Left><Ins>X<Enter>");
+    EXPECT_EQ(std::string(line), full.substr(0, 70) + "X");
+
+    // Insert mode at the limit, cursor at line end: ignored as in overwrite.
+    edit(full + "<Ins>X<Enter>");
+    EXPECT_EQ(std::string(line), full);
+}
+
+TEST_F(LineEditorTest, CursorShapeFollowsMode) {
+    term.record_marks = true;
+    std::string screen = edit("a<Ins>b<Ins><Enter>");
+    EXPECT_EQ(screen, ">{C1}{C0}a{C1}{C0}{C2}{C0}b{C2}{C0}{C1}{C0}\r\n");
+    // Every line starts in overwrite mode.
+    screen = edit("<Ins><Enter>");
+    EXPECT_EQ(screen, ">{C1}{C0}{C2}{C0}\r\n");
+}
+
+TEST_F(LineEditorTest, HistoryStoresDistinctConsecutiveLines) {
+    for (const char* keys : {"p1<Enter>", "p1<Enter>", "<Enter>", "u0<Enter>", "p1<Enter>"})
+        edit(keys);
+    ASSERT_EQ(history_count(), 3u);
+    EXPECT_STREQ(history_line(0), "p1");
+    EXPECT_STREQ(history_line(1), "u0");
+    EXPECT_STREQ(history_line(2), "p1");
+    EXPECT_EQ(history_line(3), nullptr);
+
+    // Case matters.
+    history_add("P1");
+    EXPECT_EQ(history_count(), 4u);
+}
+
+TEST_F(LineEditorTest, HistoryKeepsFiftyNewest) {
+    for (int i = 0; i < 51; ++i) history_add(("line" + std::to_string(i)).c_str());
+    ASSERT_EQ(history_count(), kHistorySize);
+    EXPECT_STREQ(history_line(0), "line1");
+    EXPECT_STREQ(history_line(49), "line50");
+
+    std::string ups;
+    for (int i = 0; i < 50; ++i) ups += "<Up>";
+    edit(ups + "<Enter>");
+    EXPECT_STREQ(line, "line1");
+    // That line went back in as the newest, so line2 is now the oldest;
+    // an Up beyond it does nothing.
+    edit(ups + "<Up><Enter>");
+    EXPECT_STREQ(line, "line2");
+}
+
+TEST_F(LineEditorTest, HistoryRecallScreen) {
+    history_add("aa");
+    history_add("bbb");
+
+    // From a fresh line nothing needs erasing; each later recall erases
+    // what is shown; going down past the newest gives an empty line.
+    std::string screen = edit("<Up><Up><Down><Down><Down><Enter>");
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(screen, ">\r>bbb"
+                      "\r>   \r>aa"
+                      "\r>  \r>bbb"
+                      "\r>   \r>"
+                      "\r\n");
+
+    // The line being typed is not kept; Up from line start erases the
+    // whole shown line without a CR first.
+    screen = edit("xyz<Home><Up><Down><Enter>");
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(screen, ">xyz\r>   \r>bbb\r>   \r>\r\n");
+
+    // A recalled line can be edited and is entered as a new line.
+    edit("<Up><Up>x<Enter>");
+    EXPECT_STREQ(line, "aax");
+    EXPECT_STREQ(history_line(history_count() - 1), "aax");
+}
+
+TEST_F(LineEditorTest, RecalledLongLineIsCut) {
+    history_add(std::string(100, 'h').c_str());
+    edit("<Up><Enter>");
+    EXPECT_EQ(std::string(line), std::string(71, 'h'));
+}
+
+TEST_F(LineEditorTest, FunctionKeySubmitsIntoHistory) {
+    edit("<F10>");
+    EXPECT_STREQ(line, "qn");
+    ASSERT_EQ(history_count(), 1u);
+    EXPECT_STREQ(history_line(0), "qn");
+}
+
+TEST_F(LineEditorTest, ExpansionIsCutAtTheLimit) {
+    FunctionKey& f4 = *find_function_key(key::kF1 + 0x300);
+    // Typed past the limit from the middle of a full line, in both modes.
+    ASSERT_TRUE(load_function_key(f4, std::string(200, 'x').c_str()));
+    std::string full(71, 'a');
+    edit(full + "<STab><Ins><F4>Z<Enter>");
+    EXPECT_EQ(std::string(line), std::string(61, 'a') + std::string(10, 'x'));
+    edit(full + "<STab><F4><Enter>");
+    EXPECT_EQ(std::string(line), std::string(61, 'a') + std::string(10, 'x'));
+
+    // A template whose expansion ends in CR past the limit still submits.
+    ASSERT_TRUE(load_function_key(f4, ("\r%0%0" + std::string(80, 'y') + "\r").c_str()));
+    std::string screen = edit("ab<F4>");
+    EXPECT_EQ(std::string(line), "abab" + std::string(67, 'y'));
+    EXPECT_EQ(screen, ">ab\r>  \r>abab" + std::string(67, 'y') + "\r\n");
+}
+
+TEST_F(LineEditorTest, EndOfInput) {
+    // Nothing typed: no line.
+    term.screen.clear();
+    EXPECT_FALSE(read_line(line, ">"));
+    EXPECT_EQ(term.screen, ">");
+    EXPECT_EQ(history_count(), 0u);
+
+    // A partly typed line is taken as if Enter had been pressed; its last
+    // key is not lost.
+    term.screen.clear();
+    press_keys(term, "p1 u0");
+    EXPECT_TRUE(read_line(line, ">"));
+    EXPECT_STREQ(line, "p1 u0");
+    EXPECT_EQ(term.screen, ">p1 u0\r\n");
+    ASSERT_EQ(history_count(), 1u);
+
+    // A line typed and erased again counts as nothing typed.
+    press_keys(term, "ab<Esc>");
+    EXPECT_FALSE(read_line(line, ">"));
+}
+
+}  // namespace
+}  // namespace zv::console
