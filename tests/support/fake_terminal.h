@@ -16,6 +16,7 @@ public:
     std::string screen;             // teletype bytes, plus the marks below
     bool record_marks = false;      // add "{C0}".."{C2}", "{BLINK}", "{BLANK}"
     std::deque<uint16_t> keys;      // key words still to be read
+    std::deque<uint16_t> arriving;  // keys typed only after type-ahead is dropped
     bool scripted = false;
     int flushes = 0;
 
@@ -49,6 +50,8 @@ public:
     uint16_t peek_key() override { return keys.empty() ? 0 : keys.front(); }
     void discard_keys() override {
         if (!scripted) keys.clear();
+        keys.insert(keys.end(), arriving.begin(), arriving.end());
+        arriving.clear();
     }
     bool input_ended() const override { return ended_when_empty && keys.empty(); }
     bool keys_scripted() const override { return scripted; }

@@ -1,0 +1,264 @@
+#include "interp/args.h"
+
+#include <cctype>
+
+#include "interp/error_report.h"
+
+namespace zv::interp {
+
+namespace {
+
+ArgTable table;
+
+// An empty text with a zero byte in front, so that a marker on it still
+// finds the start of its word.
+const char kEmptyText[2] = {0, 0};
+const char* const kEmpty = kEmptyText + 1;
+
+bool at_end_or_whitespace(const char* p) { return *p == 0 || is_whitespace(*p); }
+bool place_is_empty(const char* p) { return at_end_or_whitespace(p) || *p == ','; }
+
+const char* missing_message(char letter) {
+    switch (letter) {
+        case 'V': return "MISSING VALUE ARGUMENT\a\n";
+        case 'D': return "MISSING DATA ARGUMENT\a\n";
+        case 'S': return "MISSING STRING ARGUMENT\a\n";
+        case 'F': return "MISSING FILENAME ARGUMENT\a\n";
+        default: return "MISSING KEYWORD ARGUMENT\a\n";
+    }
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Numbers too large for 32 bits read as all bits set.
+uint32_t saturating(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+// Copies `length` bytes into the pool behind a zero byte and ends them with
+// another; nullptr when they do not fit.
+char* pool_store(ArgTable& t, const char* bytes, std::size_t length) {
+    if (t.used + length + 2 > kPoolSize) return nullptr;
+    char* at = t.pool + t.used;
+    at[0] = 0;
+    std::memcpy(at + 1, bytes, length);
+    at[1 + length] = 0;
+    t.used += length + 2;
+    return at + 1;
+}
+
+// The token of a value: up to whitespace, a comma or the end; a quote takes
+// the next character with it whatever it is.
+const char* value_token_end(const char* p) {
+    while (!place_is_empty(p)) {
+        if (*p == '\'' && p[1] != 0) ++p;
+        ++p;
+    }
+    return p;
+}
+
+const char* word_end(const char* p) {
+    while (!place_is_empty(p)) ++p;
+    return p;
+}
+
+// The raw text of a string: from the opening quote to the closing one (or
+// the end of the line); a backslash carries the next character with it.
+const char* string_end(const char* p, bool& closed) {
+    const char* q = p + 1;
+    while (*q && *q != '"') {
+        if (*q == '\\' && q[1] != 0) ++q;
+        ++q;
+    }
+    closed = *q == '"';
+    return closed ? q + 1 : q;
+}
+
+std::size_t decode_string(const char* raw, std::size_t raw_length, bool closed, char* out) {
+    const char* p = raw + 1;
+    const char* end = raw + raw_length - (closed ? 1 : 0);
+    std::size_t n = 0;
+    while (p < end) {
+        char c = *p++;
+        if (c != '\\') {
+            out[n++] = c;
+            continue;
+        }
+        if (p == end) break;  // a backslash at the very end gives nothing
+        char e = *p++;
+        switch (e) {
+            case 'n': case 'N': out[n++] = '\n'; break;
+            case 'r': case 'R': out[n++] = '\r'; break;
+            case 'x': case 'X': {
+                int d = p < end ? hex_digit(*p) : -1;
+                if (d < 0) {
+                    out[n++] = e;
+                    break;
+                }
+                int v = d;
+                ++p;
+                if (p < end && hex_digit(*p) >= 0) v = v * 16 + hex_digit(*p++);
+                out[n++] = static_cast<char>(v);
+                break;
+            }
+            default: out[n++] = e; break;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+bool is_whitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+ArgTable& arg_table() { return table; }
+
+const ParsedArg* arg(int n) { return n >= 0 && n < table.count ? &table.entries[n] : nullptr; }
+
+bool evaluate_value(const char* text, std::size_t length, uint32_t& value) {
+    const char* p = text;
+    const char* end = text + length;
+    uint32_t total = 0;
+    bool first = true;
+    while (p < end) {
+        bool negative = false;
+        if (*p == '+' || *p == '-') {
+            negative = *p == '-';
+            ++p;
+            if (p == end) break;  // a sign with nothing after it adds nothing
+        } else if (!first) {
+            break;
+        }
+        first = false;
+        uint32_t term;
+        if (hex_digit(*p) >= 0) {
+            if (*p == '0' && p + 1 < end && (p[1] == 'x' || p[1] == 'X')) p += 2;
+            uint64_t v = 0;
+            while (p < end && hex_digit(*p) >= 0) {
+                v = v * 16 + static_cast<uint64_t>(hex_digit(*p++));
+                if (v > 0xFFFFFFFFull) v = 0x100000000ull;
+            }
+            term = saturating(v);
+        } else if (*p == '#' && p + 1 < end && *(p + 1) >= '0' && *(p + 1) <= '9') {
+            ++p;
+            uint64_t v = 0;
+            while (p < end && *p >= '0' && *p <= '9') {
+                v = v * 10 + static_cast<uint64_t>(*p++ - '0');
+                if (v > 0xFFFFFFFFull) v = 0x100000000ull;
+            }
+            term = saturating(v);
+        } else if (*p == '\'' && p + 1 < end) {
+            term = static_cast<unsigned char>(p[1]);
+            p += 2;
+        } else {
+            break;
+        }
+        total = negative ? total - term : total + term;
+    }
+    value = total;
+    return p == end;
+}
+
+const char* parse_arguments(const char* position, const char* spec) {
+    return parse_arguments(table, position, spec);
+}
+
+const char* parse_arguments(ArgTable& t, const char* position, const char* spec) {
+    t.count = 0;
+    t.used = 0;
+    const char* p = position;
+    const char* error = nullptr;
+    int filled = 0;
+    for (const char* s = spec; *s && !error;) {
+        char letter = *s;
+        const char* next = s + 1;
+        if (letter == '*') {
+            if (s == spec || at_end_or_whitespace(p)) break;
+            letter = s[-1];
+            next = s;  // come back to the same '*'
+        }
+        s = next;
+
+        ParsedArg a;
+        a.text = kEmpty;
+        a.data = kEmpty;
+        char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        if (place_is_empty(p)) {
+            if (letter != upper) {
+                if (*p == ',') ++p;
+            } else {
+                error = missing_message(upper);
+            }
+        } else if ((upper == 'D' || upper == 'S') && *p == '"') {
+            bool closed = false;
+            const char* end = string_end(p, closed);
+            std::size_t raw_length = static_cast<std::size_t>(end - p);
+            // The decoded bytes are never more than the raw text.
+            char* raw = pool_store(t, p, raw_length);
+            char* data = raw ? pool_store(t, p, raw_length) : nullptr;
+            if (!data) {
+                error = "ARGUMENTS TOO LONG\a\n";
+            } else {
+                std::size_t n = decode_string(raw, raw_length, closed, data);
+                data[n] = 0;
+                t.used -= raw_length - n;
+                a.kind = kString;
+                a.value = static_cast<uint32_t>(n);
+                a.text = raw;
+                a.data = data;
+                p = end;
+                if (closed && *p == ',') ++p;
+            }
+        } else if (upper == 'S') {
+            error = "INVALID STRING ARGUMENT\a\n";
+        } else if (upper == 'V' || upper == 'D') {
+            const char* end = value_token_end(p);
+            std::size_t length = static_cast<std::size_t>(end - p);
+            uint32_t v = 0;
+            if (!evaluate_value(p, length, v)) {
+                error = "INVALID VALUE ARGUMENT\a\n";
+            } else if (char* text = pool_store(t, p, length)) {
+                a.kind = kValue;
+                a.value = v;
+                a.text = text;
+                p = end;
+                if (*p == ',') ++p;
+            } else {
+                error = "ARGUMENTS TOO LONG\a\n";
+            }
+        } else {
+            const char* end = word_end(p);
+            if (char* text = pool_store(t, p, static_cast<std::size_t>(end - p))) {
+                a.kind = kWord;
+                a.text = text;
+                p = end;
+                if (*p == ',') ++p;
+            } else {
+                error = "ARGUMENTS TOO LONG\a\n";
+            }
+        }
+        if (error) break;
+        if (filled == kMaxArgs) {
+            error = "TOO MANY ARGUMENTS\a\n";
+            break;
+        }
+        t.entries[filled++] = a;
+    }
+    t.count = static_cast<uint8_t>(filled);
+    if (error) {
+        command_error(error, p);
+        return nullptr;
+    }
+    if (!at_end_or_whitespace(p)) {
+        command_error("TOO MANY ARGUMENTS\a\n", p);
+        return nullptr;
+    }
+    return p;
+}
+
+}  // namespace zv::interp

@@ -1,0 +1,66 @@
+#include "main/startup.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "interp/args.h"
+#include "interp/sources.h"
+#include "main/command_loop.h"
+#include "platform/environment.h"
+#include "units/config.h"
+
+namespace zv::app {
+
+namespace {
+
+// Cuts a "/n" (or, when there is none, a "/N") that stands alone out of the
+// ZARVO text; only the first occurrence is looked at.
+bool take_switch(std::string& text) {
+    std::size_t at = text.find("/n");
+    if (at == std::string::npos) at = text.find("/N");
+    if (at == std::string::npos) return false;
+    bool alone_before = at == 0 || interp::is_whitespace(text[at - 1]);
+    bool alone_after = at + 2 == text.size() || interp::is_whitespace(text[at + 2]);
+    if (!alone_before || !alone_after) return false;
+    text.erase(at, 2);
+    return true;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    console::console_setup();
+    console::console_print("Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
+
+    const char* zarvo = platform::get_env("ZARVO");
+    std::string zarvo_text = zarvo ? zarvo : "";
+    zarvo_text.erase(0, std::min(zarvo_text.size(), zarvo_text.find_first_not_of(" \t\n\v\f\r")));
+
+    units::config() = units::Config{};
+
+    std::vector<std::string> arguments;
+    bool no_config = take_switch(zarvo_text);
+    bool switch_removed = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!switch_removed && strcasecmp(argv[i], "/n") == 0) {
+            switch_removed = true;
+            continue;
+        }
+        arguments.emplace_back(argv[i]);
+    }
+    no_config = no_config || switch_removed;
+    (void)no_config;
+
+    interp::set_startup_texts(zarvo_text.c_str(), std::move(arguments));
+    interp::CommandResult quit_code = command_loop();
+    (void)quit_code;
+
+    console::console_restore();
+    return 0;
+}
+
+}  // namespace zv::app

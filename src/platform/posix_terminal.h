@@ -1,0 +1,59 @@
+// The console device on a Linux terminal or, in scripted mode, on whatever
+// standard input and output are: files, pipes.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/terminal.h"
+
+namespace zv::platform {
+
+class PosixTerminal final : public Terminal {
+public:
+    PosixTerminal(int input_fd = 0, int output_fd = 1);
+    ~PosixTerminal() override;
+
+    void put(const char* bytes, std::size_t count) override;
+    void flush() override;
+    void set_cursor_shape(int shape) override;
+    void blank_line(bool blink) override;
+    uint16_t wait_key() override;
+    uint16_t poll_key() override;
+    uint16_t peek_key() override;
+    void discard_keys() override;
+    bool input_ended() const override;
+    bool keys_scripted() const override { return !input_tty_; }
+    void setup() override;
+    void restore() override;
+
+    bool output_is_terminal() const { return output_tty_; }
+
+private:
+    // Reads what is there, waiting up to timeout_ms (-1: until something
+    // comes). False when nothing came.
+    bool fill(int timeout_ms);
+    // Decodes the next key from the bytes read so far, reading more as
+    // needed; with `wait` false it only reads what is already there.
+    uint16_t next_key(bool wait);
+    void control(const char* sequence);
+
+    int in_;
+    int out_;
+    bool input_tty_;
+    bool output_tty_;
+    bool raw_ = false;
+    bool eof_ = false;
+    termios saved_{};
+    std::string out_buf_;
+    std::vector<uint8_t> in_buf_;
+    std::size_t in_pos_ = 0;
+    uint16_t peeked_ = 0;
+    int shape_ = -1;
+    KeyDecoder decoder_;
+};
+
+}  // namespace zv::platform

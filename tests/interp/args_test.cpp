@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/sources.h"
+#include "support/fake_terminal.h"
+
+namespace zv::interp {
+namespace {
+
+class Parser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console::bind(term, clock);
+        reset_sources();
+    }
+    // Parses `args` (the text after the command letter) as a line "X<args>".
+    const char* parse(const std::string& args, const char* spec) {
+        line = std::string(1, '\0') + "X" + args;
+        return parse_arguments(line.c_str() + 2, spec);
+    }
+    std::string error() const { return term.screen; }
+
+    testing::FakeTerminal term;
+    testing::FakeClock clock;
+    std::string line;
+};
+
+TEST(ValueExpression, Forms) {
+    struct {
+        const char* text;
+        bool valid;
+        uint32_t value;
+    } cases[] = {
+        {"1F", true, 0x1F},          {"#100", true, 0x64},     {"'A", true, 0x41},
+        {"100+#10-'0", true, 0xDA},  {"-1", true, 0xFFFFFFFF}, {"0x20", true, 0x20},
+        {"0X", true, 0},             {"+", true, 0},           {"1+", true, 1},
+        {"FFFFFFFFF", true, 0xFFFFFFFF}, {"#99999999999", true, 0xFFFFFFFF},
+        {"FFFFFFFF+2", true, 1},     {"' ", true, 0x20},       {"',", true, 0x2C},
+        {"1G", false, 0},            {"#X", false, 0},         {"'", false, 0},
+        {"1+-2", false, 0},          {"G", false, 0},          {"#", false, 0},
+        {"x1", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t v = 12345;
+        bool ok = evaluate_value(c.text, std::strlen(c.text), v);
+        EXPECT_EQ(ok, c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(Parser, OptionalPlacesAndCommas) {
+    ASSERT_NE(parse("5,,10", "Vvv"), nullptr);
+    ASSERT_EQ(arg_table().count, 3);
+    EXPECT_EQ(arg(0)->value, 5u);
+    EXPECT_EQ(arg(1)->kind, kAbsent);
+    EXPECT_EQ(arg(2)->value, 0x10u);
+    EXPECT_EQ(arg(3), nullptr);
+
+    ASSERT_NE(parse(",20", "vvv"), nullptr);
+    EXPECT_EQ(arg(0)->kind, kAbsent);
+    EXPECT_EQ(arg(1)->value, 0x20u);
+    EXPECT_EQ(arg(2)->kind, kAbsent);
+
+    ASSERT_NE(parse("", "vvv"), nullptr);
+    EXPECT_EQ(arg_table().count, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(arg(i)->kind, kAbsent);
+}
+
+TEST_F(Parser, RepeatCounts) {
+    ASSERT_NE(parse("5", "Vv*"), nullptr);
+    EXPECT_EQ(arg_table().count, 2);
+    ASSERT_NE(parse("1,2,3", "Vv*"), nullptr);
+    EXPECT_EQ(arg_table().count, 3);
+    ASSERT_NE(parse("100,1,,2", "vd*"), nullptr);
+    ASSERT_EQ(arg_table().count, 4);
+    EXPECT_EQ(arg(0)->value, 0x100u);
+    EXPECT_EQ(arg(2)->kind, kAbsent);
+    EXPECT_EQ(arg(3)->value, 2u);
+}
+
+TEST_F(Parser, EndsAtWhitespaceAndReturnsPosition) {
+    const char* end = parse("1, 2", "Vv*");
+    ASSERT_NE(end, nullptr);
+    EXPECT_STREQ(end, " 2");
+    EXPECT_EQ(arg_table().count, 2);
+    EXPECT_EQ(arg(1)->kind, kAbsent);
+}
+
+TEST_F(Parser, QuotedCharactersStayInToken) {
+    ASSERT_NE(parse("',,' ,1", "Vv*"), nullptr);
+    ASSERT_EQ(arg_table().count, 3);
+    EXPECT_EQ(arg(0)->value, 0x2Cu);
+    EXPECT_STREQ(arg(0)->text, "',");
+    EXPECT_EQ(arg(1)->value, 0x20u);
+    EXPECT_EQ(arg(2)->value, 1u);
+}
+
+TEST_F(Parser, StringsDecode) {
+    ASSERT_NE(parse("1,\"a\\x41\\x4142\\n\"", "vd"), nullptr);
+    const ParsedArg* s = arg(1);
+    ASSERT_EQ(s->kind, kString);
+    EXPECT_EQ(s->value, 6u);
+    EXPECT_EQ(std::string(s->data, 6), "aAA42\n");
+    EXPECT_STREQ(s->text, "\"a\\x41\\x4142\\n\"");
+
+    struct {
+        const char* raw;
+        std::string decoded;
+    } cases[] = {
+        {"\"\\r\\N\\\\\\\"\"", "\r\n\\\""},
+        {"\"\\xg\"", "xg"},
+        {"\"\\x00z\"", std::string("\0z", 2)},
+        {"\"a b", "a b"},        // no closing quote: runs to the end
+        {"\"ab\\", "ab"},        // a backslash at the very end gives nothing
+        {"\"q\\\"", "q\""},      // an escaped quote does not close
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(parse(c.raw, "s"), nullptr) << c.raw;
+        EXPECT_EQ(std::string(arg(0)->data, arg(0)->value), c.decoded) << c.raw;
+        EXPECT_STREQ(arg(0)->text, c.raw);
+    }
+}
+
+TEST_F(Parser, WordsKeepQuotesAndCase) {
+    ASSERT_NE(parse("\"Name\",Key", "fk"), nullptr);
+    EXPECT_EQ(arg(0)->kind, kWord);
+    EXPECT_STREQ(arg(0)->text, "\"Name\"");
+    EXPECT_STREQ(arg(1)->text, "Key");
+}
+
+TEST_F(Parser, Errors) {
+    struct {
+        const char* args;
+        const char* spec;
+        const char* screen;
+    } cases[] = {
+        {"1u2", "V", "COMMAND ERROR NEAR \"X1u2\"\r\nINVALID VALUE ARGUMENT\a\r\n"},
+        {"", "V", "COMMAND ERROR NEAR \"X\"\r\nMISSING VALUE ARGUMENT\a\r\n"},
+        {",5", "D", "COMMAND ERROR NEAR \"X,\"\r\nMISSING DATA ARGUMENT\a\r\n"},
+        {"", "S", "COMMAND ERROR NEAR \"X\"\r\nMISSING STRING ARGUMENT\a\r\n"},
+        {"", "F", "COMMAND ERROR NEAR \"X\"\r\nMISSING FILENAME ARGUMENT\a\r\n"},
+        {"", "K", "COMMAND ERROR NEAR \"X\"\r\nMISSING KEYWORD ARGUMENT\a\r\n"},
+        {"abc", "S", "COMMAND ERROR NEAR \"Xabc\"\r\nINVALID STRING ARGUMENT\a\r\n"},
+        {"1,2", "V", "COMMAND ERROR NEAR \"2\"\r\nTOO MANY ARGUMENTS\a\r\n"},
+        {"5", "", "COMMAND ERROR NEAR \"X5\"\r\nTOO MANY ARGUMENTS\a\r\n"},
+        {"1,1G", "vv", "COMMAND ERROR NEAR \"1G\"\r\nINVALID VALUE ARGUMENT\a\r\n"},
+        {"\"x\"y", "s", "COMMAND ERROR NEAR \"X\"x\"y\"\r\nTOO MANY ARGUMENTS\a\r\n"},
+    };
+    for (const auto& c : cases) {
+        term.screen.clear();
+        EXPECT_EQ(parse(c.args, c.spec), nullptr) << c.args;
+        EXPECT_EQ(term.screen, c.screen) << c.args;
+    }
+}
+
+TEST_F(Parser, ArgumentTableLimit) {
+    std::string forty = "1";
+    for (int i = 1; i < 40; ++i) forty += ",1";
+    ASSERT_NE(parse(forty, "Vv*"), nullptr);
+    EXPECT_EQ(arg_table().count, 40);
+    EXPECT_EQ(parse(forty + ",1", "Vv*"), nullptr);
+    EXPECT_LE(arg_table().count, 40);
+    EXPECT_NE(term.screen.find("TOO MANY ARGUMENTS"), std::string::npos);
+}
+
+TEST_F(Parser, PoolNeverOverflows) {
+    // A string as long as a command-file line needs more than the pool.
+    std::string s = "\"" + std::string(290, 'a') + "\"";
+    EXPECT_EQ(parse(s, "s"), nullptr);
+    EXPECT_NE(term.screen.find("ARGUMENTS TOO LONG"), std::string::npos);
+    EXPECT_LE(arg_table().used, kPoolSize);
+
+    // A long line of values fills the pool well before forty arguments.
+    std::string many = std::string(120, '1');
+    for (int i = 0; i < 5; ++i) many += "," + std::string(120, '1');
+    term.screen.clear();
+    EXPECT_EQ(parse(many, "Vv*"), nullptr);
+    EXPECT_LE(arg_table().used, kPoolSize);
+}
+
+TEST_F(Parser, MarkedWordOfAStringStopsAtBlank) {
+    ASSERT_NE(parse("\"a b\"", "s"), nullptr);
+    command_error("BAD\n", arg(0)->text);
+    EXPECT_EQ(term.screen, "COMMAND ERROR NEAR \"\"a\"\r\nBAD\r\n");
+}
+
+TEST_F(Parser, ReportPrintsPendingEchoOnce) {
+    pending_echo() = "INIT.CMD>P9\n";
+    command_error("INVALID PORT SELECTION\a\n", nullptr);
+    command_error("AGAIN\n", nullptr);
+    EXPECT_EQ(term.screen, "INIT.CMD>P9\r\nINVALID PORT SELECTION\a\r\nAGAIN\r\n");
+}
+
+struct Row {
+    const char* name;
+    int code;
+};
+
+TEST(KeywordLookup, IgnoresCaseWholeWord) {
+    const Row table[] = {{"QN", 1}, {"Q", 2}, {nullptr, 0}};
+    EXPECT_EQ(keyword_lookup("qn", table)->code, 1);
+    EXPECT_EQ(keyword_lookup("Q", table)->code, 2);
+    EXPECT_EQ(keyword_lookup("QNX", table), nullptr);
+    EXPECT_EQ(keyword_lookup("", table), nullptr);
+}
+
+}  // namespace
+}  // namespace zv::interp

@@ -1,0 +1,126 @@
+#include "transcript/runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace zv::transcript {
+
+const char* const kBanner = "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n";
+
+namespace {
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// Shows control bytes so a failing comparison can be read.
+std::string visible(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\n') out += "\\n\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\a') out += "\\a";
+        else if (c == '\b') out += "\\b";
+        else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void run_case(const Case& c) {
+    char templ[] = "/tmp/zv-transcript-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string dir = templ;
+    for (const auto& [name, bytes] : c.files) write_file(dir + "/" + name, bytes);
+    std::string keys_path = dir + "/.keys";
+    std::string screen_path = dir + "/.screen";
+    write_file(keys_path, c.keys);
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int in = open(keys_path.c_str(), O_RDONLY);
+        int out = open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        // Sanitizer settings pass through the clean environment.
+        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        std::string ubsan = getenv("UBSAN_OPTIONS") ? getenv("UBSAN_OPTIONS") : "";
+        clearenv();
+        setenv("PATH", "/usr/bin:/bin", 1);
+        if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+        for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(ZV_BINARY));
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZV_BINARY, argv.data());
+        _exit(127);
+    }
+
+    // A run that hangs is a failure, not a stuck test suite.
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool done = false;
+    while (!done) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) done = true;
+        else if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the program did not end";
+        } else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "the program was ended by a signal";
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    std::string screen = read_file(screen_path);
+    std::string expected = crlf(c.screen);
+    EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
+    if (c.after) c.after(dir);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace zv::transcript

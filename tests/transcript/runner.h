@@ -1,0 +1,37 @@
+// Runs the program in scripted mode on a case and compares what it wrote.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv::transcript {
+
+struct Case {
+    std::string name;
+    std::string keys;  // bytes on standard input
+    // Bytes expected on standard output. A "\n" stands for the CR LF the
+    // program writes; a bare CR is written "\r" (and "\r\n" is CR LF too).
+    std::string screen;
+    std::vector<std::string> args = {};
+    std::vector<std::pair<std::string, std::string>> env = {};
+    std::vector<std::pair<std::string, std::string>> files = {};  // made before the run
+    // Checks on the directory after the run.
+    std::function<void(const std::string& dir)> after = nullptr;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+// The screen text with each lone "\n" made CR LF.
+std::string crlf(const std::string& text);
+// Runs the case and checks its screen and files with gtest assertions.
+void run_case(const Case& c);
+// Bytes of a file, or "<missing>".
+std::string read_file(const std::string& path);
+
+// The banner every run starts with.
+extern const char* const kBanner;
+
+}  // namespace zv::transcript
