@@ -1,26 +1,312 @@
 #include "platform/keys.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "platform/terminfo_keys.h"
+
 namespace zv::platform {
 
-KeyDecoder::KeyDecoder(const char*) {}
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// Modifier bits as xterm counts them in its parameter (value - 1).
+constexpr unsigned kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// Keys without an ASCII code, and their scan codes plain, with Shift, Ctrl
+// and Alt. Shift leaves the cursor keys as they are, as on a PC.
+enum Key : uint8_t { kUp, kDown, kRight, kLeft, kHome, kEnd, kIns, kDel, kPgUp, kPgDn, kF1 };
+constexpr uint8_t kScans[][4] = {
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x52, 0x52, 0x92, 0xA2},  // Insert
+    {0x53, 0x53, 0x93, 0xA3},  // Delete
+    {0x49, 0x49, 0x84, 0x99},  // PgUp
+    {0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+};
+constexpr unsigned kKeyCount = sizeof kScans / sizeof kScans[0];
+
+// With several modifiers held, Alt wins over Ctrl and Ctrl over Shift.
+uint16_t key_word(unsigned k, unsigned mods) {
+    int column = (mods & (kAlt | kMeta)) ? 3 : (mods & kCtrl) ? 2 : (mods & kShift) ? 1 : 0;
+    return static_cast<uint16_t>(kScans[k][column] << 8);
+}
+
+// vt220 tilde numbers (CSI n ~). 25..34 are F13..F20, which DEC keyboards,
+// the Linux console and rxvt send for Shift-F3..F10; 23 and 24 are taken
+// for Shift-F1/F2 only where the terminal has no F11/F12 of its own.
+struct Tilde {
+    uint8_t key;
+    uint8_t mods;
+};
+constexpr uint8_t kNo = 0xFF;
+constexpr Tilde kTilde[] = {
+    {kNo, 0},          {kHome, 0},        {kIns, 0},     {kDel, 0},         {kEnd, 0},          // 0..4
+    {kPgUp, 0},        {kPgDn, 0},        {kHome, 0},    {kEnd, 0},         {kNo, 0},           // 5..9
+    {kNo, 0},          {kF1, 0},          {kF1 + 1, 0},  {kF1 + 2, 0},      {kF1 + 3, 0},       // 10..14
+    {kF1 + 4, 0},      {kNo, 0},          {kF1 + 5, 0},  {kF1 + 6, 0},      {kF1 + 7, 0},       // 15..19
+    {kF1 + 8, 0},      {kF1 + 9, 0},      {kNo, 0},      {kF1 + 10, 0},     {kF1 + 11, 0},      // 20..24
+    {kF1 + 2, kShift}, {kF1 + 3, kShift}, {kNo, 0},      {kF1 + 4, kShift}, {kF1 + 5, kShift},  // 25..29
+    {kNo, 0},          {kF1 + 6, kShift}, {kF1 + 7, kShift}, {kF1 + 8, kShift}, {kF1 + 9, kShift},  // 30..34
+};
+constexpr unsigned kTildeCount = sizeof kTilde / sizeof kTilde[0];
+
+// Final letters of CSI and SS3 keys.
+unsigned letter_key(uint8_t f) {
+    switch (f) {
+        case 'A': return kUp;
+        case 'B': return kDown;
+        case 'C': return kRight;
+        case 'D': return kLeft;
+        case 'H': return kHome;
+        case 'F': return kEnd;
+        case 'P': case 'Q': case 'R': case 'S': return kF1 + (f - 'P');
+        default: return kNo;
+    }
+}
+
+// PC scan codes of the US layout, for the characters a terminal sends as
+// themselves (the program goes by the ASCII code; these are for fidelity).
+constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr uint8_t kPunctScan[33] = {  // ' ' .. '@'
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03};
+constexpr uint8_t kBracketScan[6] = {0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29};  // [ \ ] ^ _ `
+constexpr uint8_t kBraceScan[4] = {0x1A, 0x2B, 0x1B, 0x29};                // { | } ~
+
+// Bytes 80h..FFh come as key words with that ASCII code and no scan code,
+// one byte each, as a code-page character typed on DOS would: the editor
+// ignores them, and a field that takes any character gets the byte. UTF-8
+// is not put together.
+uint16_t byte_word(uint8_t c) {
+    unsigned scan = 0;
+    if (c >= 'a' && c <= 'z') scan = kLetterScan[c - 'a'];
+    else if (c >= 'A' && c <= 'Z') scan = kLetterScan[c - 'A'];
+    else if (c >= ' ' && c <= '@') scan = kPunctScan[c - ' '];
+    else if (c >= '[' && c <= '`') scan = kBracketScan[c - '['];
+    else if (c >= '{' && c <= '~') scan = kBraceScan[c - '{'];
+    else if (c >= 1 && c <= 26) scan = kLetterScan[c - 1];  // Ctrl-letters
+    else if (c == 0) scan = 0x03;                           // Ctrl-@
+    else if (c >= 0x1C && c <= 0x1F) scan = kBracketScan[c - 0x1B];  // Ctrl-\ ] ^ _
+    return static_cast<uint16_t>(scan << 8 | c);
+}
+
+uint16_t single_byte_word(uint8_t c) {
+    switch (c) {
+        case '\r': case '\n': return key::kEnter;
+        case 0x7F: case 0x08: return key::kBackspace;  // whatever kbs says
+        case '\t': return key::kTab;
+        default: return byte_word(c);
+    }
+}
+
+// Parameters of a CSI or SS3 sequence: decimal numbers split by ';'.
+struct Params {
+    unsigned count = 0;
+    unsigned v[2] = {};
+    bool ok = true;  // nothing but digits and ';'
+};
+
+// The xterm modifier parameter (1 + bits, 1 or absent for none).
+bool modifiers(unsigned m, unsigned& mods) {
+    if (m > 16) return false;
+    mods = m ? m - 1 : 0;
+    return true;
+}
+
+// Letter keys take "1;m" (xterm), "m" (older forms, SS3 5P) or nothing.
+bool letter_modifiers(const Params& p, unsigned& mods) {
+    if (p.count == 0) return modifiers(1, mods);
+    if (p.count == 1) return modifiers(p.v[0], mods);
+    if (p.count == 2 && p.v[0] <= 1) return modifiers(p.v[1], mods);
+    return false;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const char* term, bool read_terminfo) {
+    if (term == nullptr) return;
+    std::string_view name(term);
+    vt220_function_keys_ = name.starts_with("linux") || name.starts_with("rxvt");
+    if (read_terminfo) {
+        for (const auto& [bytes, word] : terminfo_key_strings(term)) add_key_string(bytes, word);
+    }
+}
 
 void KeyDecoder::add_key_string(const std::string& bytes, uint16_t word) {
+    if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<uint8_t>(bytes[0]) != kEsc)
+        return;
+    for (auto& entry : strings_) {
+        if (entry.first == bytes) {
+            entry.second = word;
+            return;
+        }
+    }
     strings_.emplace_back(bytes, word);
 }
 
-KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t, bool) {
+KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
+                                      bool more_may_follow) {
+    if (count == 0) return {more_may_follow ? Status::incomplete : Status::nothing, 0, 0};
+    if (skipping_) {
+        Result r = skip_rest(bytes, count);
+        if (r.used > 0) return r;
+    }
     uint8_t c = bytes[0];
     if (c == '\n' && after_cr_) {
         after_cr_ = false;
         return {Status::nothing, 0, 1};
     }
-    after_cr_ = c == '\r';
-    if (c == '\r' || c == '\n') return {Status::key, key::kEnter, 1};
-    if (c == 0x7F || c == 0x08) return {Status::key, key::kBackspace, 1};
-    if (c == 0x1B) return {Status::key, key::kEscape, 1};
-    if (c == 3) return {Status::key, key::kCtrlC, 1};
-    if (c == 0x13) return {Status::key, key::kCtrlS, 1};
-    return {Status::key, c, 1};
+    Result r = c == kEsc ? decode_escape(bytes, count, more_may_follow)
+                         : Result{Status::key, single_byte_word(c), 1};
+    if (r.status != Status::incomplete) after_cr_ = c == '\r';
+    return r;
+}
+
+// The rest of a sequence that outgrew kMaxSequence: its parameter bytes and
+// its final byte are swallowed, so none of it is typed into a line.
+KeyDecoder::Result KeyDecoder::skip_rest(const uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
+    if (i == count) return {Status::nothing, 0, count};
+    skipping_ = false;
+    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) ++i;
+    return {Status::nothing, 0, i};
+}
+
+KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t count,
+                                             bool more_may_follow) {
+    // The terminal's own strings first, the longest that matches; wait while
+    // the bytes could still grow into a longer one.
+    std::size_t best = 0;
+    uint16_t best_word = 0;
+    bool could_grow = false;
+    for (const auto& [s, word] : strings_) {
+        if (s.size() > count) {
+            could_grow = could_grow || std::memcmp(s.data(), bytes, count) == 0;
+        } else if (s.size() > best && std::memcmp(s.data(), bytes, s.size()) == 0) {
+            best = s.size();
+            best_word = word;
+        }
+    }
+    if (could_grow && more_may_follow) return {Status::incomplete, 0, 0};
+    if (best > 0) return {Status::key, best_word, best};
+
+    auto cut_off = [&](std::size_t have) -> Result {
+        if (more_may_follow) return {Status::incomplete, 0, 0};
+        return {Status::nothing, 0, have};
+    };
+
+    if (count == 1) {
+        if (more_may_follow) return {Status::incomplete, 0, 0};
+        return {Status::key, key::kEscape, 1};
+    }
+    // Escape followed by anything else is the Escape key; the next byte is
+    // a key of its own (so Alt-letter reads as Escape, then the letter).
+    if (bytes[1] != '[' && bytes[1] != 'O') return {Status::key, key::kEscape, 1};
+    const bool csi = bytes[1] == '[';
+
+    // Linux console F1..F5: CSI [ A..E.
+    if (csi && count > 2 && bytes[2] == '[') {
+        if (count == 3) return cut_off(3);
+        uint8_t f = bytes[3];
+        if (f >= 'A' && f <= 'E') return {Status::key, key_word(kF1 + (f - 'A'), 0), 4};
+        return {Status::nothing, 0, std::size_t(f >= 0x40 && f <= 0x7E ? 4 : 3)};
+    }
+
+    // Parameter and intermediate bytes up to the final byte (40h..7Eh, and
+    // rxvt's '$', which ends its Shift keys).
+    Params p;
+    bool had_param = false;
+    std::size_t i = 2;
+    for (; i < count; ++i) {
+        uint8_t b = bytes[i];
+        if (b < 0x20 || b > 0x3F) break;
+        // rxvt ends its Shift keys with '$' after a lone number; elsewhere
+        // '$' is an intermediate byte (as in mode reports).
+        if (b == '$' && had_param && p.count == 0 && p.ok) break;
+        if (b >= '0' && b <= '9') {
+            had_param = true;
+            if (p.count < 2 && p.v[p.count] < 10000) p.v[p.count] = p.v[p.count] * 10 + (b - '0');
+        } else if (b == ';') {
+            had_param = true;
+            if (++p.count >= 2) p.ok = false;  // no key has three
+        } else {
+            p.ok = false;  // private markers, intermediates: reports, not keys
+        }
+    }
+    if (had_param) ++p.count;
+    if (i == count) {
+        if (count >= kMaxSequence) {
+            skipping_ = true;
+            return {Status::nothing, 0, count};
+        }
+        return cut_off(count);
+    }
+    uint8_t f = bytes[i];
+    // Another byte breaks the sequence off: drop what came before it and
+    // let that byte be read afresh (it may start the next key).
+    if (f != '$' && (f < 0x40 || f > 0x7E)) return {Status::nothing, 0, i};
+    const std::size_t used = i + 1;
+    const Result none{Status::nothing, 0, used};
+    if (!p.ok) return none;
+
+    unsigned mods = 0;
+    unsigned k = kNo;
+    if (csi && (f == '~' || f == '$' || f == '^' || f == '@')) {
+        // vt220 keys, with xterm's modifier parameter or rxvt's finals.
+        if (p.count < 1 || p.count > 2 || p.v[0] >= kTildeCount) return none;
+        if (!modifiers(p.count == 2 ? p.v[1] : 1, mods)) return none;
+        unsigned n = p.v[0];
+        k = kTilde[n].key;
+        mods |= kTilde[n].mods;
+        if (vt220_function_keys_ && (n == 23 || n == 24)) {
+            k = kF1 + (n - 23);
+            mods |= kShift;
+        }
+        if (f == '$') mods |= kShift;
+        if (f == '^') mods |= kCtrl;
+        if (f == '@') mods |= kCtrl | kShift;
+    } else if (csi && f == 'Z') {
+        return {Status::key, key::kShiftTab, used};
+    } else if (f >= 'a' && f <= 'd') {
+        // rxvt: CSI a..d are Shift-arrows, SS3 a..d Ctrl-arrows.
+        if (!letter_modifiers(p, mods)) return none;
+        k = letter_key(static_cast<uint8_t>(f - 'a' + 'A'));
+        mods |= csi ? kShift : kCtrl;
+    } else if (!csi && f == 'M') {
+        return {Status::key, key::kEnter, used};  // keypad Enter
+    } else if (!csi && f >= 'j' && f <= 'y') {
+        return {Status::key, byte_word(static_cast<uint8_t>(f - 0x40)), used};  // keypad * + , - . / 0..9
+    } else {
+        // CSI 1;5R (Ctrl-F3) has the shape of a cursor position report for
+        // row 1; the program never asks for one, so it is a key. Reports for
+        // other rows have a first parameter above 1 and are dropped.
+        if (!letter_modifiers(p, mods)) return none;
+        k = letter_key(f);
+    }
+    if (k >= kKeyCount) return none;
+    return {Status::key, key_word(k, mods), used};
 }
 
 }  // namespace zv::platform

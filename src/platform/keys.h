@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv::platform {
@@ -24,6 +25,8 @@ constexpr uint16_t kHome = 0x4700;
 constexpr uint16_t kEnd = 0x4F00;
 constexpr uint16_t kInsert = 0x5200;
 constexpr uint16_t kDelete = 0x5300;
+constexpr uint16_t kPageUp = 0x4900;
+constexpr uint16_t kPageDown = 0x5100;
 constexpr uint16_t kCtrlLeft = 0x7300;
 constexpr uint16_t kCtrlRight = 0x7400;
 constexpr uint16_t kCtrlEnd = 0x7500;
@@ -51,23 +54,34 @@ public:
         std::size_t used;
     };
 
+    // Once this many bytes are in hand the decoder never answers
+    // `incomplete`, so a caller's buffer of this size is always enough.
+    static constexpr std::size_t kMaxSequence = 32;
+
     // Decodes what xterm-compatible terminals and the Linux console send;
     // `term` (the TERM value, may be null) picks the readings where they
-    // differ and names the terminfo entry whose key strings are added.
-    explicit KeyDecoder(const char* term = nullptr);
+    // differ and, with read_terminfo, names the terminfo entry whose key
+    // strings are added.
+    explicit KeyDecoder(const char* term = nullptr, bool read_terminfo = true);
 
     // Decodes the key at the front of `bytes` (count > 0). With
     // more_may_follow false the bytes are all there will be for now, so a
     // lone Escape is an Escape and a cut-off sequence is dropped.
     Result decode(const uint8_t* bytes, std::size_t count, bool more_may_follow);
 
-    // A terminal's own key string and the key word it stands for.
+    // A terminal's own key string and the key word it stands for; matched
+    // before the built-in readings, longest first. Only escape sequences of
+    // 2 to kMaxSequence bytes are taken: single bytes keep their meaning.
     void add_key_string(const std::string& bytes, uint16_t word);
 
 private:
+    Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow);
+    Result skip_rest(const uint8_t* bytes, std::size_t count);
+
     std::vector<std::pair<std::string, uint16_t>> strings_;
     bool vt220_function_keys_ = false;  // Linux console, rxvt: CSI 23~.. are Shift-F1..
     bool after_cr_ = false;             // an LF right after a CR belongs to it
+    bool skipping_ = false;             // inside an overlong sequence given up on
 };
 
 }  // namespace zv::platform

@@ -1,16 +1,314 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/keys.h"
+#include "platform/terminfo_keys.h"
 
 namespace zv::platform {
 namespace {
 
-TEST(KeyDecoder, PlainByte) {
-    KeyDecoder d;
-    const uint8_t a = 'a';
-    auto r = d.decode(&a, 1, false);
-    EXPECT_EQ(r.status, KeyDecoder::Status::key);
-    EXPECT_EQ(r.word, 'a');
+using Status = KeyDecoder::Status;
+using Words = std::vector<uint16_t>;
+
+// Feeds `input` the way a terminal reader does: into a buffer of
+// kMaxSequence bytes, `step` bytes per read, decoding after each read and
+// answering "incomplete" with another read until the input is used up.
+Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step) {
+    Words words;
+    std::string buf;
+    std::size_t pos = 0;
+    auto read = [&] {
+        std::size_t n = std::min({step, KeyDecoder::kMaxSequence - buf.size(), input.size() - pos});
+        buf.append(input.substr(pos, n));
+        pos += n;
+    };
+    while (pos < input.size() || !buf.empty()) {
+        if (buf.empty()) read();
+        bool more = pos < input.size();
+        auto r = d.decode(reinterpret_cast<const uint8_t*>(buf.data()), buf.size(), more);
+        if (r.status == Status::incomplete) {
+            if (!more || buf.size() >= KeyDecoder::kMaxSequence) {
+                ADD_FAILURE() << "incomplete with no room to read more";
+                break;
+            }
+            read();
+            continue;
+        }
+        if (r.used == 0 || r.used > buf.size()) {
+            ADD_FAILURE() << "used " << r.used << " of " << buf.size();
+            break;
+        }
+        buf.erase(0, r.used);
+        if (r.status == Status::key) words.push_back(r.word);
+    }
+    return words;
+}
+
+// The keys a fresh copy of `d` makes of `input`; whole sequences arrive in
+// one read, or a byte at a time, with the same keys.
+Words keys_of(const KeyDecoder& d, std::string_view input) {
+    KeyDecoder a = d, b = d;
+    Words whole = type_keys(a, input, KeyDecoder::kMaxSequence);
+    Words bytewise = type_keys(b, input, 1);
+    EXPECT_EQ(whole, bytewise) << "input split differently";
+    return whole;
+}
+
+struct Case {
+    const char* bytes;
+    uint16_t word;
+};
+
+std::string bytes_of(const char* s) { return s[0] == '\0' ? std::string(1, '\0') : std::string(s); }
+
+// What every terminal reading agrees on (TERM-dependent readings below).
+const Case kCommon[] = {
+    // Single bytes.
+    {"\r", key::kEnter}, {"\n", key::kEnter}, {"\x7f", key::kBackspace},
+    {"\b", key::kBackspace}, {"\t", key::kTab}, {"\x03", key::kCtrlC},
+    {"\x13", key::kCtrlS}, {"\x01", 0x1E01}, {"\x1a", 0x2C1A},
+    {"\x1c", 0x2B1C}, {"\x1f", 0x0C1F}, {"", 0x0300},
+    {"a", 0x1E61}, {"A", 0x1E41}, {"z", 0x2C7A}, {"1", 0x0231}, {"0", 0x0B30},
+    {" ", 0x3920}, {"~", 0x297E}, {"@", 0x0340}, {"[", 0x1A5B}, {"?", 0x353F},
+    {"\x80", 0x0080}, {"\xc3", 0x00C3}, {"\xff", 0x00FF},
+    // Cursor keys, normal and application mode, vt220 and rxvt forms.
+    {"\x1b[A", key::kUp}, {"\x1b[B", key::kDown}, {"\x1b[C", key::kRight},
+    {"\x1b[D", key::kLeft}, {"\x1bOA", key::kUp}, {"\x1bOD", key::kLeft},
+    {"\x1b[H", key::kHome}, {"\x1b[F", key::kEnd}, {"\x1bOH", key::kHome},
+    {"\x1bOF", key::kEnd}, {"\x1b[1~", key::kHome}, {"\x1b[7~", key::kHome},
+    {"\x1b[4~", key::kEnd}, {"\x1b[8~", key::kEnd}, {"\x1b[2~", key::kInsert},
+    {"\x1b[3~", key::kDelete}, {"\x1b[5~", key::kPageUp}, {"\x1b[6~", key::kPageDown},
+    {"\x1b[Z", key::kShiftTab},
+    // xterm modifier parameter: Shift is dropped, Alt beats Ctrl beats Shift.
+    {"\x1b[1;5D", key::kCtrlLeft}, {"\x1b[1;5C", key::kCtrlRight},
+    {"\x1b[1;5H", key::kCtrlHome}, {"\x1b[1;5F", key::kCtrlEnd},
+    {"\x1b[1;5A", 0x8D00}, {"\x1b[1;5B", 0x9100}, {"\x1b[1;2A", key::kUp},
+    {"\x1b[1;2D", key::kLeft}, {"\x1b[1;3A", 0x9800}, {"\x1b[1;3B", 0xA000},
+    {"\x1b[1;3D", 0x9B00}, {"\x1b[1;3C", 0x9D00}, {"\x1b[1;3H", 0x9700},
+    {"\x1b[1;3F", 0x9F00}, {"\x1b[1;7D", 0x9B00}, {"\x1b[1;6C", key::kCtrlRight},
+    {"\x1b[1;9D", 0x9B00}, {"\x1b[3;5~", 0x9300}, {"\x1b[2;5~", 0x9200},
+    {"\x1b[5;5~", 0x8400}, {"\x1b[6;5~", 0x7600}, {"\x1b[5;3~", 0x9900},
+    {"\x1b[6;3~", 0xA100}, {"\x1b[2;3~", 0xA200}, {"\x1b[3;3~", 0xA300},
+    {"\x1b[3;2~", key::kDelete},
+    // Function keys.
+    {"\x1bOP", key::kF1}, {"\x1bOQ", 0x3C00}, {"\x1bOR", 0x3D00}, {"\x1bOS", 0x3E00},
+    {"\x1b[11~", key::kF1}, {"\x1b[14~", 0x3E00}, {"\x1b[15~", 0x3F00},
+    {"\x1b[17~", 0x4000}, {"\x1b[21~", 0x4400},
+    {"\x1b[1;2P", key::kShiftF1}, {"\x1b[1;2S", 0x5700}, {"\x1b[15;2~", 0x5800},
+    {"\x1b[21;2~", 0x5D00}, {"\x1b[1;5P", key::kCtrlF1},
+    {"\x1b[1;5R", 0x6000},  // Ctrl-F3, not a cursor position report
+    {"\x1b[21;5~", 0x6700}, {"\x1b[1;3P", key::kAltF1}, {"\x1b[13;3~", 0x6A00},
+    {"\x1b[21;3~", 0x7100}, {"\x1b[20;7~", 0x7000}, {"\x1b[19;6~", 0x6500},
+    {"\x1b[25~", 0x5600}, {"\x1b[29~", 0x5900}, {"\x1b[34~", 0x5D00},
+    // Linux console F1..F5.
+    {"\x1b[[A", key::kF1}, {"\x1b[[C", 0x3D00}, {"\x1b[[E", 0x3F00},
+    // rxvt: $ ^ @ finals, SS3 a..d Ctrl-arrows, CSI a..d Shift-arrows.
+    {"\x1b[11^", key::kCtrlF1}, {"\x1b[21^", 0x6700}, {"\x1b[3$", key::kDelete},
+    {"\x1b[7^", key::kCtrlHome}, {"\x1b[8^", key::kCtrlEnd}, {"\x1b[2@", 0x9200},
+    {"\x1b[5^", 0x8400}, {"\x1bOd", key::kCtrlLeft}, {"\x1bOc", key::kCtrlRight},
+    {"\x1bOa", 0x8D00}, {"\x1bOb", 0x9100}, {"\x1b[a", key::kUp}, {"\x1b[d", key::kLeft},
+    // Old forms: the modifier right after SS3 or CSI.
+    {"\x1bO5P", key::kCtrlF1}, {"\x1bO2R", 0x5600}, {"\x1bO3S", 0x6B00},
+    {"\x1bO5D", key::kCtrlLeft}, {"\x1b[5C", key::kCtrlRight},
+    // Application keypad.
+    {"\x1bOM", key::kEnter}, {"\x1bOp", 0x0B30}, {"\x1bOk", 0x0D2B},
+};
+
+void expect_cases(const KeyDecoder& d, const Case* begin, const Case* end, const char* term) {
+    for (const Case* c = begin; c != end; ++c) {
+        std::string in = bytes_of(c->bytes);
+        EXPECT_EQ(keys_of(d, in), Words{c->word}) << "TERM " << term << ", bytes " << testing::PrintToString(in);
+    }
+}
+
+TEST(KeyDecoder, DecodesTheKeysOfXtermLinuxAndRxvt) {
+    KeyDecoder d(nullptr, false);
+    expect_cases(d, std::begin(kCommon), std::end(kCommon), "(none)");
+}
+
+// The real terminfo entries, where the system has them, must only add to
+// the built-in readings, never spoil them.
+TEST(KeyDecoder, TerminfoEntriesKeepTheBuiltInReadings) {
+    for (const char* term : {"xterm", "xterm-256color", "linux", "rxvt-unicode", "screen",
+                             "tmux-256color", "vt220"}) {
+        KeyDecoder d(term);
+        expect_cases(d, std::begin(kCommon), std::end(kCommon), term);
+    }
+}
+
+TEST(KeyDecoder, TermPicksF11OrShiftF1) {
+    struct TermCase {
+        const char* term;
+        const char* bytes;
+        uint16_t word;
+    };
+    const TermCase cases[] = {
+        {"xterm", "\x1b[23~", 0x8500},         {"xterm", "\x1b[24~", 0x8600},
+        {"xterm", "\x1b[23;2~", 0x8700},       {"xterm", "\x1b[24;5~", 0x8A00},
+        {"xterm", "\x1b[23;3~", 0x8B00},       {"linux", "\x1b[23~", key::kShiftF1},
+        {"linux", "\x1b[24~", 0x5500},         {"rxvt-unicode", "\x1b[23~", key::kShiftF1},
+        {"rxvt-unicode", "\x1b[23$", key::kShiftF1}, {"rxvt-unicode", "\x1b[23^", key::kCtrlF1},
+        {"rxvt", "\x1b[24@", 0x5F00},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d(c.term, false);
+        EXPECT_EQ(keys_of(d, c.bytes), Words{c.word}) << c.term << " " << testing::PrintToString(c.bytes);
+    }
+}
+
+// Any piece of a sequence waits for the rest; cut off for good it gives
+// nothing, except a lone Escape, which is the key.
+TEST(KeyDecoder, CutOffSequences) {
+    for (const Case& c : kCommon) {
+        std::string in = bytes_of(c.bytes);
+        for (std::size_t n = 1; n < in.size(); ++n) {
+            KeyDecoder d(nullptr, false);
+            auto p = reinterpret_cast<const uint8_t*>(in.data());
+            EXPECT_EQ(d.decode(p, n, true).status, Status::incomplete) << testing::PrintToString(in.substr(0, n));
+            auto r = d.decode(p, n, false);
+            if (n == 1) {
+                EXPECT_EQ(r.status, Status::key);
+                EXPECT_EQ(r.word, key::kEscape);
+                EXPECT_EQ(r.used, 1u);
+            } else {
+                EXPECT_EQ(r.status, Status::nothing) << testing::PrintToString(in.substr(0, n));
+                EXPECT_EQ(r.used, n);
+            }
+        }
+    }
+}
+
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
+    const char* unknown[] = {
+        "\x1b[99~",     "\x1b[30~",     "\x1b[1;5;3A", "\x1b[24;80R",  "\x1b[2;5R",  // position reports
+        "\x1b[?1;2c",   "\x1b[>0;1;0c", "\x1b[1;99A",  "\x1b[3 q",      "\x1b[E",
+        "\x1bOz",       "\x1b[[Z",      "\x1b[<0;3;4M", "\x1b[1;2$y",   "\x1b[27;5;9~",
+        "\x1b[200~",
+    };
+    for (const char* seq : unknown) {
+        KeyDecoder d(nullptr, false);
+        EXPECT_EQ(keys_of(d, std::string(seq) + "x"), Words{0x2D78}) << testing::PrintToString(seq);
+    }
+}
+
+TEST(KeyDecoder, EscapeAndBrokenSequences) {
+    struct Run {
+        const char* bytes;
+        Words words;
+    };
+    const Run runs[] = {
+        {"\x1b", {key::kEscape}},
+        {"\x1b" "a", {key::kEscape, 0x1E61}},  // Alt-a: Escape, then a
+        {"\x1b\x1b", {key::kEscape, key::kEscape}},
+        {"\x1b\x1b[A", {key::kEscape, key::kUp}},
+        {"\x1b\r", {key::kEscape, key::kEnter}},
+        {"\x1b[", {}},
+        {"\x1bO", {}},
+        {"\x1b[1;5", {}},
+        {"\x1b[1\x1b[B", {key::kDown}},          // another sequence breaks in
+        {"\x1b[\r", {key::kEnter}},
+        {"\x1bO\x7f", {key::kBackspace}},
+        {"\x1b[[\x1b", {key::kEscape}},
+    };
+    for (const auto& r : runs) {
+        KeyDecoder d(nullptr, false);
+        EXPECT_EQ(keys_of(d, r.bytes), r.words) << testing::PrintToString(std::string(r.bytes));
+    }
+}
+
+TEST(KeyDecoder, CrLfIsOneEnter) {
+    struct Run {
+        const char* bytes;
+        std::size_t enters;
+    };
+    const Run runs[] = {
+        {"\r\n", 1}, {"\r\r", 2}, {"\n\n", 2}, {"\n\r\n", 2}, {"\r\n\r\n", 2},
+        {"\r\n\n", 2}, {"\ra\n", 2},
+    };
+    for (const auto& r : runs) {
+        KeyDecoder d(nullptr, false);
+        Words w = keys_of(d, r.bytes);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(w.begin(), w.end(), key::kEnter)), r.enters)
+            << testing::PrintToString(std::string(r.bytes));
+    }
+    // The LF may come in a later read.
+    KeyDecoder d(nullptr, false);
+    const uint8_t cr = '\r', lf = '\n';
+    EXPECT_EQ(d.decode(&cr, 1, false).word, key::kEnter);
+    auto r = d.decode(&lf, 1, false);
+    EXPECT_EQ(r.status, Status::nothing);
+    EXPECT_EQ(r.used, 1u);
+}
+
+// Garbage that never ends must neither fill the reader's buffer nor leak
+// its bytes into a line.
+TEST(KeyDecoder, OverlongSequencesNeverType) {
+    std::string params;
+    for (int i = 0; i < 100; ++i) params += "1;";
+    const struct {
+        std::string bytes;
+        Words words;
+    } runs[] = {
+        {"\x1b[" + params + "~x", {0x2D78}},
+        {"\x1b[" + params + "\x1b[A", {key::kUp}},
+        {"\x1bO" + params + "\r", {key::kEnter}},
+        {"\x1b[" + params, {}},
+    };
+    for (const auto& r : runs) {
+        KeyDecoder d(nullptr, false);
+        EXPECT_EQ(keys_of(d, r.bytes), r.words);
+    }
+    // Just below the limit the decoder still waits for the rest.
+    KeyDecoder d(nullptr, false);
+    std::string in = "\x1b[" + params.substr(0, KeyDecoder::kMaxSequence - 3);
+    EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(in.data()), in.size(), true).status,
+              Status::incomplete);
+}
+
+TEST(KeyDecoder, KeyStringsComeFirstLongestMatch) {
+    KeyDecoder d(nullptr, false);
+    d.add_key_string("\x1b[P", 0x3E00);   // a terminal whose F4 is xterm's F1
+    d.add_key_string("\x1b[9", key::kDelete);  // no final byte of its own
+    d.add_key_string("\x1b!", key::kF1);
+    d.add_key_string("\x1b!!", 0x3C00);
+    d.add_key_string("\x1b\t", key::kShiftTab);
+    d.add_key_string("\x7f", key::kDelete);  // single bytes are not taken
+    d.add_key_string("\b", key::kDelete);
+    d.add_key_string("a", key::kF1);
+    EXPECT_EQ(keys_of(d, "\x1b[P"), Words{0x3E00});
+    EXPECT_EQ(keys_of(d, "\x1b[9x"), (Words{key::kDelete, 0x2D78}));
+    EXPECT_EQ(keys_of(d, "\x1b!!"), Words{0x3C00});
+    EXPECT_EQ(keys_of(d, "\x1b!x"), (Words{key::kF1, 0x2D78}));
+    EXPECT_EQ(keys_of(d, "\x1b!"), Words{key::kF1});
+    EXPECT_EQ(keys_of(d, "\x1b\t"), Words{key::kShiftTab});
+    EXPECT_EQ(keys_of(d, "\x7f\ba"), (Words{key::kBackspace, key::kBackspace, 0x1E61}));
+    EXPECT_EQ(keys_of(d, "\x1b[1;5D"), Words{key::kCtrlLeft});
+    // A string added again takes its new meaning.
+    d.add_key_string("\x1b[P", 0x3F00);
+    EXPECT_EQ(keys_of(d, "\x1b[P"), Words{0x3F00});
+}
+
+TEST(TerminfoKeys, ReadsTheEntryNamedByTerm) {
+    EXPECT_TRUE(terminfo_key_strings(nullptr).empty());
+    EXPECT_TRUE(terminfo_key_strings("").empty());
+    EXPECT_TRUE(terminfo_key_strings("zv-no-such-terminal").empty());
+
+    auto cons25 = terminfo_key_strings("cons25");
+    auto linux_ = terminfo_key_strings("linux");
+    if (cons25.empty() || linux_.empty()) GTEST_SKIP() << "no terminfo entries for cons25 and linux";
+    // FreeBSD's console: its F1..F4 are CSI M..P, and its kdch1 is DEL.
+    KeyDecoder bsd("cons25");
+    EXPECT_EQ(keys_of(bsd, "\x1b[M\x1b[O\x1b[P\x1b[G"), (Words{key::kF1, 0x3D00, 0x3E00, key::kPageDown}));
+    EXPECT_EQ(keys_of(bsd, "\x7f"), Words{key::kBackspace});
+    // The Linux console's Shift-Tab is Escape Tab.
+    KeyDecoder lin("linux");
+    EXPECT_EQ(keys_of(lin, "\x1b\t"), Words{key::kShiftTab});
+    KeyDecoder xterm("xterm", false);
+    EXPECT_EQ(keys_of(xterm, "\x1b\t"), (Words{key::kEscape, key::kTab}));
 }
 
 }  // namespace
