@@ -1,6 +1,7 @@
 #include "interp/args.h"
 
 #include <cctype>
+#include <vector>
 
 #include "interp/error_report.h"
 
@@ -198,15 +199,15 @@ const char* parse_arguments(ArgTable& t, const char* position, const char* spec)
             bool closed = false;
             const char* end = string_end(p, closed);
             std::size_t raw_length = static_cast<std::size_t>(end - p);
-            // The decoded bytes are never more than the raw text.
-            char* raw = pool_store(t, p, raw_length);
-            char* data = raw ? pool_store(t, p, raw_length) : nullptr;
+            // Decoded first, so the pool is asked only for what both texts
+            // really take.
+            std::vector<char> decoded(raw_length + 1);
+            std::size_t n = decode_string(p, raw_length, closed, decoded.data());
+            char* raw = t.used + raw_length + n + 4 <= kPoolSize ? pool_store(t, p, raw_length) : nullptr;
+            char* data = raw ? pool_store(t, decoded.data(), n) : nullptr;
             if (!data) {
                 error = "ARGUMENTS TOO LONG\a\n";
             } else {
-                std::size_t n = decode_string(raw, raw_length, closed, data);
-                data[n] = 0;
-                t.used -= raw_length - n;
                 a.kind = kString;
                 a.value = static_cast<uint32_t>(n);
                 a.text = raw;
