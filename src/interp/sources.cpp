@@ -135,20 +135,35 @@ bool next_line(char* line, const char* prompt) {
         }
         Level& top = sources.levels[sources.depth - 1];
         char buffer[kFileLineSize];
-        if (!std::fgets(buffer, sizeof buffer, top.file)) {
+        std::size_t n = 0;
+        bool line_feed = false;
+        int c = 0;
+        // At most 299 characters with the line feed; a longer line comes in
+        // pieces. A zero byte ends the line's text, as it would in the line
+        // buffer, but the rest of the line is still read past.
+        while (n + 1 < sizeof buffer && (c = std::getc(top.file)) != EOF) {
+            buffer[n++] = static_cast<char>(c);
+            if (c == '\n') {
+                line_feed = true;
+                break;
+            }
+        }
+        if (n == 0) {
             std::fclose(top.file);
             top = Level{};
             --sources.depth;
             continue;
         }
-        sources.echo = std::string(top.name) + std::string(static_cast<std::size_t>(sources.depth), '>') + buffer;
+        if (line_feed) --n;
+        buffer[n] = 0;
+        std::size_t text = std::strlen(buffer);
+        sources.echo = std::string(top.name) + std::string(static_cast<std::size_t>(sources.depth), '>') +
+                       std::string(buffer, text) + (line_feed ? "\n" : "");
         if (top.flags & kEcho) {
             console::console_write(sources.echo.c_str());
             sources.echo.clear();
         }
-        std::size_t n = std::strlen(buffer);
-        if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = 0;
-        std::memcpy(line, buffer, n + 1);
+        std::memcpy(line, buffer, text + 1);
         return true;
     }
     return console::read_line(line, prompt);
