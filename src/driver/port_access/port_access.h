@@ -1,0 +1,54 @@
+// The one narrow door to the emulator units: open and close a port, write
+// its data or control register, read its status register. Every backend
+// (simulated units, Linux ppdev, the trace around either) implements it; the
+// driver never learns which one it drives.
+#pragma once
+
+#include <cstdint>
+
+namespace zv::driver::port_access {
+
+// The port as the operator selected it (1 to 4, or a base address) and the
+// unit number on it. Every register access names both, so a trace can show
+// which unit a sequence was meant for.
+struct Link {
+    uint16_t port = 0;
+    uint16_t unit = 0;
+};
+
+enum class Register : uint8_t { data, control, status };
+
+enum class OpenResult : uint8_t {
+    ok,
+    missing,      // no such port on this machine
+    unavailable,  // the port is there but cannot be opened or claimed
+};
+
+// Image byte for a unit address: the high byte goes through the address
+// mask, so any address lands inside an image of (mask + 1) x 256 bytes.
+inline uint16_t image_offset(uint16_t address, uint8_t address_mask) {
+    return static_cast<uint16_t>(((address >> 8) & address_mask) << 8 | (address & 0xFF));
+}
+
+class PortAccess {
+public:
+    virtual ~PortAccess() = default;
+
+    // A unit on this port attaches. Units on one port share it; every
+    // successful open is matched by one close.
+    virtual OpenResult open(uint16_t port) = 0;
+    virtual void close(uint16_t port) = 0;
+
+    // Registers of an open port. Nothing is reported: the driver expects no
+    // errors and takes no decision from what a read returns.
+    virtual void write(Link link, Register reg, uint8_t value) = 0;
+    virtual uint8_t read_status(Link link) = 0;
+
+    // Whether a byte the driver stores into the memory image at `offset`
+    // (an image_offset with `address_mask`) keeps the new value. Real units
+    // keep every byte; the simulator can refuse some, so that the verified
+    // write's retries and failures can be seen without broken hardware.
+    virtual bool store_takes(Link link, uint16_t offset, uint8_t address_mask) = 0;
+};
+
+}  // namespace zv::driver::port_access

@@ -1,0 +1,54 @@
+// Simulated emulator units: every port exists, writes are taken and dropped,
+// the status register reads a steady value. Faults can be added to show the
+// failure paths: bytes that do not keep what is written, ports that fail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/port_access/port_access.h"
+
+namespace zv::driver::port_access {
+
+// What the status register of a simulated port reads.
+constexpr uint8_t kSimulatedStatus = 0x7F;
+
+class SimulatedAccess final : public PortAccess {
+public:
+    // Adds the faults of a comma-separated list and returns the entries it
+    // could not read (they are ignored):
+    //   stuck@PxUy:ADDR    the byte at unit address ADDR keeps its old value
+    //   flaky@PxUy:ADDR:N  that byte takes only every N-th write
+    //   noport@P           port P does not exist
+    //   busy@P             port P exists but cannot be opened
+    // Ports, units, addresses and counts are hexadecimal; letters may be
+    // of either case.
+    std::vector<std::string> add_faults(std::string_view text);
+
+    OpenResult open(uint16_t port) override;
+    void close(uint16_t port) override;
+    void write(Link link, Register reg, uint8_t value) override;
+    uint8_t read_status(Link link) override;
+    bool store_takes(Link link, uint16_t offset, uint8_t address_mask) override;
+
+private:
+    struct ByteFault {
+        Link link;
+        uint16_t address = 0;
+        uint16_t every = 0;   // 0 for a stuck byte
+        uint32_t writes = 0;  // stores seen so far, for a flaky byte
+    };
+    struct PortFault {
+        uint16_t port = 0;
+        OpenResult result = OpenResult::missing;
+    };
+
+    bool add_fault(std::string_view entry);
+
+    std::vector<ByteFault> byte_faults_;
+    std::vector<PortFault> port_faults_;
+};
+
+}  // namespace zv::driver::port_access

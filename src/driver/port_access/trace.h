@@ -1,0 +1,36 @@
+// Wraps another backend and appends every register access to a file, one
+// line each, so an owner of real hardware can see what was sent:
+//   P<port> U<unit> DATA <value>     a data register write
+//   P<port> U<unit> CTRL <value>     a control register write
+//   P<port> U<unit> STATUS <value>   a status register read and what it gave
+// port and unit in upper-case hexadecimal without leading zeros, the value
+// as two upper-case hexadecimal digits; for example "P1 U0 CTRL 0B".
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "driver/port_access/port_access.h"
+
+namespace zv::driver::port_access {
+
+class TraceAccess final : public PortAccess {
+public:
+    // Takes over both the backend and the open file (closed on destruction).
+    TraceAccess(std::unique_ptr<PortAccess> inner, std::FILE* file);
+    ~TraceAccess() override;
+    TraceAccess(const TraceAccess&) = delete;
+    TraceAccess& operator=(const TraceAccess&) = delete;
+
+    OpenResult open(uint16_t port) override;
+    void close(uint16_t port) override;
+    void write(Link link, Register reg, uint8_t value) override;
+    uint8_t read_status(Link link) override;
+    bool store_takes(Link link, uint16_t offset, uint8_t address_mask) override;
+
+private:
+    std::unique_ptr<PortAccess> inner_;
+    std::FILE* file_;
+};
+
+}  // namespace zv::driver::port_access

@@ -1,0 +1,122 @@
+// Verified writes, the write-combining buffer and the unit memory check:
+// every write is read back, and bytes that did not take are written again.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/driver.h"
+
+namespace zv::driver {
+
+namespace {
+
+constexpr int kAttemptsPerByte = 5;
+constexpr uint32_t kAttemptsPerCall = 10000;
+
+// Alternating bits, all ones, all zeros and a walking one: a stuck or
+// shorted data line shows in at least one of them.
+constexpr uint8_t kTestPattern[16] = {0x55, 0xAA, 0xFF, 0x5A, 0xA5, 0x3C, 0xC3, 0x00,
+                                      0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+// Five blocks spread over the largest device; smaller ones wrap them.
+constexpr uint16_t kTestBlocks[] = {0x0000, 0x3333, 0x6666, 0x9999, 0xCCCC};
+constexpr int kTestTries = 3;
+
+}  // namespace
+
+int Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
+                           const uint8_t* source, uint16_t count, uint32_t& corrected) {
+    if (count == 0) return 1;
+    if (!usable(handle)) {
+        corrected = address;
+        return 0;
+    }
+    // The unit decodes all 16 address lines, so a device smaller than 64 KB
+    // appears at every multiple of its size; each of those copies is written.
+    const uint32_t passes = device_size == 0 || device_size > 0x10000 ? 1 : 0x10000 / device_size;
+    uint32_t tally = 0;
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        const uint16_t start = static_cast<uint16_t>(address + pass * device_size);
+        block_write(handle, start, source, count);
+        while (const uint8_t* differing = block_compare(handle, source, start, count)) {
+            const uint16_t failing = static_cast<uint16_t>(start + (differing - source));
+            bool taken = false;
+            for (int attempt = 0; attempt < kAttemptsPerByte && !taken; ++attempt) {
+                ++tally;
+                block_write(handle, failing, differing, 1);
+                taken = block_compare(handle, differing, failing, 1) == nullptr;
+            }
+            if (tally > kAttemptsPerCall || !taken) {
+                corrected = failing;
+                return 0;
+            }
+            ++corrected;
+        }
+    }
+    return 1;
+}
+
+void Driver::buffered_begin(UnitHandle* handle, uint32_t device_size) {
+    buffer_handle_ = handle;
+    buffer_device_size_ = device_size;
+    buffer_count_ = 0;
+}
+
+int Driver::buffered_add(uint16_t address, const uint8_t* source, uint16_t length,
+                         uint32_t& corrected) {
+    // A piece longer than the buffer goes in buffer-sized parts; the part
+    // after a full buffer flushes it, as any piece that does not fit would.
+    while (length > kWriteBufferSize) {
+        if (!buffered_add(address, source, kWriteBufferSize, corrected)) return 0;
+        address = static_cast<uint16_t>(address + kWriteBufferSize);
+        source += kWriteBufferSize;
+        length = static_cast<uint16_t>(length - kWriteBufferSize);
+    }
+    uint16_t offset = 0;
+    if (buffer_count_ == 0) {
+        buffer_start_ = address;
+    } else if (buffer_start_ <= address &&
+               address <= static_cast<uint16_t>(buffer_start_ + buffer_count_) &&
+               (address - buffer_start_) + length < kWriteBufferSize) {
+        offset = static_cast<uint16_t>(address - buffer_start_);
+    } else {
+        if (!buffered_flush(corrected)) return 0;
+        buffer_start_ = address;
+    }
+    std::memcpy(buffer_.data() + offset, source, length);
+    buffer_count_ = std::max<uint16_t>(buffer_count_, static_cast<uint16_t>(offset + length));
+    return 1;
+}
+
+int Driver::buffered_flush(uint32_t& corrected) {
+    if (buffer_count_ == 0) return 1;
+    const uint16_t count = buffer_count_;
+    buffer_count_ = 0;
+    return verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(), count,
+                          corrected);
+}
+
+int Driver::unit_memory_check(UnitHandle* handle) {
+    if (!usable(handle)) return 0;
+    for (const uint16_t block : kTestBlocks) {
+        uint8_t saved[sizeof kTestPattern];
+        block_read(handle, saved, block, sizeof saved);
+        int tries = kTestTries;
+        for (;;) {
+            block_write(handle, block, kTestPattern, sizeof kTestPattern);
+            if (block_compare(handle, kTestPattern, block, sizeof kTestPattern)) {
+                if (tries-- == 0) return 0;
+                continue;
+            }
+            block_write(handle, block, saved, sizeof saved);
+            if (block_compare(handle, saved, block, sizeof saved)) {
+                // The pattern took, so the memory works; only the old
+                // contents would not go back. The check ends here.
+                if (tries-- == 0) return 1;
+                continue;
+            }
+            break;
+        }
+    }
+    return 1;
+}
+
+}  // namespace zv::driver

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/port_access/parport.h"
+
+namespace zv::driver::port_access {
+namespace {
+
+// Stands in for the kernel: records every call, fails the ones it is told to.
+class FakeKernel : public PpdevSystem {
+public:
+    int open(const std::string& path) override {
+        calls.push_back("open " + path);
+        const auto error = open_errors.find(path);
+        if (error != open_errors.end()) return -error->second;
+        return next_fd++;
+    }
+    int ioctl(int fd, unsigned long request, void* argument) override {
+        std::string call = std::to_string(fd) + " " + name(request);
+        if (request == PPWDATA || request == PPWCONTROL) {
+            char value[4];
+            std::snprintf(value, sizeof value, " %02X", *static_cast<unsigned char*>(argument));
+            call += value;
+        }
+        calls.push_back(call);
+        const auto error = ioctl_errors.find(request);
+        if (error != ioctl_errors.end()) return -error->second;
+        if (request == PPRSTATUS) *static_cast<unsigned char*>(argument) = status;
+        return 0;
+    }
+    void close(int fd) override { calls.push_back("close " + std::to_string(fd)); }
+    std::vector<std::string> list(const std::string& directory) override {
+        return directory == "/proc/sys/dev/parport" ? proc_entries : std::vector<std::string>{};
+    }
+    bool read(const std::string& path, std::string& text) override {
+        const auto file = files.find(path);
+        if (file == files.end()) return false;
+        text = file->second;
+        return true;
+    }
+
+    static std::string name(unsigned long request) {
+        switch (request) {
+            case PPGETMODES: return "PPGETMODES";
+            case PPEXCL: return "PPEXCL";
+            case PPCLAIM: return "PPCLAIM";
+            case PPRELEASE: return "PPRELEASE";
+            case PPWDATA: return "PPWDATA";
+            case PPWCONTROL: return "PPWCONTROL";
+            case PPRSTATUS: return "PPRSTATUS";
+        }
+        return "other";
+    }
+
+    std::vector<std::string> calls;
+    std::map<std::string, int> open_errors;
+    std::map<unsigned long, int> ioctl_errors;
+    std::vector<std::string> proc_entries = {"default", "parport0", "parport1"};
+    std::map<std::string, std::string> files = {
+        {"/proc/sys/dev/parport/parport0/base-addr", "888\t1912\n"},
+        {"/proc/sys/dev/parport/parport1/base-addr", "632\t0\n"},
+    };
+    unsigned char status = 0x78;
+    int next_fd = 10;
+};
+
+using Calls = std::vector<std::string>;
+
+class ParportTest : public ::testing::Test {
+protected:
+    FakeKernel kernel;
+};
+
+TEST_F(ParportTest, ClaimsExclusivelyAndMapsRegistersToIoctls) {
+    {
+        ParportAccess access(kernel);
+        ASSERT_EQ(access.open(1), OpenResult::ok);
+        EXPECT_EQ(kernel.calls, (Calls{"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM"}));
+        kernel.calls.clear();
+        access.write({1, 2}, Register::data, 0x2F);
+        access.write({1, 2}, Register::control, 0x0B);
+        EXPECT_EQ(access.read_status({1, 2}), 0x78);
+        access.close(1);
+        EXPECT_EQ(kernel.calls, (Calls{"10 PPWDATA 2F", "10 PPWCONTROL 0B", "10 PPRSTATUS",
+                                       "10 PPRELEASE", "close 10"}));
+        kernel.calls.clear();
+    }
+    EXPECT_TRUE(kernel.calls.empty());  // nothing left to release
+}
+
+TEST_F(ParportTest, ControlValuesNeverTurnTheDataLinesAround) {
+    ParportAccess access(kernel);
+    ASSERT_EQ(access.open(1), OpenResult::ok);
+    kernel.calls.clear();
+    for (const uint8_t value : {0x09, 0x0C, 0x2B, 0xFF, 0x20})
+        access.write({1, 0}, Register::control, value);
+    EXPECT_EQ(kernel.calls, (Calls{"10 PPWCONTROL 09", "10 PPWCONTROL 0C", "10 PPWCONTROL 0B",
+                                   "10 PPWCONTROL DF", "10 PPWCONTROL 00"}));
+}
+
+TEST_F(ParportTest, PortNumberOrBaseAddressSelectsTheDevice) {
+    struct Case {
+        uint16_t port;
+        const char* device;  // nullptr: missing, nothing opened
+    };
+    const Case cases[] = {
+        {1, "/dev/parport0"}, {4, "/dev/parport3"}, {0x378, "/dev/parport0"},
+        {0x278, "/dev/parport1"}, {0x3BC, nullptr}, {5, nullptr}, {0, nullptr}, {0xFF, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        kernel.calls.clear();
+        ParportAccess access(kernel);
+        const OpenResult result = access.open(c.port);
+        if (!c.device) {
+            EXPECT_EQ(result, OpenResult::missing);
+            for (const std::string& call : kernel.calls) EXPECT_NE(call.rfind("open", 0), 0u) << call;
+        } else {
+            EXPECT_EQ(result, OpenResult::ok);
+            EXPECT_EQ(kernel.calls.front(), std::string("open ") + c.device);
+        }
+    }
+}
+
+TEST_F(ParportTest, UnitsOnOneDeviceShareOneClaim) {
+    ParportAccess access(kernel);
+    ASSERT_EQ(access.open(1), OpenResult::ok);
+    ASSERT_EQ(access.open(1), OpenResult::ok);
+    ASSERT_EQ(access.open(0x378), OpenResult::ok);  // parport0 as well
+    EXPECT_EQ(kernel.calls.size(), 4u);
+    access.write({0x378, 0}, Register::data, 0x0F);
+    EXPECT_EQ(kernel.calls.back(), "10 PPWDATA 0F");
+
+    kernel.calls.clear();
+    access.close(1);
+    access.close(0x378);
+    EXPECT_TRUE(kernel.calls.empty());
+    access.write({0x378, 0}, Register::data, 0x0F);  // that alias is gone
+    EXPECT_TRUE(kernel.calls.empty());
+    access.close(1);
+    EXPECT_EQ(kernel.calls, (Calls{"10 PPRELEASE", "close 10"}));
+}
+
+TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
+    struct Case {
+        const char* what;
+        int open_error;
+        unsigned long request;
+        int ioctl_error;
+        OpenResult result;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"no device node", ENOENT, 0, 0, OpenResult::missing, {"open /dev/parport0"}},
+        {"no such minor", ENXIO, 0, 0, OpenResult::missing, {"open /dev/parport0"}},
+        {"not in the lp group", EACCES, 0, 0, OpenResult::unavailable, {"open /dev/parport0"}},
+        {"node without a port", 0, PPGETMODES, ENODEV, OpenResult::missing,
+         {"open /dev/parport0", "10 PPGETMODES", "close 10"}},
+        {"exclusive refused", 0, PPEXCL, EINVAL, OpenResult::unavailable,
+         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"}},
+        {"lp holds the port", 0, PPCLAIM, ENXIO, OpenResult::unavailable,
+         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeKernel failing;
+        if (c.open_error) failing.open_errors["/dev/parport0"] = c.open_error;
+        if (c.ioctl_error) failing.ioctl_errors[c.request] = c.ioctl_error;
+        ParportAccess access(failing);
+        EXPECT_EQ(access.open(1), c.result);
+        access.write({1, 0}, Register::data, 0);  // dropped: nothing is open
+        access.close(1);
+        EXPECT_EQ(failing.calls, c.calls);
+    }
+}
+
+TEST_F(ParportTest, EndOfProgramReleasesWhatIsStillClaimed) {
+    {
+        ParportAccess access(kernel);
+        access.open(1);
+        access.open(2);
+        kernel.calls.clear();
+    }
+    EXPECT_EQ(kernel.calls, (Calls{"10 PPRELEASE", "close 10", "11 PPRELEASE", "close 11"}));
+}
+
+TEST_F(ParportTest, DriverStatusCodesFollowTheKernelsAnswer) {
+    for (const auto& [error, status] : {std::pair{ENOENT, kStatusPortMissing},
+                                        std::pair{EACCES, kStatusPortUnusable},
+                                        std::pair{EBUSY, kStatusPortUnusable}}) {
+        FakeKernel failing;
+        failing.open_errors["/dev/parport0"] = error;
+        ParportAccess access(failing);
+        Driver driver(access);
+        EXPECT_EQ(driver.attach(1, 0, 0x0400), nullptr);
+        EXPECT_EQ(driver.status(), status);
+    }
+
+    ParportAccess access(kernel);
+    Driver driver(access);
+    UnitHandle* h = driver.attach(1, 0, 0x0400);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(kernel.calls[4], "10 PPWCONTROL 09");
+    EXPECT_EQ(kernel.calls[5], "10 PPWDATA 0F");
+    kernel.calls.clear();
+    driver.detach(h);
+    EXPECT_EQ(kernel.calls, (Calls{"10 PPRELEASE", "close 10"}));
+}
+
+}  // namespace
+}  // namespace zv::driver::port_access

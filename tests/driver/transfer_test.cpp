@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <numeric>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/recording_access.h"
+#include "platform/lock_state.h"
+
+namespace zv::driver::testing {
+namespace {
+
+// The signalling notation spelled out, for a unit whose delays are set to a
+// latch delay of 7 and a read delay of 3, so that the two kinds of wait can
+// be told apart.
+struct Notation {
+    uint8_t select = 0;
+
+    static std::string hex(char kind, int value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%c%02X", kind, value);
+        return text;
+    }
+    std::string ctrl(int v) const { return hex('C', v) + " w7"; }
+    std::string strobe(int s) const { return ctrl(s) + " " + ctrl(0x09); }
+    std::string latch(int v, int s) const { return hex('D', v) + " " + strobe(s); }
+    std::string command(int k) const { return latch(k | select, 0x0B); }
+    std::string nibble(int k) const { return hex('D', k) + " w3 S"; }
+    std::string open() const { return ctrl(0x09) + " " + command(0x0F); }
+    std::string close() const { return command(0x0F) + " " + ctrl(0x0C); }
+};
+
+std::string join(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : " ") + part;
+    return out;
+}
+
+class TransferTest : public ::testing::Test, public DriverFixture {
+protected:
+    UnitHandle* unit(uint16_t size, uint16_t unit_number = 0) {
+        UnitHandle* h = attach(size, unit_number);
+        driver.set_delays(h, 3, 7);
+        n.select = static_cast<uint8_t>(unit_number * 16);
+        return h;
+    }
+    Notation n;
+};
+
+TEST_F(TransferTest, OneByteWriteAndReadSequences) {
+    UnitHandle* h = unit(0x0000, 1);
+    const uint8_t byte = 0xA5;
+    driver.block_write(h, 0x1234, &byte, 1);
+    EXPECT_EQ(port.text(),
+              join({n.open(), n.command(0x05), n.latch(0x12, 0x0D), n.latch(0x34, 0x01),
+                    n.latch(0xA5, 0x08), n.command(0x04), n.command(0x05), n.close()}));
+    EXPECT_EQ(h->image[0x1234], 0xA5);
+
+    port.clear();
+    uint8_t back = 0;
+    driver.block_read(h, &back, 0x1234, 1);
+    EXPECT_EQ(port.text(), join({n.open(), n.command(0x07), n.latch(0x12, 0x0D),
+                                 n.latch(0x34, 0x01), n.nibble(0x01), n.nibble(0x00), n.close()}));
+    EXPECT_EQ(back, 0xA5);
+
+    port.clear();
+    EXPECT_EQ(driver.block_compare(h, &back, 0x1234, 1), nullptr);
+    EXPECT_EQ(port.text(), join({n.open(), n.command(0x07), n.latch(0x12, 0x0D),
+                                 n.latch(0x34, 0x01), n.nibble(0x01), n.nibble(0x00), n.close()}));
+}
+
+TEST_F(TransferTest, BlockRunningPastTheTopGoesOnAtTheBottom) {
+    struct Case {
+        uint16_t size;
+        uint16_t address;
+        uint16_t count;
+        uint32_t first_image_byte;
+        std::vector<uint8_t> high_bytes;
+    };
+    const Case cases[] = {
+        {0x8000, 0x7FF0, 0x20, 0x7FF0, {0x7F, 0x80}},
+        {0x0000, 0xFFFF, 2, 0xFFFF, {0xFF, 0x00}},
+        // Once reduced, the address goes on counting from the bottom.
+        {0x0800, 0x07FF, 0x102, 0x07FF, {0x07, 0x08, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        UnitHandle* h = unit(c.size);
+        std::vector<uint8_t> bytes(c.count);
+        std::iota(bytes.begin(), bytes.end(), 1);
+        driver.block_write(h, c.address, bytes.data(), c.count);
+        EXPECT_EQ(port.latched(0x0D), c.high_bytes);
+        for (uint32_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(h->image[(c.first_image_byte + i) % h->image_size], bytes[i]) << i;
+
+        port.clear();
+        std::vector<uint8_t> back(c.count);
+        driver.block_read(h, back.data(), c.address, c.count);
+        EXPECT_EQ(back, bytes);
+        EXPECT_EQ(port.latched(0x0D), c.high_bytes);
+        driver.detach(h);
+    }
+}
+
+TEST_F(TransferTest, AddressSelectsImageByteThroughTheMask) {
+    struct Case {
+        uint16_t size;
+        uint16_t address;
+        uint16_t image_byte;
+    };
+    for (const Case c : {Case{0x0800, 0x1234, 0x0234}, Case{0x0400, 0x0400, 0x0000},
+                         Case{0x2000, 0xFFFF, 0x1FFF}}) {
+        UnitHandle* h = unit(c.size);
+        h->image[c.image_byte] = 0x77;
+        uint8_t byte = 0;
+        driver.block_read(h, &byte, c.address, 1);
+        EXPECT_EQ(byte, 0x77) << c.address;
+        driver.detach(h);
+    }
+}
+
+TEST_F(TransferTest, CompareReturnsTheFirstDifferingByteAndStopsThere) {
+    UnitHandle* h = unit(0x0400);
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    driver.block_write(h, 0x0100, bytes, 8);
+    uint8_t other[8] = {1, 2, 3, 4, 5, 6, 7, 9};
+    EXPECT_EQ(driver.block_compare(h, other, 0x0100, 8), other + 7);
+    EXPECT_EQ(driver.block_compare(h, bytes, 0x0100, 8), nullptr);
+
+    other[7] = 8;
+    other[2] = 0;
+    port.clear();
+    EXPECT_EQ(driver.block_compare(h, other, 0x0100, 8), other + 2);
+    EXPECT_EQ(port.latched(0x01), (std::vector<uint8_t>{0x00, 0x01, 0x02}));
+    EXPECT_EQ(port.text(port.events.size() - 7), n.close());
+}
+
+TEST_F(TransferTest, CountOfZeroSendsNothing) {
+    UnitHandle* h = unit(0x0400);
+    uint8_t byte = 0;
+    uint32_t corrected = 5;
+    driver.block_write(h, 0x10, &byte, 0);
+    driver.block_read(h, &byte, 0x10, 0);
+    EXPECT_EQ(driver.block_compare(h, &byte, 0x10, 0), nullptr);
+    EXPECT_EQ(driver.verified_write(h, 0x400, 0x10, &byte, 0, corrected), 1);
+    EXPECT_EQ(corrected, 5u);
+    EXPECT_TRUE(port.events.empty());
+}
+
+TEST_F(TransferTest, ResetLevelSequences) {
+    UnitHandle* h = unit(0x2000, 1);
+    driver.set_reset_level(h, 0x80);
+    EXPECT_EQ(port.text(), join({n.open(), n.command(0x4F), n.command(0xCF), n.close()}));
+    port.clear();
+    driver.set_reset_level(h, 0);
+    EXPECT_EQ(port.text(), join({n.open(), n.command(0x0F), n.command(0x8F), n.close()}));
+}
+
+TEST_F(TransferTest, CompareAddressLatchesLowHighAndUpperBits) {
+    UnitHandle* h = unit(0x2000);
+    driver.load_compare_address(h, 0x0123);
+    EXPECT_EQ(port.text(), join({n.open(), n.command(0x4F), n.latch(0x23, 0x01),
+                                 n.latch(0xE1, 0x0D), n.latch(0xE0, 0x08), n.close()}));
+}
+
+TEST_F(TransferTest, DetachedHandleIsIgnored) {
+    UnitHandle* h = unit(0x0400);
+    driver.detach(h);
+    uint8_t byte = 1;
+    uint16_t address = 0x1111;
+    driver.block_write(h, 0, &byte, 1);
+    driver.block_read(h, &byte, 0, 1);
+    driver.set_reset_level(h, 1);
+    driver.load_compare_address(h, 0);
+    EXPECT_EQ(driver.poll_feature_status(h, address, 1, 0x30), 0);
+    EXPECT_EQ(driver.unit_memory_check(h), 0);
+    EXPECT_TRUE(port.events.empty());
+}
+
+// The keyboard's lock states, set by the test.
+class FakeLocks : public platform::LockState {
+public:
+    uint8_t read() override { return bits; }
+    void switch_off(uint8_t off) override { bits = static_cast<uint8_t>(bits & ~off); }
+    uint8_t bits = 0;
+};
+
+class PollTest : public TransferTest {
+protected:
+    void SetUp() override { platform::install_lock_state(&locks); }
+    void TearDown() override { platform::install_lock_state(nullptr); }
+    FakeLocks locks;
+};
+
+TEST_F(PollTest, SequenceWithArmAndHit) {
+    UnitHandle* h = unit(0x2000, 2);
+    locks.bits = platform::kCapsLock;
+    uint16_t address = 0;
+    EXPECT_EQ(driver.poll_feature_status(h, address, 1, 0x10), 0x10);
+    EXPECT_EQ(port.text(),
+              join({n.open(), n.command(0x0B), n.command(0x0F), n.nibble(0x06), n.nibble(0x03),
+                    n.nibble(0x02), n.nibble(0x05), n.nibble(0x04), n.command(0x4F),
+                    n.latch(0xE0, 0x08), n.close()}));
+
+    port.clear();
+    EXPECT_EQ(driver.poll_feature_status(h, address, 0, 0x10), 0);
+    EXPECT_EQ(port.text(), join({n.open(), n.nibble(0x06), n.nibble(0x03), n.nibble(0x02),
+                                 n.nibble(0x05), n.nibble(0x04), n.close()}));
+}
+
+TEST_F(PollTest, EachLockGivesOneHitForItsFeatureOnly) {
+    struct Case {
+        uint8_t locks;
+        uint8_t mask;
+        uint8_t hits;
+        uint8_t locks_after;
+    };
+    const Case cases[] = {
+        {platform::kCapsLock, 0x10, 0x10, 0},
+        {platform::kCapsLock, 0x20, 0x00, platform::kCapsLock},
+        {platform::kNumLock, 0x20, 0x20, 0},
+        {platform::kNumLock, 0x10, 0x00, platform::kNumLock},
+        {platform::kCapsLock | platform::kNumLock, 0x30, 0x30, 0},
+        {platform::kCapsLock | platform::kNumLock, 0x01, 0x00,
+         platform::kCapsLock | platform::kNumLock},
+        {platform::kScrollLock, 0x30, 0x00, platform::kScrollLock},
+    };
+    UnitHandle* h = unit(0x0000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "locks " << int(c.locks) << " mask " << int(c.mask));
+        locks.bits = c.locks;
+        uint16_t address = 0;
+        EXPECT_EQ(driver.poll_feature_status(h, address, 0, c.mask), c.hits);
+        EXPECT_EQ(locks.bits, c.locks_after);
+        EXPECT_EQ(driver.poll_feature_status(h, address, 0, c.mask), 0);  // taken back
+        locks.bits = 0;
+    }
+}
+
+TEST_F(PollTest, ActivityAddressAdvancesAndScrollLockHoldsItInSixteen) {
+    UnitHandle* h = unit(0x0000);
+    h->activity_address = 0x1235;
+    locks.bits = platform::kScrollLock;
+    std::vector<uint16_t> seen;
+    for (int i = 0; i < 12; ++i) {
+        uint16_t address = 0;
+        driver.poll_feature_status(h, address, 1, 0x01);
+        seen.push_back(address);
+    }
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x1236, 0x1237, 0x1238, 0x1239, 0x123A, 0x123B, 0x123C,
+                                           0x123D, 0x123E, 0x123F, 0x1230, 0x1231}));
+
+    locks.bits = 0;
+    h->activity_address = 0x123F;
+    uint16_t address = 0;
+    driver.poll_feature_status(h, address, 0, 0x01);
+    EXPECT_EQ(address, 0x1240);
+}
+
+TEST_F(PollTest, ReportedAddressIsReducedToTheDevice) {
+    UnitHandle* h = unit(0x0800);
+    h->activity_address = 0x1235;
+    uint16_t address = 0;
+    driver.poll_feature_status(h, address, 0, 0x10);
+    EXPECT_EQ(address, 0x0236);
+    EXPECT_EQ(h->activity_address, 0x1236);
+}
+
+TEST_F(PollTest, FirstPollAfterAttachStartsFromTheImageReference) {
+    UnitHandle* h = unit(0x0000);
+    uint16_t address = 0;
+    driver.poll_feature_status(h, address, 0, 0);
+    EXPECT_EQ(address, static_cast<uint16_t>(driver.last_attach().PortAdrs + 1));
+}
+
+}  // namespace
+}  // namespace zv::driver::testing
