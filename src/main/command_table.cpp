@@ -3,6 +3,8 @@
 #include "console/function_keys.h"
 #include "interp/calculator.h"
 #include "interp/sources.h"
+#include "units/listing.h"
+#include "units/selection.h"
 
 namespace zv::app {
 
@@ -17,9 +19,9 @@ CommandResult not_yet(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&
 }
 
 const Command kCommands[] = {
-    {'P', 0, not_yet, "V"},
-    {'U', 0, not_yet, "V"},
-    {'T', 0, not_yet, "k"},
+    {'P', 0, units::cmd_port, "V"},
+    {'U', 0, units::cmd_unit, "V"},
+    {'T', 0, units::cmd_type, "k"},
     {'F', 1, not_yet, "Vvv"},
     {'L', 1, not_yet, "fvvvv"},
     {'D', 1, not_yet, "vvv"},
@@ -27,7 +29,7 @@ const Command kCommands[] = {
     {'E', 1, not_yet, "vd*"},
     {'@', 0, cmd_command_file, "Fk"},
     {'W', 1, not_yet, "Fvvk"},
-    {'?', 0, not_yet, "k"},
+    {'?', 0, units::cmd_list_units, "k"},
     {'H', 0, not_yet, "k"},
     {'!', 0, not_yet, "f"},
     {'R', 1, not_yet, "k"},

@@ -1,7 +1,12 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "driver/driver.h"
+#include "driver/port_access/from_environment.h"
 #include "main/startup.h"
 #include "platform/clock.h"
 #include "platform/posix_terminal.h"
@@ -33,5 +38,12 @@ int main(int argc, char** argv) {
     zv::platform::PosixTerminal terminal;
     zv::platform::MonotonicClock clock;
     zv::console::bind(terminal, clock);
-    return zv::app::run(argc, argv);
+    std::vector<std::string> warnings;
+    std::unique_ptr<zv::driver::port_access::PortAccess> port =
+        zv::driver::port_access::from_environment(warnings);
+    zv::driver::Driver driver(*port);
+    zv::driver::install_driver(&driver);
+    int status = zv::app::run(argc, argv, warnings);
+    zv::driver::install_driver(nullptr);
+    return status;
 }

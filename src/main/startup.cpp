@@ -12,6 +12,7 @@
 #include "main/command_loop.h"
 #include "platform/environment.h"
 #include "units/config.h"
+#include "units/config_file.h"
 
 namespace zv::app {
 
@@ -32,15 +33,17 @@ bool take_switch(std::string& text) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const std::vector<std::string>& warnings) {
     console::console_setup();
     console::console_print("Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
+    for (const std::string& w : warnings) console::console_print("%s\n", w.c_str());
 
     const char* zarvo = platform::get_env("ZARVO");
     std::string zarvo_text = zarvo ? zarvo : "";
     zarvo_text.erase(0, std::min(zarvo_text.size(), zarvo_text.find_first_not_of(" \t\n\v\f\r")));
 
-    units::config() = units::Config{};
+    units::Config& cfg = units::config();
+    units::set_defaults(cfg);
 
     std::vector<std::string> arguments;
     bool no_config = take_switch(zarvo_text);
@@ -52,12 +55,11 @@ int run(int argc, char** argv) {
         }
         arguments.emplace_back(argv[i]);
     }
-    no_config = no_config || switch_removed;
-    (void)no_config;
+    if (!no_config && !switch_removed) units::load_configuration(cfg);
 
     interp::set_startup_texts(zarvo_text.c_str(), std::move(arguments));
     interp::CommandResult quit_code = command_loop();
-    (void)quit_code;
+    units::update_configuration(cfg, quit_code);
 
     console::console_restore();
     return 0;

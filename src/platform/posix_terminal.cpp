@@ -199,6 +199,9 @@ void PosixTerminal::setup() {
     // A reader that went away must not kill the program before it has
     // offered to save its settings.
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit makes a write fail, which the writer reports, rather
+    // than end the program.
+    signal(SIGXFSZ, SIG_IGN);
     shape_ = -1;
     saved_modes.in_fd = in_;
     saved_modes.out_fd = out_;

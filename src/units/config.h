@@ -2,9 +2,15 @@
 // and the current unit: the settings every command works on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "units/records.h"
 
 namespace zv::units {
+
+// The configuration block as the configuration file stores it.
+constexpr std::size_t kBlockSize = 732;
 
 struct Config {
     ConfigHeader header;
@@ -14,6 +20,8 @@ struct Config {
     // while that pair has no declared type.
     UnitRecord* current_record = nullptr;
     OpenUnit* current_state = nullptr;
+    // The block as last loaded, defaulted or saved: what tells a change.
+    uint8_t reference[kBlockSize] = {};
 };
 
 // The program's settings.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,10 @@ void run_case(const Case& c) {
         argv.push_back(const_cast<char*>(ZV_BINARY));
         for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (c.file_size_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(c.file_size_limit), static_cast<rlim_t>(c.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(ZV_BINARY, argv.data());
         _exit(127);
     }
@@ -118,7 +123,9 @@ void run_case(const Case& c) {
 
     std::string screen = read_file(screen_path);
     std::string expected = crlf(c.screen);
-    EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
+    if (c.check_screen) {
+        EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
+    }
     if (c.after) c.after(dir);
     std::filesystem::remove_all(dir);
 }

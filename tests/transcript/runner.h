@@ -18,8 +18,14 @@ struct Case {
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> env = {};
     std::vector<std::pair<std::string, std::string>> files = {};  // made before the run
+    // A limit on the size of the files the program writes (0: none), to make
+    // a write fail part way as on a full disk.
+    long file_size_limit = 0;
     // Checks on the directory after the run.
     std::function<void(const std::string& dir)> after = nullptr;
+    // Whether the screen is compared; a case may check it in `after`, from
+    // the file .screen in the directory.
+    bool check_screen = true;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }

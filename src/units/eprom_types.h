@@ -1,0 +1,23 @@
+// The EPROM types a unit can emulate, found by keyword.
+#pragma once
+
+#include <cstdint>
+
+namespace zv::units {
+
+struct EpromType {
+    const char* name;
+    uint16_t size;  // bytes; 0 stands for 65536, kRemoveUnit for "-"
+};
+
+constexpr uint16_t kRemoveUnit = 0xFFFF;
+
+// The 36 keyword rows, ended by a null name.
+extern const EpromType kEpromTypes[];
+
+// The device size of a row in bytes (65536 for the 27512).
+uint32_t device_size_of(const EpromType& row);
+// One of the seven device sizes from 1 KB to 64 KB.
+bool is_device_size(uint32_t size);
+
+}  // namespace zv::units

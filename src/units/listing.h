@@ -1,0 +1,12 @@
+// The ? command: every configured unit, one line each; ????? adds what the
+// driver reported for each unit and the program's memory figures.
+#pragma once
+
+#include "interp/command.h"
+
+namespace zv::units {
+
+interp::CommandResult cmd_list_units(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
+                                     units::UnitTable&, units::OpenUnitTable&, const char*);
+
+}  // namespace zv::units

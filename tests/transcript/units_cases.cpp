@@ -1,0 +1,265 @@
+// Ports, units and types, the unit listing, and ZARVO.CFG across runs.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "transcript/config_fixture.h"
+#include "transcript/runner.h"
+
+namespace zv::transcript {
+namespace {
+
+std::string banner_then(const std::string& rest) { return kBanner + rest; }
+
+const std::string kHeading =
+    "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+    "No.  No.  Type  Inactive Address Feature Defaults\n\n";
+const std::string kInvalid = "INVALID CONFIGURATION FILE\nUsing Defaults\a\n";
+const std::string kAsk = "OK to Update Configuration? (y/n): ";
+
+std::string error(const char* word, const char* message) {
+    return std::string("COMMAND ERROR NEAR \"") + word + "\"\n" + message + "\a\n";
+}
+
+std::string diag(int handle, int port_adrs, int rdelay, int ldelay) {
+    return "     Handle: " + std::to_string(handle) + "   PortAdrs: " + std::to_string(port_adrs) +
+           "   RDelay: " + std::to_string(rdelay) + "   LDelay:   " + std::to_string(ldelay) + "   Level: 0\n";
+}
+
+// Checks that the directory holds exactly these files besides the runner's.
+auto only_files(std::vector<std::string> expected) {
+    return [expected](const std::string& dir) {
+        std::vector<std::string> found;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != ".." && n != ".keys" && n != ".screen") found.push_back(n);
+            }
+            closedir(d);
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> want = expected;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(found, want);
+    };
+}
+
+auto file_is(std::string name, std::string bytes) {
+    return [name, bytes](const std::string& dir) { EXPECT_EQ(read_file(dir + "/" + name), bytes) << name; };
+}
+
+const CfgRecord kProg{.port = 1, .unit = 0, .size = 32768, .load_length = 0x800, .load_width = 2,
+                      .compare = 0x1234, .feature = 'T', .reset = 1, .file = "PROG.BIN"};
+
+const Case kCases[] = {
+    {"PortSelection", "P4\nP100\nPFFFF\nP0\nP5\nPFF\nP10000\nP#888\nQN\n",
+     banner_then("P1U0>P4\nP4U0>P100\nP100U0>PFFFF\nPFFFFU0>P0\n" + error("0", "INVALID PORT SELECTION") +
+                 "PFFFFU0>P5\n" + error("5", "INVALID PORT SELECTION") + "PFFFFU0>PFF\n" +
+                 error("FF", "INVALID PORT SELECTION") + "PFFFFU0>P10000\n" +
+                 error("10000", "INVALID PORT SELECTION") + "PFFFFU0>P#888\nP378U0>QN\n")},
+    {"UnitSelection", "p1 u2\nU3\nU4\nU-1\nQN\n",
+     banner_then("P1U0>p1 u2\nP1U2>U3\nP1U3>U4\n" + error("4", "INVALID UNIT SELECTION") + "P1U3>U-1\n" +
+                 error("-1", "INVALID UNIT SELECTION") + "P1U3>QN\n")},
+    {"TypeKeywords", "T\nT-\nTX\nU0 T64k U1 T64 U2 t1K U3 T400\n?\nQN\n",
+     banner_then("P1U0>T\nTYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\nP1U0>T-\nP1U0>TX\n" +
+                 error("X", "INVALID DEVICE TYPE KEYWORD") +
+                 "P1U0>U0 T64k U1 T64 U2 t1K U3 T400\n"
+                 "Checking P1U0 as 27512\nChecking P1U1 as 2764\nChecking P1U2 as 2708\nChecking P1U3 as 2708\n"
+                 "P1U3>?\n" + kHeading +
+                 "1    0    27512 LOW      0000    (none)  (none)\n"
+                 "1    1    2764  LOW      0000    (none)  (none)\n"
+                 "1    2    2708  LOW      0000    (none)  (none)\n"
+                 "1    3    2708  LOW      0000    (none)  (none)\n"
+                 "P1U3>QN\n")},
+    {"NinthUnit",
+     "U0 T2764 U1 T2764 U2 T2764 U3 T2764\nP2 U0 T2764 U1 T2764 U2 T2764 U3 T2764\nP3 T2764\nP2 T-\nP3 T2764\nQN\n",
+     banner_then("P1U0>U0 T2764 U1 T2764 U2 T2764 U3 T2764\n"
+                 "Checking P1U0 as 2764\nChecking P1U1 as 2764\nChecking P1U2 as 2764\nChecking P1U3 as 2764\n"
+                 "P1U3>P2 U0 T2764 U1 T2764 U2 T2764 U3 T2764\n"
+                 "Checking P2U0 as 2764\nChecking P2U1 as 2764\nChecking P2U2 as 2764\nChecking P2U3 as 2764\n"
+                 "P2U3>P3 T2764\nTOO MANY EMULATOR UNITS IN USE\a\nP3U3>P2 T-\nP2U3>P3 T2764\n"
+                 "Checking P3U3 as 2764\nP3U3>QN\n")},
+    // A new type keeps every other setting of the unit; T alone checks it again.
+    {"TypeKeepsSettings", "?\nT2716\nT\n?\nQN\n",
+     banner_then("Checking P1U0 as 27256\nP1U0>?\n" + kHeading +
+                 "1    0    27256 HIGH     1234    TRIGGER PROG.BIN,,800,,2\n"
+                 "P1U0>T2716\nChecking P1U0 as 2716\nP1U0>T\nChecking P1U0 as 2716\nP1U0>?\n" + kHeading +
+                 "1    0    2716  HIGH     1234    TRIGGER PROG.BIN,,800,,2\nP1U0>QN\n"),
+     {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {kProg})}}},
+    {"ListingColumnsAndLoadDefaults", "?\n??\n?X\nQN\n",
+     banner_then("Checking P1U0 as 2708\nChecking P1U1 as 27512\nChecking P2U2 as 2764\nP3U1>?\n" + kHeading +
+                 "1    0    2708  LOW      0000    (none)  PROG.HEX\n"
+                 "1    1    27512 LOW      FFFF    (none)  PROG.BIN,100\n"
+                 "2    2    2764  HIGH     0005    SNAP    " + std::string(38, 'L') + "\n" +
+                 std::string(41, ' ') + std::string(26, 'L') + ",1,,,3\n"
+                 "3    1    (none)\n"
+                 "P3U1>??\n" + error("?", "INVALID KEYWORD FOR THIS COMMAND") +
+                 "P3U1>?X\n" + error("X", "INVALID KEYWORD FOR THIS COMMAND") + "P3U1>QN\n"),
+     {}, {},
+     {{"ZARVO.CFG",
+       cfg_file(3, 1,
+                {{.port = 1, .unit = 0, .size = 1024, .load_width = 1, .file = "PROG.HEX"},
+                 {.port = 1, .unit = 1, .size = 65536, .load_start = 0x100, .compare = 0xFFFF, .feature = 'X',
+                  .file = "PROG.BIN"},
+                 {.port = 2, .unit = 2, .size = 8192, .load_start = 1, .load_width = 3, .compare = 5,
+                  .feature = 'S', .reset = 7, .file = std::string(64, 'L')}})}}},
+    {"DiagnosticForm", "T2764 P2 U1 T16k\n?????\nQN\n",
+     banner_then("P1U0>T2764 P2 U1 T16k\nChecking P1U0 as 2764\nChecking P2U1 as 27128\nP2U1>?????\n" + kHeading +
+                 "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, 2, 2) +
+                 "2    1    27128 LOW      0000    (none)  (none)\n" + diag(1, 2, 2, 2) +
+                 // The memory figures belong to the machine: only the line's shape is fixed.
+                 "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0002\nP2U1>QN\n")},
+    {"FailedOpeningFreesThePair", "T2764\nD\nP2 T2764\nP3 T2764\nP4 U3 T2764\nQN\n",
+     banner_then("P1U0>T2764\nChecking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\n"
+                 "Emulator is NOT OPERATIONAL\a\nP1U0>D\n" + error("D", "CURRENT EMULATOR TYPE NOT DEFINED") +
+                 "P1U0>P2 T2764\nChecking P2U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 2 UNIT 0\n"
+                 "Parallel Port DOES NOT EXIST\a\n"
+                 "P2U0>P3 T2764\nChecking P3U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 3 UNIT 0\n"
+                 "Parallel Port is NOT OPERATIONAL\a\n"
+                 "P3U0>P4 U3 T2764\nChecking P4U3 as 2764\nP4U3>QN\n"),
+     {}, {{"ZVSIM", "stuck@P1U0:3333,noport@2,busy@3"}}},
+    {"QuietFilesSilenceChecking", "@outer,Q\n",
+     banner_then("P1U0>@outer,Q\nouter>T2764\nouter>@inner,V\ninner>>U1 T2764\nChecking P1U1 as 2764\n"
+                 "outer>U2 T2764\nP1U2>\n"),
+     {}, {}, {{"outer", "T2764\n@inner,V\nU2 T2764\n"}, {"inner", "U1 T2764\n"}}},
+    {"BadEnvironmentIsReported", "QN\n",
+     banner_then("ZVIO=lpt is not known (use sim or parport); using the simulated units\n"
+                 "ZVSIM: ignoring \"stuck@P1\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P or "
+                 "busy@P, numbers in hexadecimal)\nP1U0>QN\n"),
+     {}, {{"ZVIO", "lpt"}, {"ZVSIM", "stuck@P1"}}},
+
+    // Settings across runs.
+    {"FirstRunAsksNothing", "Q\n", banner_then("P1U0>Q\n"), {}, {}, {}, 0, only_files({})},
+    {"DeclineLeavesNoFile", "T2764\nQ\nn\n",
+     banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "n\n"), {}, {}, {}, 0, only_files({})},
+    {"AcceptWritesTheBlockAndKeys", "T2764 P2 U3 KF4,\"d 0\\r\" KC10,\"\\x01\"\nQ\ny\n",
+     banner_then("P1U0>T2764 P2 U3 KF4,\"d 0\\r\" KC10,\"\\x01\"\nChecking P1U0 as 2764\nP2U3>Q\n" + kAsk + "y\n"),
+     {}, {}, {}, 0,
+     [](const std::string& dir) {
+         file_is("ZARVO.CFG", cfg_file(2, 3, {{.port = 1, .unit = 0, .size = 8192}},
+                                       {{0x3E00, "d 0\r"}, {0x6700, "\x01"}}))(dir);
+         only_files({"ZARVO.CFG"})(dir);
+     }},
+    {"QuitYesSavesWithoutAsking", "T2764\nQUITY\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITY\n"),
+     {}, {}, {}, 0, file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
+    {"QuitNoNeverSaves", "T2764\nQUITN\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITN\n"),
+     {}, {}, {}, 0, only_files({})},
+    {"EndOfInputSavesNothing", "T2764\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>\n"),
+     {}, {}, {}, 0, only_files({})},
+    // A file written as the layout says loads, opens its units, restores the
+    // selection, and leaving unchanged asks nothing and leaves it as it was.
+    {"FileLoadsAndStaysUntouched", "?\nP1 U0 P2 U1\nQ\n",
+     banner_then("Checking P1U0 as 2764\nChecking P2U1 as 27512\nP2U1>?\n" + kHeading +
+                 "1    0    2764  LOW      0000    (none)  (none)\n"
+                 "2    1    27512 LOW      0000    COMPARE P.HEX\n"
+                 "P2U1>P1 U0 P2 U1\nP2U1>Q\n"),
+     {}, {},
+     {{"ZARVO.CFG", cfg_file(2, 1,
+                             {{.port = 1, .unit = 0, .size = 8192},
+                              {},
+                              {.port = 2, .unit = 1, .size = 65536, .dump_address = 0x40, .feature = 'C',
+                               .file = "P.HEX"}},
+                             {{0x3B00, "d\r"}})}},
+     0,
+     file_is("ZARVO.CFG", cfg_file(2, 1,
+                                   {{.port = 1, .unit = 0, .size = 8192},
+                                    {},
+                                    {.port = 2, .unit = 1, .size = 65536, .dump_address = 0x40, .feature = 'C',
+                                     .file = "P.HEX"}},
+                                   {{0x3B00, "d\r"}}))},
+    {"NoConfigSwitchSkipsTheFile", "Q\n", banner_then("P1U0>Q\n"), {"/n"}, {},
+     {{"ZARVO.CFG", cfg_file(2, 1, {{.port = 1, .unit = 0, .size = 8192}})}}},
+    {"UnitThatCannotOpenIsDropped", "?\nQ\nn\n",
+     banner_then("Checking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\nParallel Port DOES NOT EXIST\a\n"
+                 "P1U0>?\n" + kHeading + "1    0    (none)\nP1U0>Q\n" + kAsk + "n\n"),
+     {}, {{"ZVSIM", "noport@1"}}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}})}}},
+    {"KeyChangeAsks", "KF4,\"x\"\nQ\nn\n", banner_then("P1U0>KF4,\"x\"\nP1U0>Q\n" + kAsk + "n\n")},
+    {"KeySetBackAsksNothing", "KF4,\"zz\" KF4,\"abc\"\nQ\n", banner_then("P1U0>KF4,\"zz\" KF4,\"abc\"\nP1U0>Q\n"),
+     {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, "abc"}})}}},
+    // A save that fails part way (here the file size limit stands in for a
+    // full disk) leaves the old file as it was and no partial file behind.
+    {"FailedSaveKeepsTheOldFile", "P2\nQY\n",
+     banner_then("P1U0>P2\nP2U0>QY\nUNABLE TO WRITE CONFIGURATION FILE\a\n"), {}, {},
+     {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(90, 'k')}})}}, 500,
+     [](const std::string& dir) {
+         file_is("ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(90, 'k')}}))(dir);
+         only_files({"ZARVO.CFG"})(dir);
+     }},
+};
+
+// Files that could never have been written: each is reported, the defaults
+// are used, and nothing is opened.
+const std::string kValid = cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}});
+std::string with_byte(std::string s, std::size_t at, char c) {
+    s[at] = c;
+    return s;
+}
+
+const Case kInvalidFiles[] = {
+    {"Short", "QN\n", "", {}, {}, {{"ZARVO.CFG", kValid.substr(0, 731)}}},
+    {"WrongEndMark", "QN\n", "", {}, {}, {{"ZARVO.CFG", with_byte(kValid, 731, 0x43)}}},
+    {"NoKeySection", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_block(1, 0, {})}}},
+    {"KeySectionCutShort", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_block(1, 0, {}) + std::string("\x00\x3e" "ab", 4)}}},
+    {"UnknownKeyCode", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3A00, "x"}})}}},
+    {"DefinitionOf100Bytes", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(100, 'd')}})}}},
+    {"OddDeviceSize", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 3000}})}}},
+    {"ZeroDeviceSize", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0}})}}},
+    {"HugeDeviceSize", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0x20000}})}}},
+    {"LoadFileWithoutEnd", "QN\n", "", {}, {},
+     {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .file = std::string(65, 'F')}})}}},
+};
+
+class Units : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Units, Transcript) {
+    Case c = GetParam();
+    if (c.name != "DiagnosticForm") {
+        run_case(c);
+        return;
+    }
+    // Mask the machine's memory figures before comparing.
+    c.screen = crlf(c.screen);
+    std::string expected = c.screen;
+    c.screen = "";
+    c.after = [expected](const std::string& dir) {
+        std::string got = read_file(dir + "/.screen");
+        for (const char* label : {"CS: ", "DS: ", "SS: ", "FREE: "}) {
+            std::size_t at = got.find(label);
+            ASSERT_NE(at, std::string::npos) << label;
+            at += std::strlen(label);
+            std::size_t end = got.find_first_not_of("0123456789ABCDEF", at);
+            got.replace(at, end - at, "####");
+        }
+        EXPECT_EQ(got, expected);
+    };
+    c.check_screen = false;
+    run_case(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Units, ::testing::ValuesIn(kCases), [](const auto& info) { return info.param.name; });
+
+class InvalidFile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InvalidFile, UsesDefaults) {
+    Case c = GetParam();
+    c.keys = "?\nQN\n";
+    c.screen = banner_then(kInvalid + "P1U0>?\n" + kHeading + "1    0    (none)\nP1U0>QN\n");
+    run_case(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InvalidFile, ::testing::ValuesIn(kInvalidFiles),
+                         [](const auto& info) { return info.param.name; });
+
+// The longest definition a file may hold, 99 bytes, loads.
+TEST(ConfigFile, DefinitionOf99BytesLoads) {
+    run_case({"Keys99", "K\nQN\n",
+              banner_then("P1U0>K\n\nCurrently Defined Function Keys are:\n\nF1  \"\\rc%0 m\\r\"\nF2  \" as m\\r\"\n"
+                          "F3  \" at m\\r\"\nF4  \"" + std::string(99, 'd') + "\"\nF10 \"qn\\r\"\n\nP1U0>QN\n"),
+              {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(99, 'd')}})}}});
+}
+
+}  // namespace
+}  // namespace zv::transcript
