@@ -46,6 +46,20 @@ std::string visible(const std::string& s) {
     return out;
 }
 
+// Replaces the numbers after CS:, DS:, SS: and FREE: on every memory line.
+std::string mask_memory_figures(std::string screen) {
+    for (std::size_t line = screen.find("\nCS: "); line != std::string::npos; line = screen.find("\nCS: ", line + 1)) {
+        for (const char* label : {"CS: ", "DS: ", "SS: ", "FREE: "}) {
+            std::size_t at = screen.find(label, line);
+            if (at == std::string::npos) break;
+            at += std::strlen(label);
+            std::size_t end = screen.find_first_not_of("0123456789ABCDEF", at);
+            screen.replace(at, end - at, "####");
+        }
+    }
+    return screen;
+}
+
 }  // namespace
 
 std::string crlf(const std::string& text) {
@@ -123,9 +137,8 @@ void run_case(const Case& c) {
 
     std::string screen = read_file(screen_path);
     std::string expected = crlf(c.screen);
-    if (c.check_screen) {
-        EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
-    }
+    if (c.mask_memory_figures) screen = mask_memory_figures(screen);
+    EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
     if (c.after) c.after(dir);
     std::filesystem::remove_all(dir);
 }

@@ -23,9 +23,9 @@ struct Case {
     long file_size_limit = 0;
     // Checks on the directory after the run.
     std::function<void(const std::string& dir)> after = nullptr;
-    // Whether the screen is compared; a case may check it in `after`, from
-    // the file .screen in the directory.
-    bool check_screen = true;
+    // The memory figures of the diagnostic listing belong to the machine:
+    // with this set they are compared as "####".
+    bool mask_memory_figures = false;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }

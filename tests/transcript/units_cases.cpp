@@ -110,8 +110,8 @@ const Case kCases[] = {
      banner_then("P1U0>T2764 P2 U1 T16k\nChecking P1U0 as 2764\nChecking P2U1 as 27128\nP2U1>?????\n" + kHeading +
                  "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, 2, 2) +
                  "2    1    27128 LOW      0000    (none)  (none)\n" + diag(1, 2, 2, 2) +
-                 // The memory figures belong to the machine: only the line's shape is fixed.
-                 "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0002\nP2U1>QN\n")},
+                 "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0002\nP2U1>QN\n"),
+     {}, {}, {}, 0, nullptr, true},
     {"FailedOpeningFreesThePair", "T2764\nD\nP2 T2764\nP3 T2764\nP4 U3 T2764\nQN\n",
      banner_then("P1U0>T2764\nChecking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\n"
                  "Emulator is NOT OPERATIONAL\a\nP1U0>D\n" + error("D", "CURRENT EMULATOR TYPE NOT DEFINED") +
@@ -212,32 +212,41 @@ const Case kInvalidFiles[] = {
      {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .file = std::string(65, 'F')}})}}},
 };
 
+// ZVD overrides the calibrated delays (both 2) of every unit opened, or
+// leaves them when its text is anything but "read,latch" with either left out.
+Case delay_case(const char* name, const char* zvd, int rdelay, int ldelay) {
+    return {name, "T2764\n?????\nQN\n",
+            banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>?????\n" + kHeading +
+                        "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, rdelay, ldelay) +
+                        "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0001\nP1U0>QN\n"),
+            {}, {{"ZVD", zvd}}, {}, 0, nullptr, true};
+}
+
+const Case kDelayCases[] = {
+    delay_case("Both", "10,20", 10, 20),   delay_case("LatchOnly", ",20", 2, 20),
+    delay_case("ReadOnly", "10", 10, 2),   delay_case("Trailing", "10x", 2, 2),
+    delay_case("Empty", "", 2, 2),         delay_case("Wrapping", "65537,0", 1, 0),
+};
+
+class Delays : public ::testing::TestWithParam<Case> {};
+TEST_P(Delays, Transcript) { run_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, Delays, ::testing::ValuesIn(kDelayCases),
+                         [](const auto& info) { return info.param.name; });
+
+// The trace shows each register access of an opening.
+TEST(Trace, RecordsRegisterAccesses) {
+    run_case({"Trace", "T2708\nQN\n", banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>QN\n"), {},
+              {{"ZVTRACE", "trace.txt"}}, {}, 0, [](const std::string& dir) {
+                  std::string trace = read_file(dir + "/trace.txt");
+                  // The opening starts with the rest value and the open command.
+                  EXPECT_EQ(trace.substr(0, 42), "P1 U0 CTRL 09\nP1 U0 DATA 0F\nP1 U0 CTRL 0B\n");
+                  EXPECT_NE(trace.find("P1 U0 STATUS 7F\n"), std::string::npos);
+              }});
+}
+
 class Units : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Units, Transcript) {
-    Case c = GetParam();
-    if (c.name != "DiagnosticForm") {
-        run_case(c);
-        return;
-    }
-    // Mask the machine's memory figures before comparing.
-    c.screen = crlf(c.screen);
-    std::string expected = c.screen;
-    c.screen = "";
-    c.after = [expected](const std::string& dir) {
-        std::string got = read_file(dir + "/.screen");
-        for (const char* label : {"CS: ", "DS: ", "SS: ", "FREE: "}) {
-            std::size_t at = got.find(label);
-            ASSERT_NE(at, std::string::npos) << label;
-            at += std::strlen(label);
-            std::size_t end = got.find_first_not_of("0123456789ABCDEF", at);
-            got.replace(at, end - at, "####");
-        }
-        EXPECT_EQ(got, expected);
-    };
-    c.check_screen = false;
-    run_case(c);
-}
+TEST_P(Units, Transcript) { run_case(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Units, ::testing::ValuesIn(kCases), [](const auto& info) { return info.param.name; });
 

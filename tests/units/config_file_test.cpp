@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "console/console.h"
+#include "console/function_keys.h"
+#include "driver/driver.h"
+#include "support/fake_terminal.h"
+#include "transcript/config_fixture.h"
+#include "units/config_file.h"
+#include "units/eprom_types.h"
+
+namespace zv::units {
+namespace {
+
+using transcript::cfg_block;
+using transcript::cfg_file;
+
+class ConfigFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console::bind(term, clock);
+        console::reset_function_keys();
+        set_defaults(cfg);
+        char dir_template[] = "/tmp/zv-config-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir = dir_template;
+        path = dir + "/ZARVO.CFG";
+    }
+    void TearDown() override {
+        detach_all();
+        console::reset_function_keys();
+        std::remove(path.c_str());
+        rmdir(dir.c_str());
+    }
+    void detach_all() {
+        for (OpenUnit& s : cfg.states) {
+            driver::the_driver().detach(s.Handle);
+            s.Handle = nullptr;
+        }
+    }
+    void write(const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::string read() {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testing::FakeTerminal term;
+    testing::FakeClock clock;
+    Config cfg;
+    std::string dir;
+    std::string path;
+};
+
+// Every field at a distinct value, the reserved byte set and old bytes after
+// the load file's end: the block survives decoding and encoding unchanged.
+TEST_F(ConfigFile, BlockRoundTripsByteForByte) {
+    std::string block = cfg_block(0x378, 3,
+                                  {{.port = 0x378, .unit = 3, .size = 16384, .load_start = 0x11223344,
+                                    .load_length = 0x55667788, .load_target = 0x99AA, .load_width = 0xBBCC,
+                                    .dump_address = 0xDDEE, .compare = 0xF00F, .feature = 'S', .reset = 9,
+                                    .file = std::string("A.HEX\0junk", 10)},
+                                   {.port = 0, .unit = 2, .size = 12345}},
+                                  0xCAFEBABE, 0x20);
+    block[9] = 0x5A;
+    uint8_t bytes[kBlockSize];
+    std::memcpy(bytes, block.data(), kBlockSize);
+    Config c;
+    decode_block(bytes, c);
+    EXPECT_EQ(c.header.dump_length, 0xCAFEBABEu);
+    EXPECT_EQ(c.header.port, 0x378);
+    EXPECT_EQ(c.units[0].compare_address, 0xF00F);
+    EXPECT_STREQ(c.units[0].load_file, "A.HEX");
+    uint8_t again[kBlockSize];
+    encode_block(c, again);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(again), kBlockSize), block);
+}
+
+TEST_F(ConfigFile, DefaultsMatchTheLayout) {
+    uint8_t bytes[kBlockSize];
+    encode_block(cfg, bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), kBlockSize), cfg_block(1, 0, {}));
+    EXPECT_FALSE(configuration_changed(cfg));
+}
+
+TEST_F(ConfigFile, SaveWritesKeysInTableOrderAndLoadsBack) {
+    cfg.header.port = 2;
+    console::FunctionKey* keys = console::function_keys();
+    ASSERT_TRUE(console::load_function_key(keys[30], "c1"));   // C1
+    ASSERT_TRUE(console::load_function_key(keys[3], "f4\r"));  // F4
+    update_configuration(cfg, interp::kQuitSave, path.c_str());
+    EXPECT_EQ(read(), cfg_file(2, 0, {}, {{0x3E00, "f4\r"}, {0x5E00, "c1"}}));
+    EXPECT_FALSE(configuration_changed(cfg));
+
+    console::reset_function_keys();
+    Config loaded;
+    set_defaults(loaded);
+    load_configuration(loaded, path.c_str());
+    EXPECT_EQ(term.screen, "");
+    EXPECT_EQ(loaded.header.port, 2);
+    EXPECT_STREQ(keys[3].current, "f4\r");
+    EXPECT_STREQ(keys[30].stored, "c1");
+}
+
+TEST_F(ConfigFile, UnwritablePlaceIsReported) {
+    cfg.header.port = 2;
+    update_configuration(cfg, interp::kQuitSave, (dir + "/missing/ZARVO.CFG").c_str());
+    EXPECT_EQ(term.screen, "UNABLE TO WRITE CONFIGURATION FILE\a\r\n");
+    EXPECT_TRUE(configuration_changed(cfg));
+}
+
+TEST_F(ConfigFile, MissingFileKeepsDefaultsSilently) {
+    load_configuration(cfg, path.c_str());
+    EXPECT_EQ(term.screen, "");
+    EXPECT_EQ(cfg.header.port, 1);
+}
+
+// Damaged files of every kind either load or are reported, and never leave
+// a unit record the program could not have made.
+TEST_F(ConfigFile, DamagedFilesNeverBreakTheProgram) {
+    const std::string base =
+        cfg_file(2, 1,
+                 {{.port = 1, .unit = 0, .size = 8192, .file = "A.HEX"},
+                  {.port = 2, .unit = 1, .size = 65536, .load_start = 5, .compare = 0x10, .feature = 'C'},
+                  {.port = 0x378, .unit = 3, .size = 1024}},
+                 {{0x3B00, "\rc%0 m\r"}, {0x6700, std::string(99, 'x')}});
+    std::mt19937 random(20261222);
+    int invalid = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = base;
+        switch (random() % 5) {
+            case 0:  // cut short
+                bytes.resize(random() % bytes.size());
+                break;
+            case 1:  // bits flipped anywhere
+                for (int i = 1 + random() % 8; i > 0; --i) bytes[random() % bytes.size()] ^= 1 << (random() % 8);
+                break;
+            case 2:  // bits flipped in the unit records
+                for (int i = 1 + random() % 4; i > 0; --i) bytes[10 + random() % 270] ^= 1 << (random() % 8);
+                break;
+            case 3:  // an oversized key section of random records
+                bytes.resize(732);
+                for (int i = random() % 4000; i > 0; --i) bytes += static_cast<char>(random() % 4 ? 'k' : random());
+                break;
+            default:  // random garbage
+                bytes.assign(random() % 2000, '\0');
+                for (char& c : bytes) c = static_cast<char>(random());
+                break;
+        }
+        write(bytes);
+        term.screen.clear();
+        console::reset_function_keys();
+        set_defaults(cfg);
+        load_configuration(cfg, path.c_str());
+
+        bool reported = term.screen.find("INVALID CONFIGURATION FILE\r\nUsing Defaults\a\r\n") != std::string::npos;
+        invalid += reported;
+        for (std::size_t i = 0; i < cfg.units.size(); ++i) {
+            const UnitRecord& r = cfg.units[i];
+            if (r.port == 0) continue;
+            EXPECT_TRUE(is_device_size(r.device_size)) << round;
+            EXPECT_NE(std::memchr(r.load_file, 0, kLoadFileSize), nullptr) << round;
+            EXPECT_NE(cfg.states[i].Handle, nullptr) << round;
+        }
+        if (cfg.current_record) {
+            EXPECT_EQ(cfg.current_record->port, cfg.header.port);
+            EXPECT_EQ(cfg.current_record->unit, cfg.header.unit);
+        }
+        configuration_changed(cfg);
+        detach_all();
+    }
+    // The damage is real: most files are refused, and some still load.
+    EXPECT_GT(invalid, 500);
+    EXPECT_LT(invalid, 1500);
+}
+
+}  // namespace
+}  // namespace zv::units
