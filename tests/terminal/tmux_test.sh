@@ -23,6 +23,9 @@ stty -g > before.txt
 echo "exit status \$?"
 stty -g > after.txt
 echo ALL-DONE
+"$zv" =ABCD
+stty -g > after-signal.txt
+echo SIGNAL-DONE
 sleep 60
 SCRIPT
 
@@ -90,6 +93,17 @@ expect "exit status 0"
 
 if ! cmp -s "$dir/before.txt" "$dir/after.txt"; then
     echo "FAILED: the terminal modes were not restored" >&2
+    exit 1
+fi
+
+# Ended by SIGTERM, the program still gives the terminal back.
+expect "ABCD = ABCD = #43981"
+shell_pid=$(tmux -L "$sock" display -p -t 0 '#{pane_pid}')
+zv_pid=$(pgrep -P "$shell_pid" | head -n 1)
+kill -TERM "$zv_pid"
+expect "SIGNAL-DONE"
+if ! cmp -s "$dir/before.txt" "$dir/after-signal.txt"; then
+    echo "FAILED: the terminal modes were not restored after SIGTERM" >&2
     exit 1
 fi
 echo "terminal test passed"

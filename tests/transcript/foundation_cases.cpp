@@ -71,6 +71,20 @@ const Case kCases[] = {
                  "vals.cmd>" + values(41) + "\n" + "COMMAND ERROR NEAR \"1\"\nTOO MANY ARGUMENTS\a\n" +
                  "P1U0>\n"),
      {}, {}, {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
+    {"HelpOption", "", "Usage: zv [/n] [command ...]\nInteractive control program for EPROM emulator units.\n\n"
+                       "  /n           start without reading ZARVO.CFG\n"
+                       "  command ...  a command line run after the ZARVO environment text\n"
+                       "  --help       show this text\n  --version    show the version\n\n"
+                       "Type h at the prompt for help on the commands, q to quit.\n",
+     {"--help"}, {}, {}, 0, nullptr, false, true},
+    {"VersionOption", "", "zv 2.9\n", {"--version"}, {}, {}, 0, nullptr, false, true},
+    // Only as the sole argument: otherwise it is command text like any other.
+    {"HelpOptionAmongOthers", "", banner_then("COMMAND LINE: --help =1 \nCOMMAND ERROR NEAR \"--help\"\n"
+                                              "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+     {"--help", "=1"}},
+    // A start-up text longer than the line buffer is cut to fit it.
+    {"OverlongZarvoText", "", banner_then("P1U0>\n"), {}, {{"ZARVO", ";" + std::string(5000, 'x')}}},
+    {"OverlongCommandLine", "", banner_then("1 = 1  = #1\nP1U0>\n"), {"=1", ";" + std::string(5000, 'y')}},
     {"CommandLineText", "QN\n",
      banner_then("5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
                  "P1U0>QN\n"),

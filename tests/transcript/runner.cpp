@@ -136,7 +136,7 @@ void run_case(const Case& c) {
     }
 
     std::string screen = read_file(screen_path);
-    std::string expected = crlf(c.screen);
+    std::string expected = c.plain_lines ? c.screen : crlf(c.screen);
     if (c.mask_memory_figures) screen = mask_memory_figures(screen);
     EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
     if (c.after) c.after(dir);

@@ -26,6 +26,9 @@ struct Case {
     // The memory figures of the diagnostic listing belong to the machine:
     // with this set they are compared as "####".
     bool mask_memory_figures = false;
+    // The screen is compared as written, without turning "\n" into CR LF
+    // (for text written before the console is set up).
+    bool plain_lines = false;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
