@@ -156,28 +156,19 @@ uint16_t PosixTerminal::next_key(bool wait) {
     }
 }
 
-uint16_t PosixTerminal::wait_key() {
+uint16_t PosixTerminal::take_key(bool wait) {
     flush();
-    if (peeked_) {
-        uint16_t k = peeked_;
-        peeked_ = 0;
-        return k;
-    }
-    uint16_t k = next_key(true);
-    return k ? k : kKeyCtrlC;
-}
-
-uint16_t PosixTerminal::poll_key() {
-    flush();
-    if (peeked_) {
-        uint16_t k = peeked_;
-        peeked_ = 0;
-        return k;
-    }
-    uint16_t k = next_key(false);
-    if (k == 0 && input_ended()) return kKeyCtrlC;
+    uint16_t k = peeked_;
+    peeked_ = 0;
+    if (!k) k = next_key(wait);
+    // Once input has ended, every read answers as Ctrl-C would.
+    if (k == 0 && (wait || input_ended())) k = kKeyCtrlC;
     return k;
 }
+
+uint16_t PosixTerminal::wait_key() { return take_key(true); }
+
+uint16_t PosixTerminal::poll_key() { return take_key(false); }
 
 uint16_t PosixTerminal::peek_key() {
     flush();

@@ -39,6 +39,8 @@ private:
     // Decodes the next key from the bytes read so far, reading more as
     // needed; with `wait` false it only reads what is already there.
     uint16_t next_key(bool wait);
+    // A peeked key, or the next one.
+    uint16_t take_key(bool wait);
     void control(const char* sequence);
 
     int in_;
