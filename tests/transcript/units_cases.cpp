@@ -143,6 +143,8 @@ const Case kCases[] = {
                                        {{0x3E00, "d 0\r"}, {0x6700, "\x01"}}))(dir);
          only_files({"ZARVO.CFG"})(dir);
      }},
+    {"NoAnswerAtEndOfInputSavesNothing", "T2764\nQ\n",
+     banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "\n"), {}, {}, {}, 0, only_files({})},
     {"QuitYesSavesWithoutAsking", "T2764\nQUITY\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITY\n"),
      {}, {}, {}, 0, file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
     {"QuitNoNeverSaves", "T2764\nQUITN\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITN\n"),
