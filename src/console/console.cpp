@@ -8,12 +8,11 @@ namespace zv::console {
 
 namespace {
 
-// The device keeps the screen as found (there is no video mode to set), so
-// the console state of a PC run in an 80-column mode is all that is left.
+// The terminal is kept as found: there is no video mode to set or restore,
+// so the console state is the device, the clock and the print buffer.
 struct ConsoleState {
     platform::Terminal* terminal = nullptr;
     platform::Clock* clock = nullptr;
-    uint8_t entry_mode = 255;
     char print_buffer[kPrintBufferSize];
 };
 

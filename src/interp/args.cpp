@@ -217,30 +217,22 @@ const char* parse_arguments(ArgTable& t, const char* position, const char* spec)
             }
         } else if (upper == 'S') {
             error = "INVALID STRING ARGUMENT\a\n";
-        } else if (upper == 'V' || upper == 'D') {
-            const char* end = value_token_end(p);
-            std::size_t length = static_cast<std::size_t>(end - p);
-            uint32_t v = 0;
-            if (!evaluate_value(p, length, v)) {
-                error = "INVALID VALUE ARGUMENT\a\n";
-            } else if (char* text = pool_store(t, p, length)) {
-                a.kind = kValue;
-                a.value = v;
-                a.text = text;
-                p = end;
-                if (*p == ',') ++p;
-            } else {
-                error = "ARGUMENTS TOO LONG\a\n";
-            }
         } else {
-            const char* end = word_end(p);
-            if (char* text = pool_store(t, p, static_cast<std::size_t>(end - p))) {
-                a.kind = kWord;
+            // A value token or a word: kept as typed, one comma after it
+            // stepped over.
+            bool value = upper == 'V' || upper == 'D';
+            const char* end = value ? value_token_end(p) : word_end(p);
+            std::size_t length = static_cast<std::size_t>(end - p);
+            char* text = nullptr;
+            if (value && !evaluate_value(p, length, a.value)) {
+                error = "INVALID VALUE ARGUMENT\a\n";
+            } else if (!(text = pool_store(t, p, length))) {
+                error = "ARGUMENTS TOO LONG\a\n";
+            } else {
+                a.kind = value ? kValue : kWord;
                 a.text = text;
                 p = end;
                 if (*p == ',') ++p;
-            } else {
-                error = "ARGUMENTS TOO LONG\a\n";
             }
         }
         if (error) break;

@@ -39,8 +39,9 @@ int run(int argc, char** argv, const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) console::console_print("%s\n", w.c_str());
 
     const char* zarvo = platform::get_env("ZARVO");
-    std::string zarvo_text = zarvo ? zarvo : "";
-    zarvo_text.erase(0, std::min(zarvo_text.size(), zarvo_text.find_first_not_of(" \t\n\v\f\r")));
+    if (!zarvo) zarvo = "";
+    while (interp::is_whitespace(*zarvo)) ++zarvo;
+    std::string zarvo_text = zarvo;
 
     units::Config& cfg = units::config();
     units::set_defaults(cfg);

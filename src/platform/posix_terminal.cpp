@@ -1,5 +1,7 @@
 #include "platform/posix_terminal.h"
 
+#include "platform/files.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -42,24 +44,6 @@ void on_deadly_signal(int sig) {
 }
 
 constexpr int kDeadlySignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd pfd{fd, POLLOUT, 0};
-                poll(&pfd, 1, 100);
-                continue;
-            }
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // Terminfo readings only for a real keyboard: scripted key bytes decode
 // the same on every machine, whatever TERM says.
@@ -162,7 +146,7 @@ uint16_t PosixTerminal::take_key(bool wait) {
     peeked_ = 0;
     if (!k) k = next_key(wait);
     // Once input has ended, every read answers as Ctrl-C would.
-    if (k == 0 && (wait || input_ended())) k = kKeyCtrlC;
+    if (k == 0 && (wait || input_ended())) k = key::kCtrlC;
     return k;
 }
 

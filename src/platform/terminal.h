@@ -8,9 +8,6 @@
 
 namespace zv::platform {
 
-// Key word of Ctrl-C; input that has ended reads as this key.
-constexpr uint16_t kKeyCtrlC = 0x2E03;
-
 class Terminal {
 public:
     virtual ~Terminal() = default;
@@ -26,7 +23,8 @@ public:
     // blinks when blink is set, and is plain otherwise.
     virtual void blank_line(bool blink) = 0;
 
-    // The next key word, waiting for it; Ctrl-C once input has ended.
+    // The next key word, waiting for it; Ctrl-C (key::kCtrlC) once input
+    // has ended.
     virtual uint16_t wait_key() = 0;
     // 0 when no key is waiting, otherwise the key word; Ctrl-C once input
     // has ended.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/function_keys.h"
+#include "platform/files.h"
 #include "units/eprom_types.h"
 #include "units/selection.h"
 
@@ -90,17 +90,6 @@ std::vector<uint8_t> file_contents(const Config& cfg) {
     return bytes;
 }
 
-bool write_all(int fd, const uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Writes the whole file beside the old one and puts it in its place only
 // when it is complete, so a failure part way leaves the old settings whole.
 bool save_file(const Config& cfg, const char* path) {
@@ -117,7 +106,7 @@ bool save_file(const Config& cfg, const char* path) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && platform::write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path) == 0;
     if (!ok) unlink(temporary.c_str());
@@ -203,7 +192,8 @@ void load_configuration(Config& cfg, const char* path) {
         report_invalid(cfg);
         return;
     }
-    decode_block(cfg.reference, cfg);
+    cfg.header = read.header;
+    cfg.units = read.units;
     cfg.states = OpenUnitTable{};
     for (std::size_t i = 0; i < cfg.units.size(); ++i) {
         UnitRecord& r = cfg.units[i];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "platform/terminal.h"
 
 namespace zv::testing {
@@ -49,7 +50,7 @@ public:
     uint16_t poll_key() override { return keys.empty() && !ended_when_empty ? 0 : next(); }
     uint16_t peek_key() override { return keys.empty() ? 0 : keys.front(); }
     void discard_keys() override {
-        if (!scripted) keys.clear();
+        keys.clear();
         keys.insert(keys.end(), arriving.begin(), arriving.end());
         arriving.clear();
     }
@@ -64,7 +65,7 @@ public:
 
 private:
     uint16_t next() {
-        if (keys.empty()) return platform::kKeyCtrlC;
+        if (keys.empty()) return platform::key::kCtrlC;
         uint16_t k = keys.front();
         keys.pop_front();
         return k;
