@@ -76,7 +76,8 @@ void per_byte(benchmark::State& state, const Device& d) {
 
 void verified_write(benchmark::State& state, const Device& d) {
     zv::driver::port_access::SimulatedAccess sim;
-    Driver driver(sim);
+    zv::platform::NoLockState locks;
+    Driver driver(sim, locks, &sim.store_faults());
     UnitHandle* h = driver.attach(1, 0, d.size);
     std::vector<uint8_t> source(d.device_size);
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 13 + 1);

@@ -1,41 +1,54 @@
 // Console output and keyboard primitives: the only path between the program
-// and the operator. Everything goes through the bound console device.
+// and the operator. Everything goes through the console's device.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
+#include "console/function_keys.h"
+#include "console/history.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
 namespace zv::console {
 
-// Makes the device and clock the console's, with fresh console state.
-void bind(platform::Terminal& terminal, platform::Clock& clock);
-platform::Terminal& device();
-
 constexpr std::size_t kPrintBufferSize = 500;
 
-void console_setup();
-void console_restore();
-void console_suspend(const char* first, const char* second);
-void console_resume(bool wait);
+// The console of one run: its device and clock, and what the operator has
+// set up on it (function keys, history).
+struct Console {
+    Console(platform::Terminal& device, platform::Clock& clock) : terminal(device), clock(clock) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
-void console_put_char(char c);
-void console_put_text(const char* text);
-void console_write(const char* text, char newline = '\n');
-void console_new_line();
-void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void console_vprint(const char* format, va_list args);
+    platform::Terminal& terminal;
+    platform::Clock& clock;
+    FunctionKeyTable function_keys;
+    History history;
+    char print_buffer[kPrintBufferSize] = {};
+};
 
-uint16_t wait_key();
-uint16_t poll_key();
-bool input_ended();
-bool check_cancel();
-int pause_output();
-char ask_yes_no(const char* prompt);
-void set_cursor_shape(int shape);
-void beep();
-void delay_ms(uint16_t ms);
+void console_setup(Console& con);
+void console_restore(Console& con);
+void console_suspend(Console& con, const char* first, const char* second);
+void console_resume(Console& con, bool wait);
+
+void console_put_char(Console& con, char c);
+void console_put_text(Console& con, const char* text);
+void console_write(Console& con, const char* text, char newline = '\n');
+void console_new_line(Console& con);
+void console_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void console_vprint(Console& con, const char* format, va_list args);
+
+uint16_t wait_key(Console& con);
+uint16_t poll_key(Console& con);
+bool input_ended(Console& con);
+bool check_cancel(Console& con);
+int pause_output(Console& con);
+char ask_yes_no(Console& con, const char* prompt);
+void set_cursor_shape(Console& con, int shape);
+void beep(Console& con);
+void delay_ms(Console& con, uint16_t ms);
 
 }  // namespace zv::console

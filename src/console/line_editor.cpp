@@ -8,15 +8,12 @@
 
 #include "console/console.h"
 #include "console/function_keys.h"
+#include "console/history.h"
 #include "platform/keys.h"
 
 namespace zv::console {
 
 namespace {
-
-// The command history, oldest first.
-char* history[kHistorySize] = {};
-std::size_t history_stored = 0;
 
 constexpr uint16_t kEnter = 13;
 constexpr uint16_t kEscape = 27;
@@ -25,6 +22,7 @@ constexpr uint16_t kTab = 9;
 
 // The editing state of one call.
 struct Editor {
+    Console& con;
     const char* prompt;
     char* start;
     char* cursor;
@@ -33,17 +31,17 @@ struct Editor {
     std::size_t history_position;
 };
 
-void write_range(const char* from, const char* to) {
-    for (const char* p = from; p < to; ++p) console_put_char(*p);
+void write_range(Console& con, const char* from, const char* to) {
+    for (const char* p = from; p < to; ++p) console_put_char(con, *p);
 }
 
-void write_repeated(char c, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) console_put_char(c);
+void write_repeated(Console& con, char c, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) console_put_char(con, c);
 }
 
 void write_prompt_line_start(const Editor& e) {
-    console_put_char('\r');
-    console_put_text(e.prompt);
+    console_put_char(e.con, '\r');
+    console_put_text(e.con, e.prompt);
 }
 
 bool is_separator(unsigned char c) {
@@ -61,7 +59,7 @@ bool is_separator(unsigned char c) {
 
 void erase_shown_line(Editor& e) {
     if (e.cursor != e.start) write_prompt_line_start(e);
-    write_repeated(' ', static_cast<std::size_t>(e.end - e.start));
+    write_repeated(e.con, ' ', static_cast<std::size_t>(e.end - e.start));
     write_prompt_line_start(e);
 }
 
@@ -71,7 +69,7 @@ void show_history_line(Editor& e, const char* text) {
     std::size_t length = strnlen(text, kLineLimit);
     std::memcpy(e.start, text, length);
     e.end = e.cursor = e.start + length;
-    write_range(e.start, e.end);
+    write_range(e.con, e.start, e.end);
 }
 
 void type_character(Editor& e, char c) {
@@ -80,14 +78,14 @@ void type_character(Editor& e, char c) {
         if (!full) ++e.end;
         std::memmove(e.cursor + 1, e.cursor, static_cast<std::size_t>(e.end - e.cursor - 1));
         *e.cursor++ = c;
-        console_put_char(c);
-        write_range(e.cursor, e.end);
-        write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor));
+        console_put_char(e.con, c);
+        write_range(e.con, e.cursor, e.end);
+        write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
         return;
     }
     if (static_cast<std::size_t>(e.cursor - e.start) >= kLineLimit) return;
     *e.cursor++ = c;
-    console_put_char(c);
+    console_put_char(e.con, c);
     if (e.cursor > e.end) e.end = e.cursor;
 }
 
@@ -95,14 +93,14 @@ void delete_at_cursor(Editor& e) {
     if (e.cursor >= e.end) return;
     std::memmove(e.cursor, e.cursor + 1, static_cast<std::size_t>(e.end - e.cursor - 1));
     --e.end;
-    write_range(e.cursor, e.end);
-    console_put_char(' ');
-    write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor) + 1);
+    write_range(e.con, e.cursor, e.end);
+    console_put_char(e.con, ' ');
+    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor) + 1);
 }
 
 void backspace(Editor& e) {
     if (e.cursor == e.start) return;
-    console_put_text("\b \b");
+    console_put_text(e.con, "\b \b");
     if (e.cursor == e.end) {
         --e.cursor;
         --e.end;
@@ -119,7 +117,7 @@ void word_left(Editor& e) {
     while (target > e.start && is_separator(static_cast<unsigned char>(target[-1]))) --target;
     if (target == e.start) return;  // only separators before the cursor
     while (target > e.start && !is_separator(static_cast<unsigned char>(target[-1]))) --target;
-    write_repeated('\b', static_cast<std::size_t>(e.cursor - target));
+    write_repeated(e.con, '\b', static_cast<std::size_t>(e.cursor - target));
     e.cursor = target;
 }
 
@@ -129,7 +127,7 @@ void word_right(Editor& e) {
     while (target < e.end && !is_separator(static_cast<unsigned char>(*target))) ++target;
     while (target < e.end && is_separator(static_cast<unsigned char>(*target))) ++target;
     if (target == e.end) return;
-    write_range(e.cursor, target);
+    write_range(e.con, e.cursor, target);
     e.cursor = target;
 }
 
@@ -137,18 +135,18 @@ void history_up(Editor& e) {
     if (e.history_position == 0) return;
     erase_shown_line(e);
     --e.history_position;
-    show_history_line(e, history[e.history_position]);
+    show_history_line(e, e.con.history.line(e.history_position));
 }
 
 void history_down(Editor& e) {
-    if (e.history_position >= history_stored) return;
+    if (e.history_position >= e.con.history.count()) return;
     erase_shown_line(e);
     ++e.history_position;
-    if (e.history_position == history_stored) {
+    if (e.history_position == e.con.history.count()) {
         e.cursor = e.end = e.start;
         return;
     }
-    show_history_line(e, history[e.history_position]);
+    show_history_line(e, e.con.history.line(e.history_position));
 }
 
 // Hands the key to the function keys; returns the key to act on next
@@ -156,11 +154,11 @@ void history_down(Editor& e) {
 uint16_t function_key(Editor& e, uint16_t code) {
     *e.end = 0;
     std::size_t old_length = static_cast<std::size_t>(e.end - e.start);
-    int result = expand_function_key(code, e.start, e.cursor, e.insert);
+    int result = expand_function_key(e.con.function_keys, code, e.start, e.cursor, e.insert);
     if (result != 1 && result != 13) return 0;
 
     write_prompt_line_start(e);
-    write_repeated(' ', old_length);
+    write_repeated(e.con, ' ', old_length);
 
     std::size_t length = strnlen(e.start, kLineLimit + 1);
     if (length > kLineLimit) length = kLineLimit;
@@ -169,22 +167,22 @@ uint16_t function_key(Editor& e, uint16_t code) {
     if (e.cursor > e.end || e.cursor < e.start) e.cursor = e.end;
 
     write_prompt_line_start(e);
-    write_range(e.start, e.end);
-    write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor));
+    write_range(e.con, e.start, e.end);
+    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
     return result == 13 ? kEnter : 0;
 }
 
 void finish_line(Editor& e) {
     *e.end = 0;
-    console_new_line();
-    history_add(e.start);
+    console_new_line(e.con);
+    e.con.history.add(e.start);
 }
 
 }  // namespace
 
-bool read_line(char* line, const char* prompt) {
-    Editor e{prompt, line, line, line, false, history_stored};
-    console_put_text(prompt);
+bool read_line(Console& con, char* line, const char* prompt) {
+    Editor e{con, prompt, line, line, line, false, con.history.count()};
+    console_put_text(con, prompt);
     uint16_t pending = 0;
     for (;;) {
         uint16_t code;
@@ -192,10 +190,10 @@ bool read_line(char* line, const char* prompt) {
             code = pending;
             pending = 0;
         } else {
-            set_cursor_shape(e.insert ? 2 : 1);
-            uint16_t word = wait_key();
-            set_cursor_shape(0);
-            if (word == platform::key::kCtrlC && input_ended()) {
+            set_cursor_shape(con, e.insert ? 2 : 1);
+            uint16_t word = wait_key(con);
+            set_cursor_shape(con, 0);
+            if (word == platform::key::kCtrlC && input_ended(con)) {
                 // A partly typed line still counts; an empty one means there
                 // is nothing more to read.
                 if (e.end == e.start) {
@@ -226,11 +224,11 @@ bool read_line(char* line, const char* prompt) {
             case platform::key::kLeft:
                 if (e.cursor > e.start) {
                     --e.cursor;
-                    console_put_char('\b');
+                    console_put_char(e.con, '\b');
                 }
                 break;
             case platform::key::kRight:
-                if (e.cursor < e.end) console_put_char(*e.cursor++);
+                if (e.cursor < e.end) console_put_char(e.con, *e.cursor++);
                 break;
             case platform::key::kHome:
                 if (e.cursor != e.start) {
@@ -239,16 +237,16 @@ bool read_line(char* line, const char* prompt) {
                 }
                 break;
             case platform::key::kEnd:
-                write_range(e.cursor, e.end);
+                write_range(e.con, e.cursor, e.end);
                 e.cursor = e.end;
                 break;
             case kTab:
-                for (int i = 0; i < 10 && e.cursor < e.end; ++i) console_put_char(*e.cursor++);
+                for (int i = 0; i < 10 && e.cursor < e.end; ++i) console_put_char(e.con, *e.cursor++);
                 break;
             case platform::key::kShiftTab:
                 for (int i = 0; i < 10 && e.cursor > e.start; ++i) {
                     --e.cursor;
-                    console_put_char('\b');
+                    console_put_char(e.con, '\b');
                 }
                 break;
             case platform::key::kCtrlLeft:
@@ -258,8 +256,8 @@ bool read_line(char* line, const char* prompt) {
                 word_right(e);
                 break;
             case platform::key::kCtrlEnd:
-                write_repeated(' ', static_cast<std::size_t>(e.end - e.cursor));
-                write_repeated('\b', static_cast<std::size_t>(e.end - e.cursor));
+                write_repeated(e.con, ' ', static_cast<std::size_t>(e.end - e.cursor));
+                write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
                 e.end = e.cursor;
                 break;
             case platform::key::kInsert:
@@ -279,35 +277,6 @@ bool read_line(char* line, const char* prompt) {
                 break;
         }
     }
-}
-
-void history_add(const char* line) {
-    if (line == nullptr || line[0] == 0) return;
-    if (history_stored > 0 && std::strcmp(history[history_stored - 1], line) == 0) return;
-    std::size_t size = std::strlen(line) + 1;
-    char* copy = new (std::nothrow) char[size];
-    if (copy == nullptr) return;
-    std::memcpy(copy, line, size);
-    if (history_stored == kHistorySize) {
-        delete[] history[0];
-        std::memmove(history, history + 1, (kHistorySize - 1) * sizeof history[0]);
-        --history_stored;
-    }
-    history[history_stored++] = copy;
-}
-
-std::size_t history_count() { return history_stored; }
-
-const char* history_line(std::size_t index) {
-    return index < history_stored ? history[index] : nullptr;
-}
-
-void history_clear() {
-    for (std::size_t i = 0; i < history_stored; ++i) {
-        delete[] history[i];
-        history[i] = nullptr;
-    }
-    history_stored = 0;
 }
 
 }  // namespace zv::console

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "driver/delay.h"
-#include "driver/port_access/simulated.h"
 #include "platform/lock_state.h"
 
 namespace zv::driver {
@@ -43,11 +42,10 @@ constexpr uint16_t kDelayLimit = 100;
 // The latch delay the read-delay search runs with: long enough for any unit.
 constexpr uint16_t kSafeLatchDelay = 100;
 
-Driver* installed = nullptr;
-
 }  // namespace
 
-Driver::Driver(port_access::PortAccess& port) : port_(port) {}
+Driver::Driver(port_access::PortAccess& port, platform::LockState& locks, port_access::StoreFaults* faults)
+    : port_(port), locks_(locks), faults_(faults) {}
 
 Driver::~Driver() {
     for (UnitHandle& entry : handles_) detach(&entry);
@@ -267,7 +265,7 @@ void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* so
     for (uint16_t i = 0;;) {
         latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
         a = image_offset(a, entry.address_mask);
-        if (port_.store_takes(entry.link, a, entry.address_mask)) entry.image[a] = source[i];
+        if (!faults_ || faults_->store_takes(entry.link, a, entry.address_mask)) entry.image[a] = source[i];
         latch(entry, source[i], kStrobeData);
         command(entry, kCommandStore);
         command(entry, kCommandWrite);
@@ -358,7 +356,7 @@ uint8_t Driver::poll_feature_status(UnitHandle* handle, uint16_t& address_out, u
     address_out = 0;
     if (!usable(handle)) return 0;
     UnitHandle& entry = *handle;
-    platform::LockState& locks = platform::lock_state();
+    platform::LockState& locks = locks_;
 
     ++entry.activity_address;
     // Scroll Lock holds the shown address within one 16-byte block.
@@ -402,16 +400,5 @@ uint8_t Driver::poll_feature_status(UnitHandle* handle, uint16_t& address_out, u
     close_sequence(entry);
     return hits;
 }
-
-// ---------------------------------------------------------------------------
-
-Driver& the_driver() {
-    if (installed) return *installed;
-    static port_access::SimulatedAccess simulated;
-    static Driver fallback(simulated);
-    return fallback;
-}
-
-void install_driver(Driver* driver) { installed = driver; }
 
 }  // namespace zv::driver

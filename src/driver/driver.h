@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "driver/port_access/port_access.h"
+#include "platform/lock_state.h"
 
 namespace zv::driver {
 
@@ -66,7 +67,10 @@ public:
 
 class Driver {
 public:
-    explicit Driver(port_access::PortAccess& port);
+    // The port backend, the lock states the feature poll reads, and the
+    // faulty bytes of simulated units (null: every byte keeps its writes).
+    Driver(port_access::PortAccess& port, platform::LockState& locks,
+           port_access::StoreFaults* faults = nullptr);
     ~Driver();  // detaches whatever is still attached, which frees the ports
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
@@ -129,6 +133,8 @@ private:
     void start_read(const UnitHandle& entry, uint16_t address);
 
     port_access::PortAccess& port_;
+    platform::LockState& locks_;
+    port_access::StoreFaults* faults_;
     std::array<UnitHandle, kHandleCount> handles_{};
     uint16_t status_ = 0;
     LastAttach last_attach_{};
@@ -141,10 +147,5 @@ private:
     uint16_t buffer_count_ = 0;
     std::array<uint8_t, kWriteBufferSize> buffer_{};
 };
-
-// The program's driver. Until one is installed it is a driver on simulated
-// units; install_driver(nullptr) goes back to that one.
-Driver& the_driver();
-void install_driver(Driver* driver);
 
 }  // namespace zv::driver

@@ -1,20 +1,17 @@
 #include "interp/args.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "interp/error_report.h"
+#include "interp/interpreter.h"
 
 namespace zv::interp {
 
 namespace {
 
-ArgTable table;
-
-// An empty text with a zero byte in front, so that a marker on it still
-// finds the start of its word.
-const char kEmptyText[2] = {0, 0};
-const char* const kEmpty = kEmptyText + 1;
+const char* const kEmpty = "";
 
 bool at_end_or_whitespace(const char* p) { return *p == 0 || is_whitespace(*p); }
 bool place_is_empty(const char* p) { return at_end_or_whitespace(p) || *p == ','; }
@@ -39,8 +36,8 @@ int hex_digit(char c) {
 // Numbers too large for 32 bits read as all bits set.
 uint32_t saturating(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
-// Copies `length` bytes into the pool behind a zero byte and ends them with
-// another; nullptr when they do not fit.
+// Copies `length` bytes into the pool between two zero bytes (a text's
+// room in the pool counts both); nullptr when they do not fit.
 char* pool_store(ArgTable& t, const char* bytes, std::size_t length) {
     if (t.used + length + 2 > kPoolSize) return nullptr;
     char* at = t.pool + t.used;
@@ -117,9 +114,9 @@ bool is_whitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-ArgTable& arg_table() { return table; }
-
-const ParsedArg* arg(int n) { return n >= 0 && n < table.count ? &table.entries[n] : nullptr; }
+const ParsedArg* arg(const ArgTable& table, int n) {
+    return n >= 0 && n < table.count ? &table.entries[n] : nullptr;
+}
 
 bool evaluate_value(const char* text, std::size_t length, uint32_t& value) {
     const char* p = text;
@@ -165,11 +162,8 @@ bool evaluate_value(const char* text, std::size_t length, uint32_t& value) {
     return p == end;
 }
 
-const char* parse_arguments(const char* position, const char* spec) {
-    return parse_arguments(table, position, spec);
-}
-
-const char* parse_arguments(ArgTable& t, const char* position, const char* spec) {
+const char* parse_arguments(Interpreter& in, const char* line, const char* position, const char* spec) {
+    ArgTable& t = in.args;
     t.count = 0;
     t.used = 0;
     const char* p = position;
@@ -244,11 +238,11 @@ const char* parse_arguments(ArgTable& t, const char* position, const char* spec)
     }
     t.count = static_cast<uint8_t>(filled);
     if (error) {
-        command_error(error, p);
+        command_error(in, Marker{line, p}, "%s", error);
         return nullptr;
     }
     if (!at_end_or_whitespace(p)) {
-        command_error("TOO MANY ARGUMENTS\a\n", p);
+        command_error(in, Marker{line, p}, "TOO MANY ARGUMENTS\a\n");
         return nullptr;
     }
     return p;

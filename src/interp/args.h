@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <strings.h>
 
 namespace zv::interp {
 
@@ -24,36 +22,24 @@ constexpr std::size_t kPoolSize = 500;
 struct ArgTable {
     ParsedArg entries[kMaxArgs];
     uint8_t count = 0;
-    // Every text stored here has a zero byte in front of it, so a marker
-    // pointing into it finds the start of its word.
-    char pool[kPoolSize];
+    char pool[kPoolSize];  // the texts, each between two zero bytes
     std::size_t used = 0;
 };
 
-// The table of the command being executed.
-ArgTable& arg_table();
+struct Interpreter;
 
 // Parses the arguments that start at `position` (right after the command
-// letter) by `spec`. Returns where they end (at whitespace or the end of
-// the line), or nullptr after reporting the error.
-const char* parse_arguments(const char* position, const char* spec);
-const char* parse_arguments(ArgTable& table, const char* position, const char* spec);
+// letter, inside `line`) by `spec` into the interpreter's table. Returns
+// where they end (at whitespace or the end of the line), or nullptr after
+// reporting the error.
+const char* parse_arguments(Interpreter& in, const char* line, const char* position, const char* spec);
 
-// The parsed argument at position n of the current command, or nullptr.
-const ParsedArg* arg(int n);
+// The parsed argument at position n, or nullptr.
+const ParsedArg* arg(const ArgTable& table, int n);
 
 // Evaluates a value expression that must fill all of text[0..length).
 bool evaluate_value(const char* text, std::size_t length, uint32_t& value);
 
 bool is_whitespace(char c);
-
-// The first entry whose name equals `word` when case is ignored; a null
-// name ends the table.
-template <typename Entry>
-const Entry* keyword_lookup(const char* word, const Entry* table) {
-    for (const Entry* e = table; e->name != nullptr; ++e)
-        if (strcasecmp(e->name, word) == 0) return e;
-    return nullptr;
-}
 
 }  // namespace zv::interp

@@ -8,24 +8,23 @@
 
 namespace zv::interp {
 
-CommandResult cmd_calculator(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                             units::UnitTable&, units::OpenUnitTable&, const char*) {
+CommandResult cmd_calculator(CommandContext& ctx) {
     int text_width = 0;
     int hex_width = 2;
-    for (int i = 0; const ParsedArg* a = arg(i); ++i) {
+    for (int i = 0; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == kAbsent) continue;
         text_width = std::max(text_width, static_cast<int>(std::strlen(a->text)));
         if (a->value > 0xFF) hex_width = std::max(hex_width, 4);
         if (a->value > 0xFFFF) hex_width = std::max(hex_width, 6);
         if (a->value > 0xFFFFFF) hex_width = 8;
     }
-    for (int i = 0; const ParsedArg* a = arg(i); ++i) {
+    for (int i = 0; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == kAbsent) continue;
-        console::console_print("%-*s = %-*lX = #%ld\n", text_width, a->text, hex_width,
+        console::console_print(ctx.console, "%-*s = %-*lX = #%ld\n", text_width, a->text, hex_width,
                                static_cast<unsigned long>(a->value),
                                static_cast<long>(static_cast<int32_t>(a->value)));
     }
-    return kDone;
+    return CommandResult::kDone;
 }
 
 }  // namespace zv::interp

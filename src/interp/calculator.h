@@ -5,7 +5,6 @@
 
 namespace zv::interp {
 
-CommandResult cmd_calculator(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                             units::UnitTable&, units::OpenUnitTable&, const char*);
+CommandResult cmd_calculator(CommandContext& ctx);
 
 }  // namespace zv::interp

@@ -1,24 +1,56 @@
-// The calling convention shared by every command handler.
+// The calling convention shared by every command handler: one context that
+// holds everything a command may work on, and the result it reports.
 #pragma once
 
 #include <cstdint>
 
-#include "units/records.h"
+#include "records/unit_records.h"
+
+namespace zv::console {
+struct Console;
+}
+namespace zv::driver {
+class Driver;
+}
 
 namespace zv::interp {
 
-using CommandResult = uint16_t;
+struct Interpreter;
+struct ParsedArg;
 
-constexpr CommandResult kDone = 0;          // go on with the rest of the line
-constexpr CommandResult kLineConsumed = 1;  // drop the rest of the line
-constexpr CommandResult kFailed = 2;        // drop the line, close command files
-constexpr CommandResult kQuitAsk = 3;       // quit, ask before saving
-constexpr CommandResult kQuitSave = 4;      // quit, save without asking
-constexpr CommandResult kQuitNoSave = 5;    // quit, do not save
+enum class CommandResult : uint16_t {
+    kDone = 0,          // go on with the rest of the line
+    kLineConsumed = 1,  // drop the rest of the line
+    kFailed = 2,        // drop the line, close command files
+    kQuitAsk = 3,       // quit, ask before saving
+    kQuitSave = 4,      // quit, save without asking
+    kQuitNoSave = 5,    // quit, do not save
+};
 
-using CommandHandler = CommandResult (*)(units::UnitRecord* record, units::OpenUnit* state,
-                                         units::ConfigHeader& header, uint16_t command_number,
-                                         units::UnitTable& units, units::OpenUnitTable& states,
-                                         const char* rest_of_line);
+struct CommandContext {
+    // The current unit's record and open-unit state; both null while the
+    // current port and unit have no declared type.
+    records::UnitRecord* record;
+    records::OpenUnit* state;
+    records::ConfigHeader& header;
+    uint16_t command_number;  // counts every command run, from 0
+    records::UnitTable& units;
+    records::OpenUnitTable& states;
+    const char* rest_of_line;  // right after the command letter
+    const char* line;          // the whole line, where error markers search
+
+    driver::Driver& driver;
+    console::Console& console;
+    Interpreter& interp;  // arguments, command sources, error report
+
+    // The parsed argument at position n, or nullptr past the last one.
+    const ParsedArg* arg(int n) const;
+};
+
+using CommandHandler = CommandResult (*)(CommandContext& ctx);
+
+// For a command whose work is still to come: says so at its letter and
+// fails.
+CommandResult not_available(CommandContext& ctx);
 
 }  // namespace zv::interp

@@ -1,10 +1,8 @@
 #include "interp/error_report.h"
 
-#include <cstdarg>
-
 #include "console/console.h"
 #include "interp/args.h"
-#include "interp/sources.h"
+#include "interp/interpreter.h"
 
 namespace zv::interp {
 
@@ -12,27 +10,31 @@ namespace {
 bool ends_word(char c) { return c == 0 || c == ',' || is_whitespace(c); }
 }  // namespace
 
-void command_error(const char* message, const char* marker, ...) {
+void command_verror(Interpreter& in, Marker marker, const char* message, va_list args) {
     if (!message) return;
-    std::string& echo = pending_echo();
+    console::Console& con = in.console;
+    std::string& echo = in.sources.echo;
     if (!echo.empty()) {
-        console::console_write(echo.c_str());
+        console::console_write(con, echo.c_str());
         echo.clear();
     }
-    if (marker) {
-        // Every text a marker can point into has a zero byte in front of
-        // it, which stops this walk at the start of the text.
-        const char* start = marker;
-        while (!ends_word(start[-1])) --start;
-        console::console_write("COMMAND ERROR NEAR \"");
+    if (marker.at) {
+        const char* start = marker.at;
+        const char* begin = marker.begin ? marker.begin : marker.at;
+        while (start > begin && !ends_word(start[-1])) --start;
+        console::console_write(con, "COMMAND ERROR NEAR \"");
         const char* p = start;
-        for (; !ends_word(*p); ++p) console::console_put_char(*p);
-        if (*p == ',') console::console_put_char(',');
-        console::console_write("\"\n");
+        for (; !ends_word(*p); ++p) console::console_put_char(con, *p);
+        if (*p == ',') console::console_put_char(con, ',');
+        console::console_write(con, "\"\n");
     }
+    console::console_vprint(con, message, args);
+}
+
+void command_error(Interpreter& in, Marker marker, const char* message, ...) {
     va_list args;
-    va_start(args, marker);
-    console::console_vprint(message, args);
+    va_start(args, message);
+    command_verror(in, marker, message, args);
     va_end(args);
 }
 

@@ -2,10 +2,30 @@
 // line naming the offending word, and the message.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
+
 namespace zv::interp {
 
-// `marker` points into the line or into an argument's text, or is null.
-void command_error(const char* message, const char* marker, ...)
-    __attribute__((format(printf, 1, 3)));
+struct Interpreter;
+
+// Where the offending word is: `at` points into the text that starts at
+// `begin` (a line, or an argument's own text), so the search for the start
+// of the word never leaves it. A null `at` means no marker.
+struct Marker {
+    const char* begin = nullptr;
+    const char* at = nullptr;
+
+    Marker() = default;
+    Marker(std::nullptr_t) {}
+    // A word of its own: an argument's text.
+    Marker(const char* word) : begin(word), at(word) {}
+    Marker(const char* text_begin, const char* position) : begin(text_begin), at(position) {}
+};
+
+// Prints the pending echo, the marker line and the message.
+void command_error(Interpreter& in, Marker marker, const char* message, ...)
+    __attribute__((format(printf, 3, 4)));
+void command_verror(Interpreter& in, Marker marker, const char* message, va_list args);
 
 }  // namespace zv::interp

@@ -1,8 +1,6 @@
 #include "interp/sources.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,34 +9,14 @@
 #include "console/line_editor.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "records/keyword_lookup.h"
 
 namespace zv::interp {
 
 namespace {
 
-constexpr uint8_t kQuiet = 0x01;
-constexpr uint8_t kEcho = 0x02;
-constexpr int kMaxLevels = 5;
-constexpr std::size_t kNameSize = 65;
 constexpr int kFileLineSize = 300;  // 299 characters with the line feed
-
-struct Level {
-    uint8_t flags = 0;
-    FILE* file = nullptr;
-    char name[kNameSize] = {};
-};
-
-struct Sources {
-    bool zarvo_used = false;
-    bool arguments_used = false;
-    std::string zarvo;
-    std::vector<std::string> arguments;
-    Level levels[kMaxLevels];
-    int depth = 0;
-    std::string echo;
-};
-
-Sources sources;
 
 // Keyword tables: flag changes as -1 unchanged, 0 cleared, 1 set.
 struct FileKeyword {
@@ -47,10 +25,9 @@ struct FileKeyword {
     int8_t echo;
 };
 
-const FileKeyword kFileKeywords[] = {
-    {"Q", 1, -1},  {"V", 0, -1},  {"E", -1, 1},  {"N", -1, 0},  {"QN", 1, 0}, {"NQ", 1, 0},
-    {"QE", 1, 1},  {"EQ", 1, 1},  {"VN", 0, 0},  {"NV", 0, 0},  {"VE", 0, 1}, {"EV", 0, 1},
-    {nullptr, 0, 0},
+constexpr FileKeyword kFileKeywords[] = {
+    {"Q", 1, -1}, {"V", 0, -1}, {"E", -1, 1}, {"N", -1, 0}, {"QN", 1, 0}, {"NQ", 1, 0},
+    {"QE", 1, 1}, {"EQ", 1, 1}, {"VN", 0, 0}, {"NV", 0, 0}, {"VE", 0, 1}, {"EV", 0, 1},
 };
 
 struct QuitKeyword {
@@ -58,9 +35,9 @@ struct QuitKeyword {
     CommandResult code;
 };
 
-const QuitKeyword kQuitKeywords[] = {
-    {"UIT", kQuitAsk},    {"N", kQuitNoSave},  {"UITN", kQuitNoSave},
-    {"Y", kQuitSave},     {"UITY", kQuitSave}, {nullptr, 0},
+constexpr QuitKeyword kQuitKeywords[] = {
+    {"UIT", CommandResult::kQuitAsk}, {"N", CommandResult::kQuitNoSave}, {"UITN", CommandResult::kQuitNoSave},
+    {"Y", CommandResult::kQuitSave},  {"UITY", CommandResult::kQuitSave},
 };
 
 void apply(uint8_t& flags, uint8_t bit, int8_t change) {
@@ -75,65 +52,61 @@ void copy_line(char* line, const std::string& text) {
     line[n] = 0;
 }
 
+void pop_level(CommandSources& s) {
+    s.levels[static_cast<std::size_t>(--s.depth)].reset();
+}
+
 }  // namespace
 
-void set_startup_texts(const char* zarvo_text, std::vector<std::string> arguments) {
-    sources.zarvo = zarvo_text ? zarvo_text : "";
-    sources.arguments = std::move(arguments);
-    sources.zarvo_used = false;
-    sources.arguments_used = false;
+void set_startup_texts(Interpreter& in, const char* zarvo_text, std::vector<std::string> arguments) {
+    CommandSources& s = in.sources;
+    s.zarvo = zarvo_text ? zarvo_text : "";
+    s.arguments = std::move(arguments);
+    s.zarvo_used = false;
+    s.arguments_used = false;
 }
 
-void reset_sources() {
-    close_all_command_files();
-    sources = Sources{};
+void close_all_command_files(Interpreter& in) {
+    while (in.sources.depth > 0) pop_level(in.sources);
 }
 
-std::string& pending_echo() { return sources.echo; }
-
-void close_all_command_files() {
-    while (sources.depth > 0) {
-        Level& top = sources.levels[--sources.depth];
-        if (top.file) std::fclose(top.file);
-        top = Level{};
-    }
-}
-
-void info_print(const char* format, ...) {
-    if (sources.depth > 0 && (sources.levels[sources.depth - 1].flags & kQuiet)) return;
+void info_print(Interpreter& in, const char* format, ...) {
+    CommandSources& s = in.sources;
+    if (s.depth > 0 && (s.levels[static_cast<std::size_t>(s.depth - 1)]->flags & kQuiet)) return;
     va_list args;
     va_start(args, format);
-    console::console_vprint(format, args);
+    console::console_vprint(in.console, format, args);
     va_end(args);
 }
 
-bool next_line(char* line, const char* prompt) {
-    sources.echo.clear();
-    if (!sources.zarvo_used) {
-        sources.zarvo_used = true;
-        if (!sources.zarvo.empty()) {
-            copy_line(line, sources.zarvo);
-            sources.echo = std::string("ENVIRONMENT ZARVO = ") + line + "\n";
+bool next_line(Interpreter& in, char* line, const char* prompt) {
+    CommandSources& s = in.sources;
+    s.echo.clear();
+    if (!s.zarvo_used) {
+        s.zarvo_used = true;
+        if (!s.zarvo.empty()) {
+            copy_line(line, s.zarvo);
+            s.echo = std::string("ENVIRONMENT ZARVO = ") + line + "\n";
             return true;
         }
     }
-    if (!sources.arguments_used) {
-        sources.arguments_used = true;
+    if (!s.arguments_used) {
+        s.arguments_used = true;
         std::string joined;
-        for (const std::string& a : sources.arguments) joined += a + " ";
-        sources.arguments.clear();
+        for (const std::string& a : s.arguments) joined += a + " ";
+        s.arguments.clear();
         if (!joined.empty()) {
             copy_line(line, joined);
-            sources.echo = std::string("COMMAND LINE: ") + line + "\n";
+            s.echo = std::string("COMMAND LINE: ") + line + "\n";
             return true;
         }
     }
-    while (sources.depth > 0) {
-        if (console::check_cancel()) {
-            close_all_command_files();
+    while (s.depth > 0) {
+        if (console::check_cancel(in.console)) {
+            close_all_command_files(in);
             break;
         }
-        Level& top = sources.levels[sources.depth - 1];
+        CommandFile& top = *s.levels[static_cast<std::size_t>(s.depth - 1)];
         char buffer[kFileLineSize];
         std::size_t n = 0;
         bool line_feed = false;
@@ -141,83 +114,80 @@ bool next_line(char* line, const char* prompt) {
         // At most 299 characters with the line feed; a longer line comes in
         // pieces. A zero byte ends the line's text, as it would in the line
         // buffer, but the rest of the line is still read past.
-        while (n + 1 < sizeof buffer && (c = std::getc(top.file)) != EOF) {
+        while (n + 1 < sizeof buffer && (c = top.reader.get()) >= 0) {
             buffer[n++] = static_cast<char>(c);
             if (c == '\n') {
                 line_feed = true;
                 break;
             }
         }
+        if (c == platform::TextReader::kError) {
+            // A failing disk is not the end of the file: the lines after
+            // the failure would silently not run.
+            command_error(in, nullptr, "ERROR READING COMMAND FILE %s (%s)\a\n", top.name,
+                          top.file.error().c_str());
+            close_all_command_files(in);
+            break;
+        }
         if (n == 0) {
-            std::fclose(top.file);
-            top = Level{};
-            --sources.depth;
+            pop_level(s);
             continue;
         }
         if (line_feed) --n;
         buffer[n] = 0;
         std::size_t text = std::strlen(buffer);
-        sources.echo = std::string(top.name) + std::string(static_cast<std::size_t>(sources.depth), '>') +
-                       std::string(buffer, text) + (line_feed ? "\n" : "");
+        s.echo = std::string(top.name) + std::string(static_cast<std::size_t>(s.depth), '>') +
+                 std::string(buffer, text) + (line_feed ? "\n" : "");
         if (top.flags & kEcho) {
-            console::console_write(sources.echo.c_str());
-            sources.echo.clear();
+            console::console_write(in.console, s.echo.c_str());
+            s.echo.clear();
         }
         std::memcpy(line, buffer, text + 1);
         return true;
     }
-    return console::read_line(line, prompt);
+    return console::read_line(in.console, line, prompt);
 }
 
-CommandResult cmd_command_file(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                               units::UnitTable&, units::OpenUnitTable&, const char*) {
-    const ParsedArg* name = arg(0);
-    const ParsedArg* keyword = arg(1);
+CommandResult cmd_command_file(CommandContext& ctx) {
+    Interpreter& in = ctx.interp;
+    CommandSources& s = in.sources;
+    const ParsedArg* name = ctx.arg(0);
+    const ParsedArg* keyword = ctx.arg(1);
     const FileKeyword* change = nullptr;
     if (keyword->kind != kAbsent) {
-        change = keyword_lookup(keyword->text, kFileKeywords);
+        change = records::keyword_lookup(keyword->text, kFileKeywords);
         if (!change) {
-            command_error("INVALID KEYWORD FOR THIS COMMAND\a\n", keyword->text);
-            return kFailed;
+            command_error(in, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            return CommandResult::kFailed;
         }
     }
-    FILE* file = std::fopen(name->text, "r");
-    struct stat info {};
-    if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        // A directory opens for reading here but holds no lines.
-        std::fclose(file);
-        file = nullptr;
-        errno = EISDIR;
+    auto level = std::make_unique<CommandFile>();
+    std::string error;
+    if (!level->file.open(name->text, error)) {
+        command_error(in, name->text, "CAN'T OPEN COMMAND FILE (%s)\a\n", error.c_str());
+        return CommandResult::kFailed;
     }
-    if (!file) {
-        command_error("CAN'T OPEN COMMAND FILE (%s)\a\n", name->text, std::strerror(errno));
-        return kFailed;
+    if (s.depth == kMaxCommandFiles) {
+        command_error(in, nullptr, "TOO MANY COMMAND FILES OPEN\a\n");
+        return CommandResult::kFailed;
     }
-    if (sources.depth == kMaxLevels) {
-        command_error("TOO MANY COMMAND FILES OPEN\a\n", nullptr);
-        std::fclose(file);
-        return kFailed;
-    }
-    Level& level = sources.levels[sources.depth];
-    level.flags = sources.depth > 0 ? sources.levels[sources.depth - 1].flags : kEcho;
+    level->flags = s.depth > 0 ? s.levels[static_cast<std::size_t>(s.depth - 1)]->flags : kEcho;
     if (change) {
-        apply(level.flags, kQuiet, change->quiet);
-        apply(level.flags, kEcho, change->echo);
+        apply(level->flags, kQuiet, change->quiet);
+        apply(level->flags, kEcho, change->echo);
     }
-    level.file = file;
-    std::snprintf(level.name, sizeof level.name, "%s", name->text);
-    ++sources.depth;
-    return kDone;
+    std::snprintf(level->name, sizeof level->name, "%s", name->text);
+    s.levels[static_cast<std::size_t>(s.depth++)] = std::move(level);
+    return CommandResult::kDone;
 }
 
-CommandResult cmd_quit(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                       units::UnitTable&, units::OpenUnitTable&, const char*) {
-    const ParsedArg* keyword = arg(0);
-    if (keyword->kind == kAbsent) return kQuitAsk;
-    const QuitKeyword* q = keyword_lookup(keyword->text, kQuitKeywords);
+CommandResult cmd_quit(CommandContext& ctx) {
+    const ParsedArg* keyword = ctx.arg(0);
+    if (keyword->kind == kAbsent) return CommandResult::kQuitAsk;
+    const QuitKeyword* q = records::keyword_lookup(keyword->text, kQuitKeywords);
     if (!q) {
-        command_error("INVALID KEYWORD FOR THIS COMMAND\a\n", keyword->text);
-        return kFailed;
+        command_error(ctx.interp, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+        return CommandResult::kFailed;
     }
     return q->code;
 }

@@ -2,40 +2,60 @@
 // command files (innermost first), then the keyboard.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "interp/command.h"
+#include "platform/files.h"
 
 namespace zv::interp {
 
 constexpr std::size_t kLineBufferSize = 1999;  // 1998 characters and the zero
 constexpr std::size_t kPendingEchoSize = 500;
+constexpr int kMaxCommandFiles = 5;
+constexpr std::size_t kCommandFileNameSize = 65;
+
+// One open command file: read as DOS text.
+struct CommandFile {
+    uint8_t flags = 0;  // kQuiet, kEcho
+    platform::InputFile file;
+    platform::TextReader reader{file};
+    char name[kCommandFileNameSize] = {};
+};
+
+constexpr uint8_t kQuiet = 0x01;
+constexpr uint8_t kEcho = 0x02;
+
+struct CommandSources {
+    bool zarvo_used = false;
+    bool arguments_used = false;
+    std::string zarvo;
+    std::vector<std::string> arguments;
+    std::array<std::unique_ptr<CommandFile>, kMaxCommandFiles> levels;
+    int depth = 0;
+    // The origin of the line being executed; printed and emptied by the
+    // error report.
+    std::string echo;
+};
 
 // Hands over the two one-shot start-up texts.
-void set_startup_texts(const char* zarvo_text, std::vector<std::string> arguments);
+void set_startup_texts(Interpreter& in, const char* zarvo_text, std::vector<std::string> arguments);
 
 // Fills `line` (kLineBufferSize bytes) with the next line. Returns false
 // when input has ended and no line is left: the program then quits as
 // after QN.
-bool next_line(char* line, const char* prompt);
+bool next_line(Interpreter& in, char* line, const char* prompt);
 
-void close_all_command_files();
+void close_all_command_files(Interpreter& in);
 
 // Printed unless the innermost command file is quiet.
-void info_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void info_print(Interpreter& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The origin of the line being executed; printed and emptied by the error
-// report.
-std::string& pending_echo();
-
-// Back to the state at start-up (tests).
-void reset_sources();
-
-CommandResult cmd_command_file(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                               units::UnitTable&, units::OpenUnitTable&, const char*);
-CommandResult cmd_quit(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                       units::UnitTable&, units::OpenUnitTable&, const char*);
+CommandResult cmd_command_file(CommandContext& ctx);
+CommandResult cmd_quit(CommandContext& ctx);
 
 }  // namespace zv::interp

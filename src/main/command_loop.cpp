@@ -8,29 +8,23 @@
 #include "interp/error_report.h"
 #include "interp/sources.h"
 #include "main/command_table.h"
-#include "units/config.h"
+#include "main/session.h"
 
 namespace zv::app {
 
 using namespace zv::interp;
 
-namespace {
-// The line, with a zero byte in front so an error marker at its first word
-// finds the start of the text.
-char line_storage[1 + kLineBufferSize];
-}  // namespace
-
-CommandResult command_loop() {
-    char* line = line_storage + 1;
-    uint16_t command_number = 0;
-    units::Config& cfg = units::config();
+CommandResult command_loop(Session& session) {
+    units::Config& cfg = session.config;
+    Interpreter& in = session.interp;
+    char* line = in.line;
     for (;;) {
         char prompt[16];
         std::snprintf(prompt, sizeof prompt, "P%XU%X>", cfg.header.port, cfg.header.unit);
-        if (!next_line(line, prompt)) {
+        if (!next_line(in, line, prompt)) {
             // No more input: leave as QN would, on a fresh line.
-            console::console_new_line();
-            return kQuitNoSave;
+            console::console_new_line(session.console);
+            return CommandResult::kQuitNoSave;
         }
         const char* p = line;
         for (;;) {
@@ -39,28 +33,41 @@ CommandResult command_loop() {
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
             const Command* command = find_command(letter);
             if (!command) {
-                command_error("UNRECOGNIZED COMMAND CHARACTER\a\n", p);
-                close_all_command_files();
+                command_error(in, Marker{line, p}, "UNRECOGNIZED COMMAND CHARACTER\a\n");
+                close_all_command_files(in);
                 break;
             }
+            units::select_current_unit(cfg);
             if (command->needs_type && !cfg.current_record) {
-                command_error("CURRENT EMULATOR TYPE NOT DEFINED\a\n", p);
-                close_all_command_files();
+                command_error(in, Marker{line, p}, "CURRENT EMULATOR TYPE NOT DEFINED\a\n");
+                close_all_command_files(in);
                 break;
             }
-            const char* end = parse_arguments(p + 1, command->spec);
+            const char* end = parse_arguments(in, line, p + 1, command->spec);
             if (!end) {
-                close_all_command_files();
+                close_all_command_files(in);
                 break;
             }
-            CommandResult result = command->handler(cfg.current_record, cfg.current_state, cfg.header,
-                                                    command_number++, cfg.units, cfg.states, p + 1);
-            if (result == kDone) {
+            CommandContext ctx{.record = cfg.current_record,
+                               .state = cfg.current_state,
+                               .header = cfg.header,
+                               .command_number = session.command_number++,
+                               .units = cfg.units,
+                               .states = cfg.states,
+                               .rest_of_line = p + 1,
+                               .line = line,
+                               .driver = session.driver,
+                               .console = session.console,
+                               .interp = in};
+            CommandResult result = command->handler(ctx);
+            // P, U and T may have changed which unit is current.
+            units::select_current_unit(cfg);
+            if (result == CommandResult::kDone) {
                 p = end;
                 continue;
             }
-            if (result == kFailed) close_all_command_files();
-            if (result == kLineConsumed || result == kFailed) break;
+            if (result == CommandResult::kFailed) close_all_command_files(in);
+            if (result == CommandResult::kLineConsumed || result == CommandResult::kFailed) break;
             return result;
         }
     }

@@ -4,7 +4,9 @@
 
 namespace zv::app {
 
+struct Session;
+
 // Reads and runs command lines until Q; returns its quit code.
-interp::CommandResult command_loop();
+interp::CommandResult command_loop(Session& session);
 
 }  // namespace zv::app

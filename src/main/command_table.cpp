@@ -1,45 +1,41 @@
 #include "main/command_table.h"
 
-#include "console/function_keys.h"
+#include "features/feature_commands.h"
 #include "interp/calculator.h"
 #include "interp/sources.h"
+#include "load/load_command.h"
+#include "memcmd/memory_commands.h"
 #include "units/listing.h"
 #include "units/selection.h"
+#include "util/function_key_command.h"
+#include "util/help_command.h"
 
 namespace zv::app {
 
 namespace {
 
-using namespace zv::interp;
-
-// Commands whose work is still to come take their arguments and do nothing.
-CommandResult not_yet(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                      units::UnitTable&, units::OpenUnitTable&, const char*) {
-    return kDone;
-}
-
-const Command kCommands[] = {
+constexpr Command kCommands[] = {
     {'P', 0, units::cmd_port, "V"},
     {'U', 0, units::cmd_unit, "V"},
     {'T', 0, units::cmd_type, "k"},
-    {'F', 1, not_yet, "Vvv"},
-    {'L', 1, not_yet, "fvvvv"},
-    {'D', 1, not_yet, "vvv"},
-    {'S', 1, not_yet, "vv"},
-    {'E', 1, not_yet, "vd*"},
-    {'@', 0, cmd_command_file, "Fk"},
-    {'W', 1, not_yet, "Fvvk"},
+    {'F', 1, memcmd::cmd_fill, "Vvv"},
+    {'L', 1, load::cmd_load, "fvvvv"},
+    {'D', 1, memcmd::cmd_dump, "vvv"},
+    {'S', 1, memcmd::cmd_checksum, "vv"},
+    {'E', 1, memcmd::cmd_edit, "vd*"},
+    {'@', 0, interp::cmd_command_file, "Fk"},
+    {'W', 1, memcmd::cmd_write, "Fvvk"},
     {'?', 0, units::cmd_list_units, "k"},
-    {'H', 0, not_yet, "k"},
-    {'!', 0, not_yet, "f"},
-    {'R', 1, not_yet, "k"},
-    {'C', 1, not_yet, "V"},
-    {'A', 1, not_yet, "k"},
-    {'M', 0, not_yet, "k"},
-    {'Q', 0, cmd_quit, "k"},
-    {'K', 0, console::cmd_function_keys, "ks"},
-    {'Z', 0, not_yet, ""},
-    {'=', 0, cmd_calculator, "Vv*"},
+    {'H', 0, util::cmd_help, "k"},
+    {'!', 0, util::cmd_shell, "f"},
+    {'R', 1, features::cmd_reset, "k"},
+    {'C', 1, features::cmd_compare, "V"},
+    {'A', 1, features::cmd_activate, "k"},
+    {'M', 0, features::cmd_monitor, "k"},
+    {'Q', 0, interp::cmd_quit, "k"},
+    {'K', 0, util::cmd_function_keys, "ks"},
+    {'Z', 0, features::cmd_features_off, ""},
+    {'=', 0, interp::cmd_calculator, "Vv*"},
 };
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "driver/driver.h"
 #include "driver/port_access/from_environment.h"
+#include "main/session.h"
 #include "main/startup.h"
 #include "platform/clock.h"
+#include "platform/lock_state.h"
 #include "platform/posix_terminal.h"
 
 namespace {
@@ -37,13 +37,12 @@ int main(int argc, char** argv) {
     }
     zv::platform::PosixTerminal terminal;
     zv::platform::MonotonicClock clock;
-    zv::console::bind(terminal, clock);
+    zv::platform::ConsoleLockState locks;
     std::vector<std::string> warnings;
-    std::unique_ptr<zv::driver::port_access::PortAccess> port =
-        zv::driver::port_access::from_environment(warnings);
-    zv::driver::Driver driver(*port);
-    zv::driver::install_driver(&driver);
-    int status = zv::app::run(argc, argv, warnings);
-    zv::driver::install_driver(nullptr);
+    zv::driver::port_access::PortSetup port = zv::driver::port_access::from_environment(warnings);
+    // The session goes before the port backend it drives.
+    auto session = std::make_unique<zv::app::Session>(terminal, clock, *port.access, locks, port.faults);
+    int status = zv::app::run(*session, argc, argv, warnings);
+    session.reset();
     return status;
 }

@@ -10,6 +10,7 @@
 #include "interp/args.h"
 #include "interp/sources.h"
 #include "main/command_loop.h"
+#include "main/session.h"
 #include "platform/environment.h"
 #include "units/config.h"
 #include "units/config_file.h"
@@ -33,17 +34,18 @@ bool take_switch(std::string& text) {
 
 }  // namespace
 
-int run(int argc, char** argv, const std::vector<std::string>& warnings) {
-    console::console_setup();
-    console::console_print("Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
-    for (const std::string& w : warnings) console::console_print("%s\n", w.c_str());
+int run(Session& session, int argc, char** argv, const std::vector<std::string>& warnings) {
+    console::Console& con = session.console;
+    console::console_setup(con);
+    console::console_print(con, "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
+    for (const std::string& w : warnings) console::console_print(con, "%s\n", w.c_str());
 
     const char* zarvo = platform::get_env("ZARVO");
     if (!zarvo) zarvo = "";
     while (interp::is_whitespace(*zarvo)) ++zarvo;
     std::string zarvo_text = zarvo;
 
-    units::Config& cfg = units::config();
+    units::Config& cfg = session.config;
     units::set_defaults(cfg);
 
     std::vector<std::string> arguments;
@@ -56,13 +58,13 @@ int run(int argc, char** argv, const std::vector<std::string>& warnings) {
         }
         arguments.emplace_back(argv[i]);
     }
-    if (!no_config && !switch_removed) units::load_configuration(cfg);
+    if (!no_config && !switch_removed) units::load_configuration(cfg, session.driver, session.interp);
 
-    interp::set_startup_texts(zarvo_text.c_str(), std::move(arguments));
-    interp::CommandResult quit_code = command_loop();
-    units::update_configuration(cfg, quit_code);
+    interp::set_startup_texts(session.interp, zarvo_text.c_str(), std::move(arguments));
+    interp::CommandResult quit_code = command_loop(session);
+    units::update_configuration(cfg, con, quit_code);
 
-    console::console_restore();
+    console::console_restore(con);
     return 0;
 }
 

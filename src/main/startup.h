@@ -5,8 +5,10 @@
 
 namespace zv::app {
 
+struct Session;
+
 // The whole run from the banner to the restored console; `warnings` are
 // shown after the banner.
-int run(int argc, char** argv, const std::vector<std::string>& warnings);
+int run(Session& session, int argc, char** argv, const std::vector<std::string>& warnings);
 
 }  // namespace zv::app

@@ -1,12 +1,100 @@
-// Plain file-descriptor helpers shared by the terminal and the file writers.
+// The file service every command shares: files read whole or in pieces (with
+// DOS text rules where the file is text), files created for writing with
+// every write error reported, and the atomic replace used for settings.
+// Errors come back as the C library's text for the error number.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace zv::platform {
 
 // Writes all n bytes, going on after interruptions and waiting out a full
 // non-blocking descriptor. False on any other failure.
 bool write_all(int fd, const void* bytes, std::size_t n);
+
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // False with the reason in `error` ("Is a directory" for a directory,
+    // which opens on Linux but holds nothing to read).
+    bool open(const char* path, std::string& error);
+    bool is_open() const { return fd_ >= 0; }
+    uint64_t length() const { return length_; }
+    // Up to n bytes; 0 at the end of the file, -1 on an error (see error()).
+    long read(void* buffer, std::size_t n);
+    bool seek(uint64_t offset);
+    const std::string& error() const { return error_; }
+    void close();
+
+private:
+    int fd_ = -1;
+    uint64_t length_ = 0;
+    std::string error_;
+};
+
+// A file read as DOS text mode read it: CR LF comes as LF, and a Ctrl-Z
+// byte ends the file (DOS editors wrote one at the end).
+class TextReader {
+public:
+    static constexpr int kEnd = -1;
+    static constexpr int kError = -2;
+
+    explicit TextReader(InputFile& file) : file_(file) {}
+    // The next byte, kEnd at the end of the text, kError when reading failed
+    // (the file's error() says why).
+    int get();
+
+private:
+    int raw();
+
+    InputFile& file_;
+    unsigned char buffer_[4096];
+    std::size_t pos_ = 0;
+    std::size_t count_ = 0;
+    bool ended_ = false;
+    bool holding_ = false;  // a byte was read ahead after a CR
+    int held_ = 0;
+};
+
+// A file created (or truncated) for writing, mode 0666 less the umask.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // closes without reporting; call close() to know
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool create(const char* path, std::string& error);
+    // False, with the reason kept, when not all bytes were written.
+    bool write(const void* bytes, std::size_t n);
+    // Flushes to the file and closes it; false when that or any earlier
+    // write failed, so a file that is not all there is never reported good.
+    bool close();
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string error_;
+};
+
+bool file_exists(const char* path);
+bool is_directory(const char* path);
+
+// Writes `bytes` to a temporary file beside `path` (through a symbolic link,
+// beside its target), with the old file's permission bits, syncs it,
+// renames it over the old file and syncs the directory. The old file stays
+// whole if anything fails. Temporaries left by a save that was killed are
+// removed first.
+bool replace_file(const char* path, const void* bytes, std::size_t n, std::string& error);
+
+// The name prefix of replace_file's temporaries: "<name>.zvsave-".
+std::string replace_temporary_prefix(const std::string& path);
 
 }  // namespace zv::platform

@@ -21,9 +21,6 @@ uint8_t to_bits(unsigned char flags) {
     return bits;
 }
 
-ConsoleLockState console_source;
-LockState* current = &console_source;
-
 }  // namespace
 
 uint8_t ConsoleLockState::read() {
@@ -39,9 +36,5 @@ void ConsoleLockState::switch_off(uint8_t bits) {
     if (bits & kCapsLock) flags &= ~LED_CAP;
     ioctl(0, KDSKBLED, static_cast<unsigned long>(flags));
 }
-
-LockState& lock_state() { return *current; }
-
-void install_lock_state(LockState* source) { current = source ? source : &console_source; }
 
 }  // namespace zv::platform

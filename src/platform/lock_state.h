@@ -26,8 +26,11 @@ public:
     void switch_off(uint8_t bits) override;
 };
 
-// The program's lock-state source; tests install their own.
-LockState& lock_state();
-void install_lock_state(LockState* source);  // nullptr goes back to the console
+// Every lock off, always: for runs without a keyboard of their own.
+class NoLockState final : public LockState {
+public:
+    uint8_t read() override { return 0; }
+    void switch_off(uint8_t) override {}
+};
 
 }  // namespace zv::platform

@@ -5,9 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "units/records.h"
+#include "records/unit_records.h"
 
 namespace zv::units {
+
+using records::ConfigHeader;
+using records::OpenUnit;
+using records::OpenUnitTable;
+using records::UnitRecord;
+using records::UnitTable;
+using records::kLoadFileSize;
+using records::kUnitCount;
 
 // The configuration block as the configuration file stores it.
 constexpr std::size_t kBlockSize = 732;
@@ -24,13 +32,13 @@ struct Config {
     uint8_t reference[kBlockSize] = {};
 };
 
-// The program's settings.
-Config& config();
-
-// The first record with this port and unit; find_unit(cfg, 0, 0) finds the
+// The first record with this port and unit; find_unit(units, 0, 0) finds the
 // first free one.
-UnitRecord* find_unit(Config& cfg, uint16_t port, uint8_t unit);
+UnitRecord* find_unit(UnitTable& units, uint16_t port, uint8_t unit);
 // Points the current record and state at the current port and unit.
 void select_current_unit(Config& cfg);
+
+// A port the P command accepts: 1 to 4, or a base address 100h to FFFFh.
+constexpr bool is_valid_port(uint32_t port) { return (port >= 1 && port <= 4) || (port >= 0x100 && port <= 0xFFFF); }
 
 }  // namespace zv::units

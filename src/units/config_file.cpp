@@ -1,16 +1,12 @@
 #include "units/config_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/function_keys.h"
+#include "interp/interpreter.h"
 #include "platform/files.h"
 #include "units/eprom_types.h"
 #include "units/selection.h"
@@ -41,76 +37,72 @@ bool record_is_sound(const UnitRecord& r) {
     return is_device_size(r.device_size) && std::memchr(r.load_file, 0, kLoadFileSize) != nullptr;
 }
 
-void report_invalid(Config& cfg) {
-    console::console_print("INVALID CONFIGURATION FILE\nUsing Defaults\a\n");
+// A header the program could never have written: its current port or unit
+// is one that P or U refuses, and no command could then run safely on it.
+bool header_is_sound(const ConfigHeader& h) { return is_valid_port(h.port) && h.unit <= 3; }
+
+void report_invalid(Config& cfg, console::Console& con) {
+    console::console_print(con, "INVALID CONFIGURATION FILE\nUsing Defaults\a\n");
     set_defaults(cfg);
+}
+
+// Far more than any file the program writes (a block and forty keys);
+// a key section running past it counts as damaged.
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+enum class FileRead { missing, read, damaged };
+
+// A file that cannot be opened leaves the defaults without a word; one that
+// opens but cannot be read (a directory, a read error) is damaged.
+FileRead read_whole(const char* path, std::vector<uint8_t>& bytes) {
+    platform::InputFile file;
+    std::string error;
+    if (!file.open(path, error)) return platform::is_directory(path) ? FileRead::damaged : FileRead::missing;
+    uint8_t chunk[4096];
+    while (bytes.size() < kMaxFileSize) {
+        long n = file.read(chunk, sizeof chunk);
+        if (n < 0) return FileRead::damaged;
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return FileRead::read;
 }
 
 // The key section: records of a key code and a zero-terminated definition,
 // ended by a code of 0. False when the section is damaged.
-bool read_key_section(FILE* file) {
+bool read_key_section(const uint8_t* p, const uint8_t* end, console::Console& con) {
+    console::FunctionKeyTable& keys = con.function_keys;
     for (;;) {
-        uint8_t code_bytes[2];
-        if (std::fread(code_bytes, 1, 2, file) != 2) return false;
-        uint16_t code = get16(code_bytes);
+        if (end - p < 2) return false;
+        uint16_t code = get16(p);
+        p += 2;
         if (code == 0) return true;
-        console::FunctionKey* key = console::find_function_key(code);
+        console::FunctionKey* key = keys.find(code);
         if (!key) return false;
-        char definition[kMaxKeyDefinition + 1];
-        std::size_t n = 0;
-        for (;;) {
-            int c = std::getc(file);
-            if (c == EOF) return false;
-            if (c == 0) break;
-            if (n == kMaxKeyDefinition) return false;
-            definition[n++] = static_cast<char>(c);
-        }
-        definition[n] = 0;
-        if (!console::load_function_key(*key, definition)) {
-            console::console_print("Insufficient Memory\a\n");
+        const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+        if (!zero || static_cast<std::size_t>(zero - p) > kMaxKeyDefinition) return false;
+        if (!keys.load(*key, reinterpret_cast<const char*>(p))) {
+            console::console_print(con, "Insufficient Memory\a\n");
             return true;
         }
+        p = zero + 1;
     }
 }
 
-std::vector<uint8_t> file_contents(const Config& cfg) {
+std::vector<uint8_t> file_contents(const Config& cfg, const console::FunctionKeyTable& keys) {
     std::vector<uint8_t> bytes(kBlockSize);
     encode_block(cfg, bytes.data());
-    console::FunctionKey* keys = console::function_keys();
-    for (int i = 0; i < console::kFunctionKeyCount; ++i) {
-        const char* def = keys[i].current;
-        if (!def || !*def) continue;
+    for (const console::FunctionKey& key : keys.keys) {
+        if (key.current.empty()) continue;
         uint8_t code[2];
-        put16(code, keys[i].code);
+        put16(code, key.code);
         bytes.insert(bytes.end(), code, code + 2);
-        bytes.insert(bytes.end(), def, def + std::strlen(def) + 1);
+        bytes.insert(bytes.end(), key.current.begin(), key.current.end());
+        bytes.push_back(0);
     }
     bytes.push_back(0);
     bytes.push_back(0);
     return bytes;
-}
-
-// Writes the whole file beside the old one and puts it in its place only
-// when it is complete, so a failure part way leaves the old settings whole.
-bool save_file(const Config& cfg, const char* path) {
-    std::vector<uint8_t> bytes = file_contents(cfg);
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    mode_t mode;
-    if (stat(path, &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0 && platform::write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -174,22 +166,23 @@ void set_defaults(Config& cfg) {
     encode_block(cfg, cfg.reference);
 }
 
-void load_configuration(Config& cfg, const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return;
-    struct stat info {};
-    bool sound = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode) &&
-                 std::fread(cfg.reference, 1, kBlockSize, file) == kBlockSize &&
-                 std::memcmp(cfg.reference + kEndMarkOffset, kEndMark, 2) == 0;
+void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& in, const char* path) {
+    console::Console& con = in.console;
+    std::vector<uint8_t> bytes;
+    FileRead result = read_whole(path, bytes);
+    if (result == FileRead::missing) return;
+    bool sound = result == FileRead::read && bytes.size() >= kBlockSize && std::memcmp(bytes.data() + kEndMarkOffset, kEndMark, 2) == 0;
     Config read;
     if (sound) {
+        std::memcpy(cfg.reference, bytes.data(), kBlockSize);
         decode_block(cfg.reference, read);
+        sound = header_is_sound(read.header);
         for (const UnitRecord& r : read.units) sound = sound && record_is_sound(r);
     }
-    sound = sound && read_key_section(file);
-    std::fclose(file);
+    sound = sound && read_key_section(bytes.data() + kBlockSize, bytes.data() + bytes.size(), con);
     if (!sound) {
-        report_invalid(cfg);
+        // Keys read before the damage was found stay defined.
+        report_invalid(cfg, con);
         return;
     }
     cfg.header = read.header;
@@ -198,7 +191,7 @@ void load_configuration(Config& cfg, const char* path) {
     for (std::size_t i = 0; i < cfg.units.size(); ++i) {
         UnitRecord& r = cfg.units[i];
         if (r.port == 0) continue;
-        if (!open_unit(r, cfg.states[i])) {
+        if (!open_unit(drv, in, r, cfg.states[i])) {
             // The reference keeps the unit, so leaving counts as a change.
             r.port = 0;
             r.unit = 0;
@@ -207,23 +200,26 @@ void load_configuration(Config& cfg, const char* path) {
     select_current_unit(cfg);
 }
 
-bool configuration_changed(const Config& cfg) {
+bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& keys) {
     uint8_t block[kBlockSize];
     encode_block(cfg, block);
-    return std::memcmp(block, cfg.reference, kBlockSize) != 0 || console::function_keys_changed();
+    return std::memcmp(block, cfg.reference, kBlockSize) != 0 || keys.changed();
 }
 
-void update_configuration(Config& cfg, interp::CommandResult quit_code, const char* path) {
-    if (quit_code == interp::kQuitNoSave) return;
-    if (!configuration_changed(cfg)) return;
-    if (quit_code != interp::kQuitSave &&
-        console::ask_yes_no("OK to Update Configuration? (y/n): ") != 'Y')
+void update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code, const char* path) {
+    if (quit_code == interp::CommandResult::kQuitNoSave) return;
+    if (!configuration_changed(cfg, con.function_keys)) return;
+    if (quit_code != interp::CommandResult::kQuitSave &&
+        console::ask_yes_no(con, "OK to Update Configuration? (y/n): ") != 'Y')
         return;
-    if (!save_file(cfg, path)) {
-        console::console_print("UNABLE TO WRITE CONFIGURATION FILE\a\n");
+    std::vector<uint8_t> bytes = file_contents(cfg, con.function_keys);
+    std::string error;
+    if (!platform::replace_file(path, bytes.data(), bytes.size(), error)) {
+        console::console_print(con, "UNABLE TO WRITE CONFIGURATION FILE\a\n");
         return;
     }
     encode_block(cfg, cfg.reference);
+    for (console::FunctionKey& key : con.function_keys.keys) key.stored = key.current;
 }
 
 }  // namespace zv::units

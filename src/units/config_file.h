@@ -7,6 +7,14 @@
 #include "interp/command.h"
 #include "units/config.h"
 
+namespace zv::console {
+struct Console;
+class FunctionKeyTable;
+}
+namespace zv::interp {
+struct Interpreter;
+}
+
 namespace zv::units {
 
 constexpr const char* kConfigFileName = "ZARVO.CFG";
@@ -20,13 +28,16 @@ void decode_block(const uint8_t block[kBlockSize], Config& cfg);
 // Every setting to its default; the reference copy equals the block.
 void set_defaults(Config& cfg);
 
-// Reads the file at start-up and opens every unit it names.
-void load_configuration(Config& cfg, const char* path = kConfigFileName);
+// Reads the file at start-up (its keys into the console's table) and opens
+// every unit it names.
+void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& in,
+                        const char* path = kConfigFileName);
 
 // True when the block or a function key differs from what was loaded.
-bool configuration_changed(const Config& cfg);
+bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& keys);
 
 // Saves changed settings as the quit code says: 3 asks, 4 saves, 5 never.
-void update_configuration(Config& cfg, interp::CommandResult quit_code, const char* path = kConfigFileName);
+void update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code,
+                          const char* path = kConfigFileName);
 
 }  // namespace zv::units

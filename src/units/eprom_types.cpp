@@ -4,7 +4,7 @@ namespace zv::units {
 
 // Each type has five keywords: its number, the number without "27", and its
 // size in decimal bytes, hexadecimal bytes and kilobytes.
-const EpromType kEpromTypes[] = {
+const std::array<EpromType, 36> kEpromTypes = {{
     {"2708", 1024},   {"08", 1024},   {"1024", 1024},   {"400", 1024},   {"1K", 1024},
     {"2716", 2048},   {"16", 2048},   {"2048", 2048},   {"800", 2048},   {"2K", 2048},
     {"2732", 4096},   {"32", 4096},   {"4096", 4096},   {"1000", 4096},  {"4K", 4096},
@@ -13,8 +13,7 @@ const EpromType kEpromTypes[] = {
     {"27256", 32768}, {"256", 32768}, {"32768", 32768}, {"8000", 32768}, {"32K", 32768},
     {"27512", 0},     {"512", 0},     {"65536", 0},     {"10000", 0},    {"64K", 0},
     {"-", kRemoveUnit},
-    {nullptr, 0},
-};
+}};
 
 uint32_t device_size_of(const EpromType& row) { return row.size == 0 ? 65536u : row.size; }
 

@@ -1,6 +1,7 @@
 // The EPROM types a unit can emulate, found by keyword.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zv::units {
@@ -12,8 +13,8 @@ struct EpromType {
 
 constexpr uint16_t kRemoveUnit = 0xFFFF;
 
-// The 36 keyword rows, ended by a null name.
-extern const EpromType kEpromTypes[];
+// Five keywords for each of the seven types, and "-" to remove a unit.
+extern const std::array<EpromType, 36> kEpromTypes;
 
 // The device size of a row in bytes (65536 for the 27512).
 uint32_t device_size_of(const EpromType& row);

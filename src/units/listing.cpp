@@ -1,25 +1,22 @@
 #include "units/listing.h"
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
 #include "driver/driver.h"
-#include "features/feature_names.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
-
-extern "C" char __executable_start;
-extern "C" char etext;
+#include "platform/memory.h"
+#include "records/features.h"
+#include "units/config.h"
 
 namespace zv::units {
 
 namespace {
 
+using console::Console;
 using console::console_print;
 
 constexpr std::size_t kPiece = 38;  // what fits beside the columns on a line
@@ -45,79 +42,67 @@ std::string load_defaults(const UnitRecord& r) {
     return text;
 }
 
-void print_load_defaults(const UnitRecord& r) {
+void print_load_defaults(Console& con, const UnitRecord& r) {
     if (r.load_file[0] == 0) {
-        console_print("(none)\n");
+        console_print(con, "(none)\n");
         return;
     }
     std::string text = load_defaults(r);
     const char* p = text.c_str();
     while (std::strlen(p) > kPiece) {
-        console_print("%.*s\n%*s", static_cast<int>(kPiece), p, 41, "");
+        console_print(con, "%.*s\n%*s", static_cast<int>(kPiece), p, 41, "");
         p += kPiece;
     }
-    console_print("%s\n", p);
+    console_print(con, "%s\n", p);
 }
 
-unsigned kilobytes(uintptr_t bytes) { return static_cast<unsigned>(bytes / 1024); }
+unsigned kilobytes(uint64_t bytes) { return static_cast<unsigned>(bytes / 1024); }
 
 // The memory line: code size, heap in use and stack limit in KB, memory
 // the system has available in MB, and the memory images attached.
-void print_memory_line(const OpenUnitTable& states) {
+void print_memory_line(Console& con, const OpenUnitTable& states) {
     unsigned images = 0;
     for (const OpenUnit& s : states) images += s.Handle != nullptr;
-    unsigned code = kilobytes(reinterpret_cast<uintptr_t>(&etext) - reinterpret_cast<uintptr_t>(&__executable_start));
-    struct mallinfo2 heap = mallinfo2();
-    rlimit stack{};
-    unsigned stack_kb = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
-                            ? kilobytes(stack.rlim_cur)
-                            : 0;
-    unsigned long available_mb = 0;
-    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "MemAvailable: %lu kB", &available_mb) == 1) break;
-        std::fclose(f);
-        available_mb /= 1024;
-    }
-    console_print("\nCS: %04X  DS: %04X  SS: %04X  FREE: %04lX at %04X\n", code, kilobytes(heap.uordblks), stack_kb,
-                  available_mb, images);
+    platform::MemoryFigures m = platform::memory_figures();
+    console_print(con, "\nCS: %04X  DS: %04X  SS: %04X  FREE: %04lX at %04X\n", kilobytes(m.code_bytes),
+                  kilobytes(m.heap_bytes), kilobytes(m.stack_limit),
+                  static_cast<unsigned long>(m.available_bytes / (1024 * 1024)), images);
 }
 
 }  // namespace
 
-interp::CommandResult cmd_list_units(UnitRecord* record, OpenUnit*, ConfigHeader& header, uint16_t,
-                                     UnitTable& units, OpenUnitTable& states, const char*) {
-    const interp::ParsedArg* keyword = interp::arg(0);
+interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
+    Console& con = ctx.console;
+    const interp::ParsedArg* keyword = ctx.arg(0);
     bool diagnostic = false;
     if (keyword->kind != interp::kAbsent) {
         if (std::strcmp(keyword->text, "????") != 0) {
-            interp::command_error("INVALID KEYWORD FOR THIS COMMAND\a\n", keyword->text);
-            return interp::kFailed;
+            interp::command_error(ctx.interp, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            return interp::CommandResult::kFailed;
         }
         diagnostic = true;
     }
-    console_print("\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+    console_print(con, "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
                   "No.  No.  Type  Inactive Address Feature Defaults\n\n");
-    driver::Driver& drv = driver::the_driver();
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const UnitRecord& r = units[i];
+    driver::Driver& drv = ctx.driver;
+    for (std::size_t i = 0; i < ctx.units.size(); ++i) {
+        const UnitRecord& r = ctx.units[i];
         if (r.port == 0) continue;
         char digits[16];
         std::snprintf(digits, sizeof digits, "%02u", r.device_size / 128);
-        console_print("%-5X%-5X27%-4s%-9s%04X    %-8s", r.port, r.unit, digits, r.reset_level ? "HIGH" : "LOW",
-                      r.compare_address, features::feature_name(r.feature));
-        print_load_defaults(r);
+        console_print(con, "%-5X%-5X27%-4s%-9s%04X    %-8s", r.port, r.unit, digits, r.reset_level ? "HIGH" : "LOW",
+                      r.compare_address, records::feature_name(r.feature));
+        print_load_defaults(con, r);
         if (diagnostic) {
-            const OpenUnit& s = states[i];
-            console_print("     Handle: %X   PortAdrs: %X   RDelay: %u   LDelay:   %u   Level: %u\n",
+            const OpenUnit& s = ctx.states[i];
+            console_print(con, "     Handle: %X   PortAdrs: %X   RDelay: %u   LDelay:   %u   Level: %u\n",
                           static_cast<unsigned>(drv.handle_index(s.Handle)) & 0xFFFF, s.PortAdrs, s.RDelay, s.LDelay,
                           s.Level);
         }
     }
-    if (!record) console_print("%-5X%-5X(none)\n", header.port, header.unit);
-    if (diagnostic) print_memory_line(states);
-    return interp::kDone;
+    if (!ctx.record) console_print(con, "%-5X%-5X(none)\n", ctx.header.port, ctx.header.unit);
+    if (diagnostic) print_memory_line(con, ctx.states);
+    return interp::CommandResult::kDone;
 }
 
 }  // namespace zv::units

@@ -6,7 +6,6 @@
 
 namespace zv::units {
 
-interp::CommandResult cmd_list_units(units::UnitRecord*, units::OpenUnit*, units::ConfigHeader&, uint16_t,
-                                     units::UnitTable&, units::OpenUnitTable&, const char*);
+interp::CommandResult cmd_list_units(interp::CommandContext& ctx);
 
 }  // namespace zv::units

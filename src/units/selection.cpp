@@ -4,17 +4,19 @@
 #include "driver/driver.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
-#include "interp/sources.h"
+#include "interp/interpreter.h"
 #include "platform/environment.h"
+#include "records/keyword_lookup.h"
 #include "units/eprom_types.h"
 
 namespace zv::units {
 
 namespace {
 
+using interp::CommandContext;
 using interp::CommandResult;
-using interp::kDone;
-using interp::kFailed;
+constexpr CommandResult kDone = CommandResult::kDone;
+constexpr CommandResult kFailed = CommandResult::kFailed;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,31 +44,35 @@ void apply_delay_override(driver::Driver& drv, OpenUnit& state, const driver::La
     }
 }
 
-void report_open_failure(const UnitRecord& record, bool memory_check_failed, uint16_t status) {
-    console::console_print("CANNOT ACCESS EMULATOR ON PORT %X UNIT %X\n", record.port, record.unit);
+void report_open_failure(console::Console& con, const UnitRecord& record, bool memory_check_failed,
+                         uint16_t status) {
+    console::console_print(con, "CANNOT ACCESS EMULATOR ON PORT %X UNIT %X\n", record.port, record.unit);
     if (memory_check_failed || status == driver::kStatusUnitFailed)
-        console::console_print("Emulator is NOT OPERATIONAL\a\n");
+        console::console_print(con, "Emulator is NOT OPERATIONAL\a\n");
     else if (status == driver::kStatusPortMissing)
-        console::console_print("Parallel Port DOES NOT EXIST\a\n");
+        console::console_print(con, "Parallel Port DOES NOT EXIST\a\n");
     else
-        console::console_print("Parallel Port is NOT OPERATIONAL\a\n");
+        console::console_print(con, "Parallel Port is NOT OPERATIONAL\a\n");
 }
 
-void detach(OpenUnit* state) {
+void detach(driver::Driver& drv, OpenUnit* state) {
     if (!state) return;
-    driver::the_driver().detach(state->Handle);
+    drv.detach(state->Handle);
     state->Handle = nullptr;
+}
+
+OpenUnit& state_of(CommandContext& ctx, const UnitRecord& record) {
+    return ctx.states[static_cast<std::size_t>(&record - ctx.units.data())];
 }
 
 }  // namespace
 
-bool open_unit(UnitRecord& record, OpenUnit& state) {
-    interp::info_print("Checking P%XU%X as 27%02u\n", record.port, record.unit, record.device_size / 128);
-    driver::Driver& drv = driver::the_driver();
+bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitRecord& record, OpenUnit& state) {
+    interp::info_print(in, "Checking P%XU%X as 27%02u\n", record.port, record.unit, record.device_size / 128);
     state.Handle = drv.attach(record.port, record.unit, static_cast<uint16_t>(record.device_size % 65536));
     bool check_failed = state.Handle && !drv.unit_memory_check(state.Handle);
     if (!state.Handle || check_failed) {
-        report_open_failure(record, check_failed, drv.status());
+        report_open_failure(in.console, record, check_failed, drv.status());
         drv.detach(state.Handle);
         state = OpenUnit{};
         return false;
@@ -82,78 +88,77 @@ bool open_unit(UnitRecord& record, OpenUnit& state) {
     return true;
 }
 
-void free_unit(Config& cfg, UnitRecord& record) {
+void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record) {
     record.port = 0;
     record.unit = 0;
-    cfg.states[static_cast<std::size_t>(&record - cfg.units.data())] = OpenUnit{};
-    select_current_unit(cfg);
+    states[static_cast<std::size_t>(&record - units.data())] = OpenUnit{};
 }
 
-CommandResult cmd_port(UnitRecord*, OpenUnit*, ConfigHeader& header, uint16_t, UnitTable&, OpenUnitTable&,
-                       const char*) {
-    const interp::ParsedArg* a = interp::arg(0);
-    uint32_t v = a->value;
-    if (!((v >= 1 && v <= 4) || (v >= 0x100 && v <= 0xFFFF))) {
-        interp::command_error("INVALID PORT SELECTION\a\n", a->text);
+CommandResult cmd_port(CommandContext& ctx) {
+    const interp::ParsedArg* a = ctx.arg(0);
+    if (!is_valid_port(a->value)) {
+        interp::command_error(ctx.interp, a->text, "INVALID PORT SELECTION\a\n");
         return kFailed;
     }
-    header.port = static_cast<uint16_t>(v);
-    select_current_unit(config());
+    ctx.header.port = static_cast<uint16_t>(a->value);
     return kDone;
 }
 
-CommandResult cmd_unit(UnitRecord*, OpenUnit*, ConfigHeader& header, uint16_t, UnitTable&, OpenUnitTable&,
-                       const char*) {
-    const interp::ParsedArg* a = interp::arg(0);
+CommandResult cmd_unit(CommandContext& ctx) {
+    const interp::ParsedArg* a = ctx.arg(0);
     if (a->value > 3) {
-        interp::command_error("INVALID UNIT SELECTION\a\n", a->text);
+        interp::command_error(ctx.interp, a->text, "INVALID UNIT SELECTION\a\n");
         return kFailed;
     }
-    header.unit = static_cast<uint8_t>(a->value);
-    select_current_unit(config());
+    ctx.header.unit = static_cast<uint8_t>(a->value);
     return kDone;
 }
 
-CommandResult cmd_type(UnitRecord* record, OpenUnit* state, ConfigHeader& header, uint16_t, UnitTable&,
-                       OpenUnitTable&, const char*) {
-    Config& cfg = config();
-    const interp::ParsedArg* keyword = interp::arg(0);
+CommandResult cmd_type(CommandContext& ctx) {
+    UnitRecord* record = ctx.record;
+    OpenUnit* state = ctx.state;
+    const interp::ParsedArg* keyword = ctx.arg(0);
     if (keyword->kind == interp::kAbsent) {
         if (!record) {
-            interp::command_error("TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n", nullptr);
+            interp::command_error(ctx.interp, nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n");
             return kFailed;
         }
-        detach(state);
+        detach(ctx.driver, state);
     } else {
-        const EpromType* row = interp::keyword_lookup(keyword->text, kEpromTypes);
+        const EpromType* row = records::keyword_lookup(keyword->text, kEpromTypes);
         if (!row) {
-            interp::command_error("INVALID DEVICE TYPE KEYWORD\a\n", keyword->text);
+            interp::command_error(ctx.interp, keyword->text, "INVALID DEVICE TYPE KEYWORD\a\n");
             return kFailed;
         }
         if (record) {
-            detach(state);
+            detach(ctx.driver, state);
             if (row->size == kRemoveUnit) {
-                free_unit(cfg, *record);
+                free_unit(ctx.units, ctx.states, *record);
                 return kDone;
             }
             record->device_size = device_size_of(*row);
         } else {
             if (row->size == kRemoveUnit) return kDone;
-            record = find_unit(cfg, 0, 0);
+            // Only a pair the P and U commands accept can own a record: a
+            // record with port 0 would count as free.
+            if (!is_valid_port(ctx.header.port) || ctx.header.unit > 3) {
+                interp::command_error(ctx.interp, nullptr, "INVALID PORT SELECTION\a\n");
+                return kFailed;
+            }
+            record = find_unit(ctx.units, 0, 0);
             if (!record) {
-                interp::command_error("TOO MANY EMULATOR UNITS IN USE\a\n", nullptr);
+                interp::command_error(ctx.interp, nullptr, "TOO MANY EMULATOR UNITS IN USE\a\n");
                 return kFailed;
             }
             *record = UnitRecord{};
-            record->port = header.port;
-            record->unit = header.unit;
+            record->port = ctx.header.port;
+            record->unit = ctx.header.unit;
             record->device_size = device_size_of(*row);
-            select_current_unit(cfg);
-            state = cfg.current_state;
+            state = &state_of(ctx, *record);
         }
     }
-    if (!open_unit(*record, *state)) {
-        free_unit(cfg, *record);
+    if (!open_unit(ctx.driver, ctx.interp, *record, *state)) {
+        free_unit(ctx.units, ctx.states, *record);
         return kFailed;
     }
     return kDone;

@@ -5,21 +5,24 @@
 #include "interp/command.h"
 #include "units/config.h"
 
+namespace zv::interp {
+struct Interpreter;
+}
+
 namespace zv::units {
 
 // Attaches the unit, checks its memory and sends it its settings. On
 // failure it has said why and detached what it attached; the caller frees
 // the record.
-bool open_unit(UnitRecord& record, OpenUnit& state);
+bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitRecord& record, OpenUnit& state);
 
 // Frees a record: port 0 and unit 0 make it free, with its state cleared.
-void free_unit(Config& cfg, UnitRecord& record);
+void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record);
 
-interp::CommandResult cmd_port(UnitRecord*, OpenUnit*, ConfigHeader&, uint16_t, UnitTable&,
-                               OpenUnitTable&, const char*);
-interp::CommandResult cmd_unit(UnitRecord*, OpenUnit*, ConfigHeader&, uint16_t, UnitTable&,
-                               OpenUnitTable&, const char*);
-interp::CommandResult cmd_type(UnitRecord*, OpenUnit*, ConfigHeader&, uint16_t, UnitTable&,
-                               OpenUnitTable&, const char*);
+// The command loop points the current unit at the new pair after each of
+// these.
+interp::CommandResult cmd_port(interp::CommandContext& ctx);
+interp::CommandResult cmd_unit(interp::CommandContext& ctx);
+interp::CommandResult cmd_type(interp::CommandContext& ctx);
 
 }  // namespace zv::units

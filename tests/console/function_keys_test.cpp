@@ -5,13 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "console/console.h"
 #include "console/line_editor.h"
-#include "interp/args.h"
-#include "interp/sources.h"
-#include "support/fake_terminal.h"
 
 namespace zv::console {
 namespace {
@@ -21,51 +16,9 @@ constexpr uint16_t kF4 = 0x3E00;
 
 class FunctionKeyTest : public ::testing::Test {
 protected:
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
-
-    void SetUp() override {
-        bind(term, clock);
-        reset_function_keys();
-        interp::pending_echo().clear();
-    }
-    void TearDown() override { reset_function_keys(); }
-
-    FunctionKey& key(uint16_t code) { return *find_function_key(code); }
-
-    // Runs K with the text that follows the command letter.
-    interp::CommandResult k(const std::string& arguments) {
-        units::ConfigHeader header;
-        units::UnitTable units;
-        units::OpenUnitTable states;
-        term.screen.clear();
-        const char* end = interp::parse_arguments(arguments.c_str(), "ks");
-        EXPECT_NE(end, nullptr) << arguments;
-        if (end == nullptr) return 99;
-        return cmd_function_keys(nullptr, nullptr, header, 0, units, states, end);
-    }
+    FunctionKeyTable keys;
+    FunctionKey& key(uint16_t code) { return *keys.find(code); }
 };
-
-TEST_F(FunctionKeyTest, TableOrderNamesAndCodes) {
-    const FunctionKey* keys = function_keys();
-    const char* groups = "FASC";
-    const uint16_t first[] = {0x3B00, 0x6800, 0x5400, 0x5E00};
-    for (int g = 0; g < 4; ++g) {
-        for (int i = 0; i < 10; ++i) {
-            const FunctionKey& k = keys[g * 10 + i];
-            EXPECT_EQ(std::string(k.name), groups[g] + std::to_string(i + 1));
-            EXPECT_EQ(k.code, first[g] + i * 0x100) << k.name;
-            EXPECT_EQ(find_function_key(k.code), &k);
-            EXPECT_STREQ(k.stored, "");
-            EXPECT_STREQ(k.current, "");
-        }
-    }
-    EXPECT_EQ(find_function_key(0), nullptr);
-    EXPECT_EQ(find_function_key(0x3B01), nullptr);
-    EXPECT_EQ(find_function_key(0x4500), nullptr);
-    EXPECT_STREQ(effective_definition(keys[0]), "\rc%0 m\r");
-    EXPECT_STREQ(effective_definition(keys[3]), "");
-}
 
 struct ExpandCase {
     std::string definition;  // loaded into F4; empty: use the key's default
@@ -115,15 +68,15 @@ TEST_F(FunctionKeyTest, Expansion) {
     };
     for (const ExpandCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.definition) + " on " + ::testing::PrintToString(c.line));
-        reset_function_keys();
+        keys = FunctionKeyTable{};
         if (!c.definition.empty()) {
-            ASSERT_TRUE(load_function_key(key(kF4), c.definition.c_str()));
+            ASSERT_TRUE(keys.load(key(kF4), c.definition.c_str()));
         }
         // Exactly the room the editor guarantees, so any overrun is caught.
         std::unique_ptr<char[]> line(new char[kLineLimit + 1]);
         std::memcpy(line.get(), c.line.c_str(), c.line.size() + 1);
         char* cursor = line.get() + c.cursor;
-        EXPECT_EQ(expand_function_key(c.code, line.get(), cursor, c.insert), c.result);
+        EXPECT_EQ(expand_function_key(keys, c.code, line.get(), cursor, c.insert), c.result);
         EXPECT_EQ(std::string(line.get()), c.new_line);
         EXPECT_EQ(static_cast<std::size_t>(cursor - line.get()), c.new_cursor);
     }
@@ -132,150 +85,11 @@ TEST_F(FunctionKeyTest, Expansion) {
 TEST_F(FunctionKeyTest, KeyWithoutDefinitionChangesNothing) {
     char line[72] = "abc";
     char* cursor = line + 1;
-    EXPECT_EQ(expand_function_key(kF4, line, cursor, true), 0);
-    EXPECT_EQ(expand_function_key(3, line, cursor, true), 0);
-    EXPECT_EQ(expand_function_key(0x3B01, line, cursor, true), 0);
+    EXPECT_EQ(expand_function_key(keys, kF4, line, cursor, true), 0);
+    EXPECT_EQ(expand_function_key(keys, 3, line, cursor, true), 0);
+    EXPECT_EQ(expand_function_key(keys, 0x3B01, line, cursor, true), 0);
     EXPECT_STREQ(line, "abc");
     EXPECT_EQ(cursor, line + 1);
-}
-
-TEST_F(FunctionKeyTest, ListingOfDefaults) {
-    EXPECT_EQ(k(""), interp::kDone);
-    EXPECT_EQ(term.screen,
-              "\r\nCurrently Defined Function Keys are:\r\n\r\n"
-              "F1  \"\\rc%0 m\\r\"\r\n"
-              "F2  \" as m\\r\"\r\n"
-              "F3  \" at m\\r\"\r\n"
-              "F10 \"qn\\r\"\r\n"
-              "\r\n");
-}
-
-TEST_F(FunctionKeyTest, ListingNotation) {
-    ASSERT_TRUE(load_function_key(key(0x7100), "\t\"\\\n\x7f\x80~ %s"));  // A10
-    EXPECT_EQ(k(""), interp::kDone);
-    EXPECT_NE(term.screen.find("F10 \"qn\\r\"\r\nA10 \"\\x09\\\"\\\\\\n\\x7F\\x80~ %s\"\r\n"),
-              std::string::npos)
-        << term.screen;
-}
-
-// A listed definition typed back into K gives the same bytes.
-TEST_F(FunctionKeyTest, ListingReadsBackThroughK) {
-    // In pieces small enough for the argument pool.
-    for (int from = 1; from < 256; from += 32) {
-        SCOPED_TRACE(from);
-        std::string bytes;
-        for (int c = from; c < from + 32 && c < 256; ++c) bytes += static_cast<char>(c);
-        reset_function_keys();
-        ASSERT_TRUE(load_function_key(key(kF4), bytes.c_str()));
-        k("");
-        std::size_t start = term.screen.find("F4  \"");
-        ASSERT_NE(start, std::string::npos);
-        start += 4;
-        std::size_t end = term.screen.find("\r\n", start);
-        std::string listed = term.screen.substr(start, end - start);
-
-        EXPECT_EQ(k("F5," + listed), interp::kDone);
-        EXPECT_EQ(std::string(key(kF4 + 0x100).current), bytes);
-    }
-}
-
-TEST_F(FunctionKeyTest, KDefinesAndClears) {
-    EXPECT_EQ(k("F4,\"d 0\\r\""), interp::kDone);
-    EXPECT_EQ(term.screen, "");
-    EXPECT_STREQ(key(kF4).current, "d 0\r");
-
-    EXPECT_EQ(k("4,\"x\""), interp::kDone);
-    EXPECT_STREQ(key(kF4).current, "x");
-    EXPECT_EQ(k("10,\"y\""), interp::kDone);
-    EXPECT_STREQ(key(kF1 + 0x900).current, "y");
-
-    EXPECT_EQ(k("f1,\"new\""), interp::kDone);
-    EXPECT_STREQ(effective_definition(key(kF1)), "new");
-    EXPECT_EQ(k("F1"), interp::kDone);
-    EXPECT_STREQ(effective_definition(key(kF1)), "\rc%0 m\r");
-
-    EXPECT_EQ(k("a10,\"a\""), interp::kDone);
-    EXPECT_STREQ(key(0x7100).current, "a");
-    EXPECT_EQ(k("s1,\"s\""), interp::kDone);
-    EXPECT_STREQ(key(0x5400).current, "s");
-    EXPECT_EQ(k("C10,\"c\""), interp::kDone);
-    EXPECT_STREQ(key(0x6700).current, "c");
-
-    // An empty string clears as no string does.
-    EXPECT_EQ(k("C10,\"\""), interp::kDone);
-    EXPECT_STREQ(key(0x6700).current, "");
-    EXPECT_EQ(k("S1,\"\\x00s\""), interp::kDone);
-    EXPECT_STREQ(key(0x5400).current, "");
-}
-
-TEST_F(FunctionKeyTest, KErrors) {
-    struct Case {
-        const char* arguments;
-        const char* screen;
-    };
-    const Case cases[] = {
-        {"F11", "COMMAND ERROR NEAR \"F11\"\r\nINVALID KEYWORD FOR THIS COMMAND\a\r\n"},
-        {"X1,\"a\"", "COMMAND ERROR NEAR \"X1\"\r\nINVALID KEYWORD FOR THIS COMMAND\a\r\n"},
-        {"F0", "COMMAND ERROR NEAR \"F0\"\r\nINVALID KEYWORD FOR THIS COMMAND\a\r\n"},
-        {"11", "COMMAND ERROR NEAR \"11\"\r\nINVALID KEYWORD FOR THIS COMMAND\a\r\n"},
-        {"123456789", "COMMAND ERROR NEAR \"123456789\"\r\nINVALID KEYWORD FOR THIS COMMAND\a\r\n"},
-        {"F1x", "COMMAND ERROR NEAR \"F1x\"\r\nINVALID KEYWORD FOR THIS COMMAND\a\r\n"},
-        {",\"abc\"", "MISSING KEYWORD ARGUMENT\a\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        EXPECT_EQ(k(c.arguments), interp::kFailed);
-        EXPECT_EQ(term.screen, c.screen);
-    }
-    EXPECT_FALSE(function_keys_changed());
-}
-
-TEST_F(FunctionKeyTest, OutOfMemoryKeepsTheOldDefinition) {
-    ASSERT_TRUE(load_function_key(key(kF4), "old"));
-    fail_definition_copies(true);
-    EXPECT_EQ(k("F4,\"new\""), interp::kFailed);
-    EXPECT_EQ(term.screen, "Insufficient Memory\a\r\n");
-    EXPECT_STREQ(key(kF4).current, "old");
-    EXPECT_FALSE(load_function_key(key(kF4), "other"));
-    EXPECT_STREQ(key(kF4).stored, "old");
-    // Clearing needs no copy.
-    EXPECT_EQ(k("F4"), interp::kDone);
-    EXPECT_STREQ(key(kF4).current, "");
-}
-
-TEST_F(FunctionKeyTest, StoredAndCurrentDefinitions) {
-    FunctionKey& f4 = key(kF4);
-    ASSERT_TRUE(load_function_key(f4, "abc"));
-    EXPECT_EQ(f4.stored, f4.current);
-    EXPECT_FALSE(function_keys_changed());
-
-    // Replacing the current definition never touches the stored one.
-    k("F4,\"x\"");
-    k("F4,\"y\"");
-    EXPECT_TRUE(function_keys_changed());
-    EXPECT_STREQ(f4.stored, "abc");
-    k("F4,\"abc\"");
-    EXPECT_FALSE(function_keys_changed());
-    k("F4");
-    EXPECT_TRUE(function_keys_changed());
-    EXPECT_STREQ(f4.stored, "abc");
-
-    // A default key counts as changed only while K overrides it.
-    ASSERT_TRUE(load_function_key(f4, "abc"));
-    k("F1,\"z\"");
-    EXPECT_TRUE(function_keys_changed());
-    k("F1");
-    EXPECT_FALSE(function_keys_changed());
-
-    // Loading again replaces both.
-    ASSERT_TRUE(load_function_key(f4, "def"));
-    EXPECT_STREQ(f4.stored, "def");
-    EXPECT_EQ(f4.stored, f4.current);
-
-    reset_function_keys();
-    EXPECT_STREQ(f4.stored, "");
-    EXPECT_STREQ(f4.current, "");
-    EXPECT_FALSE(function_keys_changed());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/function_keys.h"
+#include "console/history.h"
 #include "platform/keys.h"
 #include "support/fake_terminal.h"
 
@@ -57,24 +58,16 @@ class LineEditorTest : public ::testing::Test {
 protected:
     testing::FakeTerminal term;
     testing::FakeClock clock;
+    Console con{term, clock};
     char line[72];
 
-    void SetUp() override {
-        bind(term, clock);
-        history_clear();
-        reset_function_keys();
-        std::memset(line, '#', sizeof line);
-    }
-    void TearDown() override {
-        history_clear();
-        reset_function_keys();
-    }
+    void SetUp() override { std::memset(line, '#', sizeof line); }
 
     // Runs one read_line over the script; returns the screen bytes it wrote.
     std::string edit(const std::string& script) {
         term.screen.clear();
         press_keys(term, script);
-        EXPECT_TRUE(read_line(line, ">"));
+        EXPECT_TRUE(read_line(con, line, ">"));
         return term.screen;
     }
 };
@@ -135,7 +128,7 @@ const EditCase kEditCases[] = {
 };
 
 TEST_F(LineEditorTest, KeysGiveLineAndScreen) {
-    ASSERT_TRUE(load_function_key(*find_function_key(key::kF1 + 0x300), "xy"));
+    ASSERT_TRUE(con.function_keys.load(*con.function_keys.find(key::kF1 + 0x300), "xy"));
     for (const EditCase& c : kEditCases) {
         SCOPED_TRACE(c.what);
         std::string screen = edit(c.keys);
@@ -182,22 +175,22 @@ TEST_F(LineEditorTest, CursorShapeFollowsMode) {
 TEST_F(LineEditorTest, HistoryStoresDistinctConsecutiveLines) {
     for (const char* keys : {"p1<Enter>", "p1<Enter>", "<Enter>", "u0<Enter>", "p1<Enter>"})
         edit(keys);
-    ASSERT_EQ(history_count(), 3u);
-    EXPECT_STREQ(history_line(0), "p1");
-    EXPECT_STREQ(history_line(1), "u0");
-    EXPECT_STREQ(history_line(2), "p1");
-    EXPECT_EQ(history_line(3), nullptr);
+    ASSERT_EQ(con.history.count(), 3u);
+    EXPECT_STREQ(con.history.line(0), "p1");
+    EXPECT_STREQ(con.history.line(1), "u0");
+    EXPECT_STREQ(con.history.line(2), "p1");
+    EXPECT_EQ(con.history.line(3), nullptr);
 
     // Case matters.
-    history_add("P1");
-    EXPECT_EQ(history_count(), 4u);
+    con.history.add("P1");
+    EXPECT_EQ(con.history.count(), 4u);
 }
 
 TEST_F(LineEditorTest, HistoryKeepsFiftyNewest) {
-    for (int i = 0; i < 51; ++i) history_add(("line" + std::to_string(i)).c_str());
-    ASSERT_EQ(history_count(), kHistorySize);
-    EXPECT_STREQ(history_line(0), "line1");
-    EXPECT_STREQ(history_line(49), "line50");
+    for (int i = 0; i < 51; ++i) con.history.add(("line" + std::to_string(i)).c_str());
+    ASSERT_EQ(con.history.count(), kHistorySize);
+    EXPECT_STREQ(con.history.line(0), "line1");
+    EXPECT_STREQ(con.history.line(49), "line50");
 
     std::string ups;
     for (int i = 0; i < 50; ++i) ups += "<Up>";
@@ -210,8 +203,8 @@ TEST_F(LineEditorTest, HistoryKeepsFiftyNewest) {
 }
 
 TEST_F(LineEditorTest, HistoryRecallScreen) {
-    history_add("aa");
-    history_add("bbb");
+    con.history.add("aa");
+    con.history.add("bbb");
 
     // From a fresh line nothing needs erasing; each later recall erases
     // what is shown; going down past the newest gives an empty line.
@@ -232,11 +225,11 @@ TEST_F(LineEditorTest, HistoryRecallScreen) {
     // A recalled line can be edited and is entered as a new line.
     edit("<Up><Up>x<Enter>");
     EXPECT_STREQ(line, "aax");
-    EXPECT_STREQ(history_line(history_count() - 1), "aax");
+    EXPECT_STREQ(con.history.line(con.history.count() - 1), "aax");
 }
 
 TEST_F(LineEditorTest, RecalledLongLineIsCut) {
-    history_add(std::string(100, 'h').c_str());
+    con.history.add(std::string(100, 'h').c_str());
     edit("<Up><Enter>");
     EXPECT_EQ(std::string(line), std::string(71, 'h'));
 }
@@ -244,14 +237,14 @@ TEST_F(LineEditorTest, RecalledLongLineIsCut) {
 TEST_F(LineEditorTest, FunctionKeySubmitsIntoHistory) {
     edit("<F10>");
     EXPECT_STREQ(line, "qn");
-    ASSERT_EQ(history_count(), 1u);
-    EXPECT_STREQ(history_line(0), "qn");
+    ASSERT_EQ(con.history.count(), 1u);
+    EXPECT_STREQ(con.history.line(0), "qn");
 }
 
 TEST_F(LineEditorTest, ExpansionIsCutAtTheLimit) {
-    FunctionKey& f4 = *find_function_key(key::kF1 + 0x300);
+    FunctionKey& f4 = *con.function_keys.find(key::kF1 + 0x300);
     // Typed past the limit from the middle of a full line, in both modes.
-    ASSERT_TRUE(load_function_key(f4, std::string(200, 'x').c_str()));
+    ASSERT_TRUE(con.function_keys.load(f4, std::string(200, 'x').c_str()));
     std::string full(71, 'a');
     edit(full + "<STab><Ins><F4>Z<Enter>");
     EXPECT_EQ(std::string(line), std::string(61, 'a') + std::string(10, 'x'));
@@ -259,7 +252,7 @@ TEST_F(LineEditorTest, ExpansionIsCutAtTheLimit) {
     EXPECT_EQ(std::string(line), std::string(61, 'a') + std::string(10, 'x'));
 
     // A template whose expansion ends in CR past the limit still submits.
-    ASSERT_TRUE(load_function_key(f4, ("\r%0%0" + std::string(80, 'y') + "\r").c_str()));
+    ASSERT_TRUE(con.function_keys.load(f4, ("\r%0%0" + std::string(80, 'y') + "\r").c_str()));
     std::string screen = edit("ab<F4>");
     EXPECT_EQ(std::string(line), "abab" + std::string(67, 'y'));
     EXPECT_EQ(screen, ">ab\r>  \r>abab" + std::string(67, 'y') + "\r\n");
@@ -268,22 +261,22 @@ TEST_F(LineEditorTest, ExpansionIsCutAtTheLimit) {
 TEST_F(LineEditorTest, EndOfInput) {
     // Nothing typed: no line.
     term.screen.clear();
-    EXPECT_FALSE(read_line(line, ">"));
+    EXPECT_FALSE(read_line(con, line, ">"));
     EXPECT_EQ(term.screen, ">");
-    EXPECT_EQ(history_count(), 0u);
+    EXPECT_EQ(con.history.count(), 0u);
 
     // A partly typed line is taken as if Enter had been pressed; its last
     // key is not lost.
     term.screen.clear();
     press_keys(term, "p1 u0");
-    EXPECT_TRUE(read_line(line, ">"));
+    EXPECT_TRUE(read_line(con, line, ">"));
     EXPECT_STREQ(line, "p1 u0");
     EXPECT_EQ(term.screen, ">p1 u0\r\n");
-    ASSERT_EQ(history_count(), 1u);
+    ASSERT_EQ(con.history.count(), 1u);
 
     // A line typed and erased again counts as nothing typed.
     press_keys(term, "ab<Esc>");
-    EXPECT_FALSE(read_line(line, ">"));
+    EXPECT_FALSE(read_line(con, line, ">"));
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(AttachTest, DetachSendsNothingAndFreesImageAndPort) {
 
 TEST_F(AttachTest, DriverEndDetachesWhatIsLeft) {
     {
-        Driver local(port);
+        Driver local(port, locks);
         local.attach(1, 0, 0x0400);
         local.attach(2, 0, 0x0400);
     }

@@ -52,8 +52,6 @@ TEST(TraceAccess, OneLinePerRegisterAccessInHexadecimal) {
         trace.write({1, 0}, Register::data, 0x0F);
         trace.write({0x378, 3}, Register::control, 0x0B);
         EXPECT_EQ(trace.read_status({0x2BC, 1}), 0x7F);
-        recording.takes = [](Link, uint16_t offset) { return offset != 5; };
-        EXPECT_FALSE(trace.store_takes({1, 0}, 5, 0xFF));
         trace.close(0x378);
         EXPECT_EQ(recording.events.size(), 3u);
         EXPECT_EQ(recording.opened, std::vector<uint16_t>{0x378});
@@ -99,7 +97,8 @@ TEST_F(Environment, ChoosesTheBackendAndFallsBackToTheSimulator) {
         SCOPED_TRACE(c.zvio ? c.zvio : "(unset)");
         if (c.zvio) setenv("ZVIO", c.zvio, 1);
         warnings.clear();
-        std::unique_ptr<PortAccess> access = from_environment(warnings);
+        PortSetup setup = from_environment(warnings);
+        std::unique_ptr<PortAccess>& access = setup.access;
         EXPECT_EQ(dynamic_cast<ParportAccess*>(access.get()) != nullptr, c.parport);
         EXPECT_EQ(dynamic_cast<SimulatedAccess*>(access.get()) != nullptr, !c.parport);
         ASSERT_EQ(warnings.size(), c.warnings);
@@ -111,7 +110,7 @@ TEST_F(Environment, ChoosesTheBackendAndFallsBackToTheSimulator) {
 
 TEST_F(Environment, BadFaultEntriesAreReportedOnceAndTheRestApplies) {
     setenv("ZVSIM", "noport@2,stuck@P1U9:0,zap", 1);
-    std::unique_ptr<PortAccess> access = from_environment(warnings);
+    std::unique_ptr<PortAccess> access = from_environment(warnings).access;
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("ZVSIM"), std::string::npos);
     EXPECT_NE(warnings[0].find("\"stuck@P1U9:0\", \"zap\""), std::string::npos) << warnings[0];
@@ -120,14 +119,15 @@ TEST_F(Environment, BadFaultEntriesAreReportedOnceAndTheRestApplies) {
 
     warnings.clear();
     setenv("ZVIO", "parport", 1);
-    access = from_environment(warnings);
+    PortSetup real = from_environment(warnings);
+    EXPECT_EQ(real.faults, nullptr);
     ASSERT_EQ(warnings.size(), 1u);  // faults mean nothing to real ports
     EXPECT_NE(warnings[0].find("ZVSIM is ignored"), std::string::npos);
 }
 
 TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
     setenv("ZVTRACE", "/nonexistent-directory/trace.txt", 1);
-    std::unique_ptr<PortAccess> access = from_environment(warnings);
+    std::unique_ptr<PortAccess> access = from_environment(warnings).access;
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("ZVTRACE"), std::string::npos);
     EXPECT_NE(warnings[0].find("/nonexistent-directory/trace.txt"), std::string::npos);
@@ -137,10 +137,12 @@ TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
     { std::ofstream(file.path) << "earlier run\n"; }
     setenv("ZVTRACE", file.path.c_str(), 1);
     warnings.clear();
-    access = from_environment(warnings);
+    PortSetup traced = from_environment(warnings);
+    access = std::move(traced.access);
     EXPECT_TRUE(warnings.empty());
     {
-        Driver driver(*access);
+        platform::NoLockState locks;
+        Driver driver(*access, locks, traced.faults);
         UnitHandle* h = driver.attach(1, 1, 0x0400);
         const uint8_t byte = 0x42;
         driver.block_write(h, 0x0010, &byte, 1);

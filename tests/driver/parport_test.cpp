@@ -77,6 +77,7 @@ using Calls = std::vector<std::string>;
 
 class ParportTest : public ::testing::Test {
 protected:
+    platform::NoLockState locks;
     FakeKernel kernel;
 };
 
@@ -200,13 +201,13 @@ TEST_F(ParportTest, DriverStatusCodesFollowTheKernelsAnswer) {
         FakeKernel failing;
         failing.open_errors["/dev/parport0"] = error;
         ParportAccess access(failing);
-        Driver driver(access);
+        Driver driver(access, locks);
         EXPECT_EQ(driver.attach(1, 0, 0x0400), nullptr);
         EXPECT_EQ(driver.status(), status);
     }
 
     ParportAccess access(kernel);
-    Driver driver(access);
+    Driver driver(access, locks);
     UnitHandle* h = driver.attach(1, 0, 0x0400);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(kernel.calls[4], "10 PPWCONTROL 09");

@@ -1,5 +1,6 @@
 // A port access that records every register access and every wait of the
-// driver in one stream, and whose memory can be made faulty byte by byte.
+// driver in one stream, and whose memory can be made faulty byte by byte
+// (it is the driver's store-fault model as well).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct Event {
     Link link;
 };
 
-class RecordingAccess : public port_access::PortAccess, public WaitObserver {
+class RecordingAccess : public port_access::PortAccess, public port_access::StoreFaults, public WaitObserver {
 public:
     OpenResult open(uint16_t port) override {
         opened.push_back(port);
@@ -92,6 +93,14 @@ public:
     std::function<bool(Link, uint16_t offset)> takes;
 };
 
+// The keyboard's lock states, set by the test.
+class FakeLocks : public platform::LockState {
+public:
+    uint8_t read() override { return bits; }
+    void switch_off(uint8_t off) override { bits = static_cast<uint8_t>(bits & ~off); }
+    uint8_t bits = 0;
+};
+
 // A fresh driver on a recording backend, with the waits recorded as well.
 struct DriverFixture {
     DriverFixture() { driver.set_wait_observer(&port); }
@@ -104,7 +113,8 @@ struct DriverFixture {
     }
 
     RecordingAccess port;
-    Driver driver{port};
+    FakeLocks locks;
+    Driver driver{port, locks, &port};
 };
 
 }  // namespace zv::driver::testing

@@ -48,7 +48,8 @@ protected:
         return corrected;
     }
     SimulatedAccess sim;
-    Driver driver{sim};
+    platform::NoLockState locks;
+    Driver driver{sim, locks, &sim.store_faults()};
 };
 
 TEST_F(SimulatedUnits, ByteFaultsActOnTheirUnitOnly) {

@@ -179,20 +179,7 @@ TEST_F(TransferTest, DetachedHandleIsIgnored) {
     EXPECT_TRUE(port.events.empty());
 }
 
-// The keyboard's lock states, set by the test.
-class FakeLocks : public platform::LockState {
-public:
-    uint8_t read() override { return bits; }
-    void switch_off(uint8_t off) override { bits = static_cast<uint8_t>(bits & ~off); }
-    uint8_t bits = 0;
-};
-
-class PollTest : public TransferTest {
-protected:
-    void SetUp() override { platform::install_lock_state(&locks); }
-    void TearDown() override { platform::install_lock_state(nullptr); }
-    FakeLocks locks;
-};
+class PollTest : public TransferTest {};
 
 TEST_F(PollTest, SequenceWithArmAndHit) {
     UnitHandle* h = unit(0x2000, 2);

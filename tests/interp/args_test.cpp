@@ -1,32 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
-#include "console/console.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
-#include "interp/sources.h"
-#include "support/fake_terminal.h"
+#include "records/keyword_lookup.h"
+#include "support/test_session.h"
 
 namespace zv::interp {
 namespace {
 
 class Parser : public ::testing::Test {
 protected:
-    void SetUp() override {
-        console::bind(term, clock);
-        reset_sources();
-    }
     // Parses `args` (the text after the command letter) as a line "X<args>".
-    const char* parse(const std::string& args, const char* spec) {
-        line = std::string(1, '\0') + "X" + args;
-        return parse_arguments(line.c_str() + 2, spec);
-    }
-    std::string error() const { return term.screen; }
+    const char* parse(const std::string& args, const char* spec) { return session.parse(args, spec); }
+    const ParsedArg* arg(int n) const { return session.arg(n); }
+    ArgTable& arg_table() { return session.interp.args; }
 
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
-    std::string line;
+    testing::TestSession session;
+    testing::FakeTerminal& term = session.term;
 };
 
 TEST(ValueExpression, Forms) {
@@ -186,14 +179,14 @@ TEST_F(Parser, PoolNeverOverflows) {
 
 TEST_F(Parser, MarkedWordOfAStringStopsAtBlank) {
     ASSERT_NE(parse("\"a b\"", "s"), nullptr);
-    command_error("BAD\n", arg(0)->text);
+    command_error(session.interp, arg(0)->text, "BAD\n");
     EXPECT_EQ(term.screen, "COMMAND ERROR NEAR \"\"a\"\r\nBAD\r\n");
 }
 
 TEST_F(Parser, ReportPrintsPendingEchoOnce) {
-    pending_echo() = "INIT.CMD>P9\n";
-    command_error("INVALID PORT SELECTION\a\n", nullptr);
-    command_error("AGAIN\n", nullptr);
+    session.interp.sources.echo = "INIT.CMD>P9\n";
+    command_error(session.interp, nullptr, "INVALID PORT SELECTION\a\n");
+    command_error(session.interp, nullptr, "AGAIN\n");
     EXPECT_EQ(term.screen, "INIT.CMD>P9\r\nINVALID PORT SELECTION\a\r\nAGAIN\r\n");
 }
 
@@ -203,11 +196,11 @@ struct Row {
 };
 
 TEST(KeywordLookup, IgnoresCaseWholeWord) {
-    const Row table[] = {{"QN", 1}, {"Q", 2}, {nullptr, 0}};
-    EXPECT_EQ(keyword_lookup("qn", table)->code, 1);
-    EXPECT_EQ(keyword_lookup("Q", table)->code, 2);
-    EXPECT_EQ(keyword_lookup("QNX", table), nullptr);
-    EXPECT_EQ(keyword_lookup("", table), nullptr);
+    const Row table[] = {{"QN", 1}, {"Q", 2}};
+    EXPECT_EQ(records::keyword_lookup("qn", table)->code, 1);
+    EXPECT_EQ(records::keyword_lookup("Q", table)->code, 2);
+    EXPECT_EQ(records::keyword_lookup("QNX", table), nullptr);
+    EXPECT_EQ(records::keyword_lookup("", table), nullptr);
 }
 
 }  // namespace

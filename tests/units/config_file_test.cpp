@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
-#include "console/console.h"
 #include "console/function_keys.h"
-#include "driver/driver.h"
-#include "support/fake_terminal.h"
+#include "platform/files.h"
+#include "support/test_session.h"
 #include "transcript/config_fixture.h"
 #include "units/config_file.h"
 #include "units/eprom_types.h"
@@ -25,8 +26,6 @@ using transcript::cfg_file;
 class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        console::bind(term, clock);
-        console::reset_function_keys();
         set_defaults(cfg);
         char dir_template[] = "/tmp/zv-config-XXXXXX";
         ASSERT_NE(mkdtemp(dir_template), nullptr);
@@ -35,26 +34,30 @@ protected:
     }
     void TearDown() override {
         detach_all();
-        console::reset_function_keys();
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
+        std::filesystem::remove_all(dir);
     }
     void detach_all() {
         for (OpenUnit& s : cfg.states) {
-            driver::the_driver().detach(s.Handle);
+            session.driver.detach(s.Handle);
             s.Handle = nullptr;
         }
     }
-    void write(const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
+    void write(const std::string& bytes, const std::string& name = "ZARVO.CFG") {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
     }
-    std::string read() {
-        std::ifstream in(path, std::ios::binary);
+    std::string read(const std::string& name = "ZARVO.CFG") {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    void load(const std::string& at = "") { load_configuration(cfg, session.driver, session.interp, (at.empty() ? path : at).c_str()); }
+    void save(interp::CommandResult code = interp::CommandResult::kQuitSave, const std::string& at = "") {
+        update_configuration(cfg, session.con, code, (at.empty() ? path : at).c_str());
+    }
+    bool changed() { return configuration_changed(cfg, keys); }
 
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
+    testing::TestSession session;
+    testing::FakeTerminal& term = session.term;
+    console::FunctionKeyTable& keys = session.con.function_keys;
     Config cfg;
     std::string dir;
     std::string path;
@@ -88,37 +91,35 @@ TEST_F(ConfigFile, DefaultsMatchTheLayout) {
     uint8_t bytes[kBlockSize];
     encode_block(cfg, bytes);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), kBlockSize), cfg_block(1, 0, {}));
-    EXPECT_FALSE(configuration_changed(cfg));
+    EXPECT_FALSE(changed());
 }
 
 TEST_F(ConfigFile, SaveWritesKeysInTableOrderAndLoadsBack) {
     cfg.header.port = 2;
-    console::FunctionKey* keys = console::function_keys();
-    ASSERT_TRUE(console::load_function_key(keys[30], "c1"));   // C1
-    ASSERT_TRUE(console::load_function_key(keys[3], "f4\r"));  // F4
-    update_configuration(cfg, interp::kQuitSave, path.c_str());
+    ASSERT_TRUE(keys.load(keys.keys[30], "c1"));   // C1
+    ASSERT_TRUE(keys.load(keys.keys[3], "f4\r"));  // F4
+    save();
     EXPECT_EQ(read(), cfg_file(2, 0, {}, {{0x3E00, "f4\r"}, {0x5E00, "c1"}}));
-    EXPECT_FALSE(configuration_changed(cfg));
+    EXPECT_FALSE(changed());
 
-    console::reset_function_keys();
-    Config loaded;
-    set_defaults(loaded);
-    load_configuration(loaded, path.c_str());
+    keys = console::FunctionKeyTable{};
+    set_defaults(cfg);
+    load();
     EXPECT_EQ(term.screen, "");
-    EXPECT_EQ(loaded.header.port, 2);
-    EXPECT_STREQ(keys[3].current, "f4\r");
-    EXPECT_STREQ(keys[30].stored, "c1");
+    EXPECT_EQ(cfg.header.port, 2);
+    EXPECT_EQ(keys.keys[3].current, "f4\r");
+    EXPECT_EQ(keys.keys[30].stored, "c1");
 }
 
 TEST_F(ConfigFile, UnwritablePlaceIsReported) {
     cfg.header.port = 2;
-    update_configuration(cfg, interp::kQuitSave, (dir + "/missing/ZARVO.CFG").c_str());
+    save(interp::CommandResult::kQuitSave, dir + "/missing/ZARVO.CFG");
     EXPECT_EQ(term.screen, "UNABLE TO WRITE CONFIGURATION FILE\a\r\n");
-    EXPECT_TRUE(configuration_changed(cfg));
+    EXPECT_TRUE(changed());
 }
 
 TEST_F(ConfigFile, MissingFileKeepsDefaultsSilently) {
-    load_configuration(cfg, path.c_str());
+    load();
     EXPECT_EQ(term.screen, "");
     EXPECT_EQ(cfg.header.port, 1);
 }
@@ -157,9 +158,9 @@ TEST_F(ConfigFile, DamagedFilesNeverBreakTheProgram) {
         }
         write(bytes);
         term.screen.clear();
-        console::reset_function_keys();
+        keys = console::FunctionKeyTable{};
         set_defaults(cfg);
-        load_configuration(cfg, path.c_str());
+        load();
 
         bool reported = term.screen.find("INVALID CONFIGURATION FILE\r\nUsing Defaults\a\r\n") != std::string::npos;
         invalid += reported;
@@ -170,16 +171,71 @@ TEST_F(ConfigFile, DamagedFilesNeverBreakTheProgram) {
             EXPECT_NE(std::memchr(r.load_file, 0, kLoadFileSize), nullptr) << round;
             EXPECT_NE(cfg.states[i].Handle, nullptr) << round;
         }
+        EXPECT_TRUE(is_valid_port(cfg.header.port)) << round;
+        EXPECT_LE(cfg.header.unit, 3) << round;
         if (cfg.current_record) {
             EXPECT_EQ(cfg.current_record->port, cfg.header.port);
             EXPECT_EQ(cfg.current_record->unit, cfg.header.unit);
         }
-        configuration_changed(cfg);
+        changed();
         detach_all();
     }
     // The damage is real: most files are refused, and some still load.
     EXPECT_GT(invalid, 500);
     EXPECT_LT(invalid, 1500);
+}
+
+// Only the current port and unit that P and U accept make a sound header:
+// no command may ever run on a pair that cannot own a record.
+TEST_F(ConfigFile, HeaderWithAnUnusablePairIsInvalid) {
+    for (auto [port, unit] : {std::pair<uint16_t, uint8_t>{0, 0}, {5, 0}, {0xFF, 0}, {1, 4}}) {
+        SCOPED_TRACE(port);
+        write(cfg_file(port, unit, {}));
+        term.screen.clear();
+        set_defaults(cfg);
+        load();
+        EXPECT_EQ(term.screen, "INVALID CONFIGURATION FILE\r\nUsing Defaults\a\r\n");
+        EXPECT_EQ(cfg.header.port, 1);
+        EXPECT_EQ(cfg.header.unit, 0);
+    }
+}
+
+TEST_F(ConfigFile, SaveKeepsTheOldFilesPermissionBits) {
+    write("old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    cfg.header.port = 2;
+    save();
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(read(), cfg_file(2, 0, {}));
+}
+
+// A settings file kept elsewhere and linked in: the save goes to the file
+// the link names, and the link stays a link.
+TEST_F(ConfigFile, SaveGoesThroughASymbolicLink) {
+    ASSERT_EQ(mkdir((dir + "/shared").c_str(), 0755), 0);
+    write("old", "shared/real.cfg");
+    ASSERT_EQ(symlink("shared/real.cfg", path.c_str()), 0);
+    cfg.header.port = 3;
+    save();
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read("shared/real.cfg"), cfg_file(3, 0, {}));
+    EXPECT_EQ(read(), cfg_file(3, 0, {}));
+}
+
+// A save killed half way leaves its temporary file; the next save removes
+// it, and a successful save leaves nothing behind.
+TEST_F(ConfigFile, SaveRemovesTemporariesLeftBehind) {
+    std::string leftover = platform::replace_temporary_prefix(path) + "AbC123";
+    std::ofstream(leftover) << "half";
+    cfg.header.port = 2;
+    save();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"ZARVO.CFG"});
 }
 
 }  // namespace

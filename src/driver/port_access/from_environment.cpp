@@ -12,12 +12,13 @@
 
 namespace zv::driver::port_access {
 
-std::unique_ptr<PortAccess> from_environment(std::vector<std::string>& warnings) {
+PortSetup from_environment(std::vector<std::string>& warnings) {
     const char* io = platform::get_env("ZVIO");
     const char* sim_text = platform::get_env("ZVSIM");
     const char* trace_name = platform::get_env("ZVTRACE");
 
     std::unique_ptr<PortAccess> access;
+    StoreFaults* faults = nullptr;
     if (io && strcasecmp(io, "parport") == 0) {
         access = std::make_unique<ParportAccess>(linux_ppdev_system());
         if (sim_text && *sim_text)
@@ -38,6 +39,7 @@ std::unique_ptr<PortAccess> from_environment(std::vector<std::string>& warnings)
                 warnings.push_back(line);
             }
         }
+        faults = &sim->store_faults();
         access = std::move(sim);
     }
 
@@ -49,7 +51,7 @@ std::unique_ptr<PortAccess> from_environment(std::vector<std::string>& warnings)
             warnings.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" +
                                std::strerror(errno) + "); no trace is written");
     }
-    return access;
+    return PortSetup{std::move(access), faults};
 }
 
 }  // namespace zv::driver::port_access

@@ -12,9 +12,15 @@
 
 namespace zv::driver::port_access {
 
+struct PortSetup {
+    std::unique_ptr<PortAccess> access;
+    // The simulated units' faulty bytes, inside `access`; null for real ports.
+    StoreFaults* faults = nullptr;
+};
+
 // Never fails: a value it cannot use is replaced by a safe default, and a
 // line saying so (no trailing newline) is appended to warnings for the caller
 // to show.
-std::unique_ptr<PortAccess> from_environment(std::vector<std::string>& warnings);
+PortSetup from_environment(std::vector<std::string>& warnings);
 
 }  // namespace zv::driver::port_access

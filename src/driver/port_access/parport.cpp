@@ -191,6 +191,4 @@ uint8_t ParportAccess::read_status(Link link) {
     return value;
 }
 
-bool ParportAccess::store_takes(Link, uint16_t, uint8_t) { return true; }
-
 }  // namespace zv::driver::port_access

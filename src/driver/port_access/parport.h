@@ -44,7 +44,6 @@ public:
     void close(uint16_t port) override;
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
-    bool store_takes(Link link, uint16_t offset, uint8_t address_mask) override;
 
     // The parport number a port selects, or -1 when there is none.
     int device_number(uint16_t port);

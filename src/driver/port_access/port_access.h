@@ -1,7 +1,8 @@
 // The one narrow door to the emulator units: open and close a port, write
 // its data or control register, read its status register. Every backend
 // (simulated units, Linux ppdev, the trace around either) implements it; the
-// driver never learns which one it drives.
+// driver never learns which one it drives. Registers only: what a unit's
+// memory does with a write is the business of StoreFaults.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +44,16 @@ public:
     // errors and takes no decision from what a read returns.
     virtual void write(Link link, Register reg, uint8_t value) = 0;
     virtual uint8_t read_status(Link link) = 0;
+};
 
-    // Whether a byte the driver stores into the memory image at `offset`
-    // (an image_offset with `address_mask`) keeps the new value. Real units
-    // keep every byte; the simulator can refuse some, so that the verified
-    // write's retries and failures can be seen without broken hardware.
+// Bytes of a unit's memory that do not keep what is written. Real units keep
+// every byte; the simulated units can be given faulty ones, so that the
+// verified write's retries and failures can be seen without broken hardware.
+class StoreFaults {
+public:
+    virtual ~StoreFaults() = default;
+    // Whether the byte stored into the image at `offset` (an image_offset
+    // with `address_mask`) keeps the new value.
     virtual bool store_takes(Link link, uint16_t offset, uint8_t address_mask) = 0;
 };
 

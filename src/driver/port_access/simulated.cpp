@@ -79,7 +79,7 @@ bool SimulatedAccess::add_fault(std::string_view entry) {
     if (!stuck && (!take_char(entry, ':') || !take_hex(entry, fault.every) || fault.every == 0))
         return false;
     if (!entry.empty()) return false;
-    byte_faults_.push_back(fault);
+    bytes_.faults.push_back(fault);
     return true;
 }
 
@@ -95,8 +95,8 @@ void SimulatedAccess::write(Link, Register, uint8_t) {}
 
 uint8_t SimulatedAccess::read_status(Link) { return kSimulatedStatus; }
 
-bool SimulatedAccess::store_takes(Link link, uint16_t offset, uint8_t address_mask) {
-    for (ByteFault& fault : byte_faults_) {
+bool SimulatedAccess::Bytes::store_takes(Link link, uint16_t offset, uint8_t address_mask) {
+    for (ByteFault& fault : faults) {
         if (fault.link.port != link.port || fault.link.unit != link.unit ||
             image_offset(fault.address, address_mask) != offset)
             continue;

@@ -31,7 +31,9 @@ public:
     void close(uint16_t port) override;
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
-    bool store_takes(Link link, uint16_t offset, uint8_t address_mask) override;
+
+    // The stuck and flaky bytes, for the driver to be given.
+    StoreFaults& store_faults() { return bytes_; }
 
 private:
     struct ByteFault {
@@ -40,6 +42,11 @@ private:
         uint16_t every = 0;   // 0 for a stuck byte
         uint32_t writes = 0;  // stores seen so far, for a flaky byte
     };
+    class Bytes final : public StoreFaults {
+    public:
+        bool store_takes(Link link, uint16_t offset, uint8_t address_mask) override;
+        std::vector<ByteFault> faults;
+    };
     struct PortFault {
         uint16_t port = 0;
         OpenResult result = OpenResult::missing;
@@ -47,7 +54,7 @@ private:
 
     bool add_fault(std::string_view entry);
 
-    std::vector<ByteFault> byte_faults_;
+    Bytes bytes_;
     std::vector<PortFault> port_faults_;
 };
 

@@ -34,8 +34,4 @@ uint8_t TraceAccess::read_status(Link link) {
     return value;
 }
 
-bool TraceAccess::store_takes(Link link, uint16_t offset, uint8_t address_mask) {
-    return inner_->store_takes(link, offset, address_mask);
-}
-
 }  // namespace zv::driver::port_access

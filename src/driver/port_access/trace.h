@@ -26,7 +26,6 @@ public:
     void close(uint16_t port) override;
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
-    bool store_takes(Link link, uint16_t offset, uint8_t address_mask) override;
 
 private:
     std::unique_ptr<PortAccess> inner_;

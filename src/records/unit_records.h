@@ -1,17 +1,19 @@
 // The settings records every command handler receives: the configuration
 // header, the eight unit configuration records and the open-unit states.
+// Every layer may include this; it depends on nothing.
 // These are the in-memory forms; the configuration file has its own fixed
 // little-endian layout and is written field by field.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zv::driver {
 struct UnitHandle;
 }
 
-namespace zv::units {
+namespace zv::records {
 
 struct ConfigHeader {
     uint32_t dump_length = 0x80;
@@ -50,4 +52,4 @@ constexpr int kUnitCount = 8;
 using UnitTable = std::array<UnitRecord, kUnitCount>;
 using OpenUnitTable = std::array<OpenUnit, kUnitCount>;
 
-}  // namespace zv::units
+}  // namespace zv::records

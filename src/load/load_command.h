@@ -1,0 +1,10 @@
+// L: loads a binary, Intel hex or S-record file into the emulated memory.
+#pragma once
+
+#include "interp/command.h"
+
+namespace zv::load {
+
+interp::CommandResult cmd_load(interp::CommandContext& ctx);
+
+}  // namespace zv::load

@@ -1,0 +1,117 @@
+// The file service: DOS text reading, errors as the system words them, and
+// output that is never reported good when it is not all there.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zv::platform {
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir_template[] = "/tmp/zv-files-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir = dir_template;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string make(const std::string& name, const std::string& bytes) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Everything a TextReader gives, with the end shown as "$" or "!".
+    std::string text_of(const std::string& bytes) {
+        InputFile file;
+        std::string error;
+        EXPECT_TRUE(file.open(make("t", bytes).c_str(), error)) << error;
+        TextReader reader(file);
+        std::string out;
+        for (int c; (c = reader.get()) >= 0;) out += static_cast<char>(c);
+        out += reader.get() == TextReader::kEnd ? "$" : "!";
+        return out;
+    }
+    std::string dir;
+};
+
+TEST_F(Files, TextIsReadAsDosTextMode) {
+    struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"P1\r\nU2\r\n", "P1\nU2\n$"},
+        {"a\rb\r\r\nc\r", "a\rb\r\nc\r$"},     // only a CR right before LF goes
+        {"T64\n\x1a", "T64\n$"},                 // the Ctrl-Z DOS editors wrote
+        {"=1\n\x1a=2\n", "=1\n$"},               // nothing after it is read
+        {"x\r\x1a\n", "x\r$"},
+        {"", "$"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_of(c.bytes), c.text) << c.bytes;
+    // A CR LF split by the reader's buffer is still one line end.
+    std::string big(4095, 'a');
+    EXPECT_EQ(text_of(big + "\r\nb"), big + "\nb$");
+}
+
+TEST_F(Files, OpenAndReadErrorsComeAsTheSystemWordsThem) {
+    InputFile file;
+    std::string error;
+    EXPECT_FALSE(file.open((dir + "/none").c_str(), error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(file.open(dir.c_str(), error));
+    EXPECT_EQ(error, "Is a directory");
+
+    // The kernel refuses reads of unmapped memory: an error in the middle
+    // of reading, not an end of file.
+    ASSERT_TRUE(file.open("/proc/self/mem", error)) << error;
+    TextReader reader(file);
+    EXPECT_EQ(reader.get(), TextReader::kError);
+    EXPECT_EQ(file.error(), "Input/output error");
+
+    ASSERT_TRUE(file.open(make("len", "12345").c_str(), error));
+    EXPECT_EQ(file.length(), 5u);
+    ASSERT_TRUE(file.seek(3));
+    char two[2];
+    EXPECT_EQ(file.read(two, 2), 2);
+    EXPECT_EQ(std::string(two, 2), "45");
+    EXPECT_EQ(file.read(two, 2), 0);
+}
+
+TEST_F(Files, FullDiskIsNeverReportedAsWritten) {
+    OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.create("/dev/full", error)) << error;
+    EXPECT_FALSE(out.write("abc", 3));
+    EXPECT_FALSE(out.close());
+    EXPECT_EQ(out.error(), "No space left on device");
+
+    OutputFile good;
+    ASSERT_TRUE(good.create((dir + "/out.bin").c_str(), error));
+    EXPECT_TRUE(good.write("abc", 3));
+    EXPECT_TRUE(good.close());
+    EXPECT_FALSE(good.create((dir + "/no/such/dir").c_str(), error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
+    std::string path = make("keep.cfg", "old");
+    std::string error;
+    ASSERT_TRUE(replace_file(path.c_str(), "new", 3, error)) << error;
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+
+    // A link in a loop cannot be resolved: nothing is written anywhere.
+    std::string loop = dir + "/loop";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    EXPECT_FALSE(replace_file(loop.c_str(), "x", 1, error));
+    EXPECT_EQ(error, "Too many levels of symbolic links");
+}
+
+}  // namespace
+}  // namespace zv::platform
