@@ -7,8 +7,6 @@
 namespace zv::transcript {
 namespace {
 
-std::string banner_then(const std::string& rest) { return kBanner + rest; }
-
 std::string values(int n) {
     std::string s = "=";
     for (int i = 0; i < n; ++i) s += i ? ",1" : "1";
@@ -16,6 +14,18 @@ std::string values(int n) {
 }
 
 const Case kCases[] = {
+    // Commands still to come say so and fail, dropping the rest of the line.
+    {"UnbuiltCommandsSaySo", "H\nM =1\nZ\n!ls\nQN\n",
+     banner_then("P1U0>H\nCOMMAND ERROR NEAR \"H\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>M =1\nCOMMAND ERROR NEAR \"M\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>Z\nCOMMAND ERROR NEAR \"Z\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>!ls\nCOMMAND ERROR NEAR \"!ls\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>QN\n")},
+    {"UnbuiltMemoryCommandsSaySo", "T64\nD0 =1\nL,1\nQN\n",
+     banner_then("P1U0>T64\nChecking P1U0 as 2764\n"
+                 "P1U0>D0 =1\nCOMMAND ERROR NEAR \"D0\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>L,1\nCOMMAND ERROR NEAR \"L,\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>QN\n")},
     {"Calculator", "=10+#5,FF,-1\nQN\n",
      banner_then("P1U0>=10+#5,FF,-1\n"
                  "10+#5 = 15       = #21\n"
@@ -61,8 +71,9 @@ const Case kCases[] = {
     {"EndOfInputQuits", "=1\n", banner_then("P1U0>=1\n1 = 1  = #1\nP1U0>\n")},
     {"EmptyInput", "", banner_then("P1U0>\n")},
     // Forty values fill the argument table; a forty-first is refused.
-    {"FortyValues", "@vals.cmd\n",
-     banner_then("P1U0>@vals.cmd\nvals.cmd>" + values(40) + "\n" +
+    {.name = "FortyValues",
+     .keys = "@vals.cmd\n",
+     .screen = banner_then("P1U0>@vals.cmd\nvals.cmd>" + values(40) + "\n" +
                  [] {
                      std::string s;
                      for (int i = 0; i < 40; ++i) s += "1 = 1  = #1\n";
@@ -70,33 +81,44 @@ const Case kCases[] = {
                  }() +
                  "vals.cmd>" + values(41) + "\n" + "COMMAND ERROR NEAR \"1\"\nTOO MANY ARGUMENTS\a\n" +
                  "P1U0>\n"),
-     {}, {}, {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
-    {"HelpOption", "", "Usage: zv [/n] [command ...]\nInteractive control program for EPROM emulator units.\n\n"
+     .files = {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
+    {.name = "HelpOption",
+     .keys = "",
+     .screen = "Usage: zv [/n] [command ...]\nInteractive control program for EPROM emulator units.\n\n"
                        "  /n           start without reading ZARVO.CFG\n"
                        "  command ...  a command line run after the ZARVO environment text\n"
                        "  --help       show this text\n  --version    show the version\n\n"
                        "Type h at the prompt for help on the commands, q to quit.\n",
-     {"--help"}, {}, {}, 0, nullptr, false, true},
-    {"VersionOption", "", "zv 2.9\n", {"--version"}, {}, {}, 0, nullptr, false, true},
+     .args = {"--help"},
+     .plain_lines = true},
+    {.name = "VersionOption",
+     .keys = "",
+     .screen = "zv 2.9\n",
+     .args = {"--version"},
+     .plain_lines = true},
     // Only as the sole argument: otherwise it is command text like any other.
-    {"HelpOptionAmongOthers", "", banner_then("COMMAND LINE: --help =1 \nCOMMAND ERROR NEAR \"--help\"\n"
+    {.name = "HelpOptionAmongOthers",
+     .keys = "",
+     .screen = banner_then("COMMAND LINE: --help =1 \nCOMMAND ERROR NEAR \"--help\"\n"
                                               "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
-     {"--help", "=1"}},
+     .args = {"--help", "=1"}},
     // A start-up text longer than the line buffer is cut to fit it.
-    {"OverlongZarvoText", "", banner_then("P1U0>\n"), {}, {{"ZARVO", ";" + std::string(5000, 'x')}}},
-    {"OverlongCommandLine", "", banner_then("1 = 1  = #1\nP1U0>\n"), {"=1", ";" + std::string(5000, 'y')}},
-    {"CommandLineText", "QN\n",
-     banner_then("5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+    {.name = "OverlongZarvoText",
+     .keys = "",
+     .screen = banner_then("P1U0>\n"),
+     .env = {{"ZARVO", ";" + std::string(5000, 'x')}}},
+    {.name = "OverlongCommandLine",
+     .keys = "",
+     .screen = banner_then("1 = 1  = #1\nP1U0>\n"),
+     .args = {"=1", ";" + std::string(5000, 'y')}},
+    {.name = "CommandLineText",
+     .keys = "QN\n",
+     .screen = banner_then("5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
                  "P1U0>QN\n"),
-     {"=5", "X"}},
+     .args = {"=5", "X"}},
 };
 
-class Foundation : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Foundation, Transcript) { run_case(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Foundation, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+ZV_TRANSCRIPT_SUITE(Foundation, kCases);
 
 }  // namespace
 }  // namespace zv::transcript

@@ -10,11 +10,11 @@
 namespace zv::transcript {
 
 struct Case {
-    std::string name;
-    std::string keys;  // bytes on standard input
+    std::string name = {};
+    std::string keys = {};  // bytes on standard input
     // Bytes expected on standard output. A "\n" stands for the CR LF the
     // program writes; a bare CR is written "\r" (and "\r\n" is CR LF too).
-    std::string screen;
+    std::string screen = {};
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> env = {};
     std::vector<std::pair<std::string, std::string>> files = {};  // made before the run
@@ -43,4 +43,18 @@ std::string read_file(const std::string& path);
 // The banner every run starts with.
 extern const char* const kBanner;
 
+inline std::string banner_then(const std::string& rest) { return kBanner + rest; }
+
+// The name gtest shows for a case.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const { return info.param.name; }
+};
+
 }  // namespace zv::transcript
+
+// A suite that runs every case of a table as a transcript.
+#define ZV_TRANSCRIPT_SUITE(Suite, table)                                  \
+    class Suite : public ::testing::TestWithParam<::zv::transcript::Case> {}; \
+    TEST_P(Suite, Transcript) { ::zv::transcript::run_case(GetParam()); }    \
+    INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table), ::zv::transcript::CaseName())

@@ -6,79 +6,110 @@
 namespace zv::transcript {
 namespace {
 
-std::string banner_then(const std::string& rest) { return kBanner + rest; }
-
 const std::string kUnknownX = "COMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n";
 
 const Case kCases[] = {
-    {"StartupTextsThenFile", "",
-     banner_then("2 = 2  = #2\ninit.cmd>=3\n3 = 3  = #3\nP1U0>\n"),
-     {"=2"}, {{"ZARVO", "  @init.cmd"}}, {{"init.cmd", "=3\n"}}},
-    {"ErrorInZarvoText", "",
-     banner_then("ENVIRONMENT ZARVO = X =1\n" + kUnknownX + "2 = 2  = #2\nP1U0>\n"),
-     {"=2"}, {{"ZARVO", "X =1"}}},
-    {"ErrorInCommandLineText", "",
-     banner_then("COMMAND LINE: X \n" + kUnknownX + "P1U0>\n"), {"X"}},
-    {"NoConfigSwitchesAreCutOut", "",
-     banner_then("1 = 1  = #1\n2 = 2  = #2\nP1U0>\n"),
-     {"/N", "=2"}, {{"ZARVO", "=1 /n"}}},
-    {"SwitchMustStandAlone", "",
-     banner_then("ENVIRONMENT ZARVO = =1/n\nCOMMAND ERROR NEAR \"=1/n\"\nINVALID VALUE ARGUMENT\a\n"
+    {.name = "StartupTextsThenFile",
+     .keys = "",
+     .screen = banner_then("2 = 2  = #2\ninit.cmd>=3\n3 = 3  = #3\nP1U0>\n"),
+     .args = {"=2"},
+     .env = {{"ZARVO", "  @init.cmd"}},
+     .files = {{"init.cmd", "=3\n"}}},
+    {.name = "ErrorInZarvoText",
+     .keys = "",
+     .screen = banner_then("ENVIRONMENT ZARVO = X =1\n" + kUnknownX + "2 = 2  = #2\nP1U0>\n"),
+     .args = {"=2"},
+     .env = {{"ZARVO", "X =1"}}},
+    {.name = "ErrorInCommandLineText",
+     .keys = "",
+     .screen = banner_then("COMMAND LINE: X \n" + kUnknownX + "P1U0>\n"),
+     .args = {"X"}},
+    {.name = "NoConfigSwitchesAreCutOut",
+     .keys = "",
+     .screen = banner_then("1 = 1  = #1\n2 = 2  = #2\nP1U0>\n"),
+     .args = {"/N", "=2"},
+     .env = {{"ZARVO", "=1 /n"}}},
+    {.name = "SwitchMustStandAlone",
+     .keys = "",
+     .screen = banner_then("ENVIRONMENT ZARVO = =1/n\nCOMMAND ERROR NEAR \"=1/n\"\nINVALID VALUE ARGUMENT\a\n"
                  "COMMAND LINE: /n \nCOMMAND ERROR NEAR \"/n\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
                  "P1U0>\n"),
-     {"/n", "/n"}, {{"ZARVO", "=1/n"}}},
-    {"QuietWithoutEchoStillShowsErrors", "@f,QN\n",
-     banner_then("P1U0>@f,QN\n1 = 1  = #1\nf>X\n" + kUnknownX + "P1U0>\n"),
-     {}, {}, {{"f", "=1\nX\n=2\n"}}},
-    {"NestedEcho", "@outer\n",
-     banner_then("P1U0>@outer\nouter>@inner\ninner>>=1\n1 = 1  = #1\nouter>=2\n2 = 2  = #2\nP1U0>\n"),
-     {}, {}, {{"outer", "@inner\n=2\n"}, {"inner", "=1\n"}}},
-    {"NoEchoInheritedUntilChanged", "@outer,N\n",
-     banner_then("P1U0>@outer,N\ninner>>=1\n1 = 1  = #1\n2 = 2  = #2\nP1U0>\n"),
-     {}, {}, {{"outer", "@inner,E\n=2\n"}, {"inner", "=1\n"}}},
-    {"SixthLevelIsRefused", "@a1\n=9\n",
-     banner_then("P1U0>@a1\na1>@a2\na2>>@a3\na3>>>@a4\na4>>>>@a5\na5>>>>>@a6\n"
+     .args = {"/n", "/n"},
+     .env = {{"ZARVO", "=1/n"}}},
+    {.name = "QuietWithoutEchoStillShowsErrors",
+     .keys = "@f,QN\n",
+     .screen = banner_then("P1U0>@f,QN\n1 = 1  = #1\nf>X\n" + kUnknownX + "P1U0>\n"),
+     .files = {{"f", "=1\nX\n=2\n"}}},
+    {.name = "NestedEcho",
+     .keys = "@outer\n",
+     .screen = banner_then("P1U0>@outer\nouter>@inner\ninner>>=1\n1 = 1  = #1\nouter>=2\n2 = 2  = #2\nP1U0>\n"),
+     .files = {{"outer", "@inner\n=2\n"}, {"inner", "=1\n"}}},
+    {.name = "NoEchoInheritedUntilChanged",
+     .keys = "@outer,N\n",
+     .screen = banner_then("P1U0>@outer,N\ninner>>=1\n1 = 1  = #1\n2 = 2  = #2\nP1U0>\n"),
+     .files = {{"outer", "@inner,E\n=2\n"}, {"inner", "=1\n"}}},
+    {.name = "SixthLevelIsRefused",
+     .keys = "@a1\n=9\n",
+     .screen = banner_then("P1U0>@a1\na1>@a2\na2>>@a3\na3>>>@a4\na4>>>>@a5\na5>>>>>@a6\n"
                  "TOO MANY COMMAND FILES OPEN\a\nP1U0>=9\n9 = 9  = #9\nP1U0>\n"),
-     {}, {},
-     {{"a1", "@a2\n=1\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"},
+     .files = {{"a1", "@a2\n=1\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"},
       {"a6", "=6\n"}}},
-    {"LastLineWithoutLineFeed", "@f\n",
-     banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nf>=22 = 2  = #2\nP1U0>\n"), {}, {},
-     {{"f", "=1\n=2"}}},
-    {"CancelBetweenFileLines", "@f\n\x03=5\n",
-     banner_then("P1U0>@f\n[CANCELLED]\nP1U0>=5\n5 = 5  = #5\nP1U0>\n"), {}, {},
-     {{"f", "=1\n=2\n"}}},
-    {"QuitInFileEndsAtOnce", "@f\n", banner_then("P1U0>@f\nf>QN\n"), {}, {},
-     {{"f", "QN\n=1\n"}}},
-    {"FileErrors", "@missing\n@f,X\n@.\n",
-     banner_then("P1U0>@missing\nCOMMAND ERROR NEAR \"missing\"\n"
+    {.name = "LastLineWithoutLineFeed",
+     .keys = "@f\n",
+     .screen = banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nf>=22 = 2  = #2\nP1U0>\n"),
+     .files = {{"f", "=1\n=2"}}},
+    {.name = "CancelBetweenFileLines",
+     .keys = "@f\n\x03=5\n",
+     .screen = banner_then("P1U0>@f\n[CANCELLED]\nP1U0>=5\n5 = 5  = #5\nP1U0>\n"),
+     .files = {{"f", "=1\n=2\n"}}},
+    {.name = "QuitInFileEndsAtOnce",
+     .keys = "@f\n",
+     .screen = banner_then("P1U0>@f\nf>QN\n"),
+     .files = {{"f", "QN\n=1\n"}}},
+    {.name = "FileErrors",
+     .keys = "@missing\n@f,X\n@.\n",
+     .screen = banner_then("P1U0>@missing\nCOMMAND ERROR NEAR \"missing\"\n"
                  "CAN'T OPEN COMMAND FILE (No such file or directory)\a\n"
                  "P1U0>@f,X\nCOMMAND ERROR NEAR \"X\"\nINVALID KEYWORD FOR THIS COMMAND\a\n"
                  "P1U0>@.\nCOMMAND ERROR NEAR \".\"\nCAN'T OPEN COMMAND FILE (Is a directory)\a\n"
                  "P1U0>\n"),
-     {}, {}, {{"f", "=1\n"}}},
-    {"ErrorClosesEveryFile", "@outer\n",
-     banner_then("P1U0>@outer\nouter>@inner\ninner>>X\n" + kUnknownX + "P1U0>\n"), {}, {},
-     {{"outer", "@inner\n=2\n"}, {"inner", "X\n=1\n"}}},
+     .files = {{"f", "=1\n"}}},
+    {.name = "ErrorClosesEveryFile",
+     .keys = "@outer\n",
+     .screen = banner_then("P1U0>@outer\nouter>@inner\ninner>>X\n" + kUnknownX + "P1U0>\n"),
+     .files = {{"outer", "@inner\n=2\n"}, {"inner", "X\n=1\n"}}},
     // A line over 299 characters comes in pieces.
-    {"LongLineInPieces", "@f\n",
-     banner_then("P1U0>@f\nf>;" + std::string(298, 'x') + "f>" + std::string(101, 'x') + "\n" +
+    {.name = "LongLineInPieces",
+     .keys = "@f\n",
+     .screen = banner_then("P1U0>@f\nf>;" + std::string(298, 'x') + "f>" + std::string(101, 'x') + "\n" +
                  "COMMAND ERROR NEAR \"" + std::string(101, 'x') + "\"\nUNRECOGNIZED COMMAND CHARACTER\a\n" +
                  "P1U0>\n"),
-     {}, {}, {{"f", ";" + std::string(399, 'x') + "\n"}}},
+     .files = {{"f", ";" + std::string(399, 'x') + "\n"}}},
     // A zero byte ends the text of its line; bytes above 7Fh are no commands.
-    {"ZeroAndHighBytes", "@f\n",
-     banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nf>=3\n3 = 3  = #3\nf>\xff\xfe\n"
+    {.name = "ZeroAndHighBytes",
+     .keys = "@f\n",
+     .screen = banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nf>=3\n3 = 3  = #3\nf>\xff\xfe\n"
                  "COMMAND ERROR NEAR \"\xff\xfe\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
-     {}, {}, {{"f", std::string("=1\0=2\n=3\n\xff\xfe\n", 13)}}},
+     .files = {{"f", std::string("=1\0=2\n=3\n\xff\xfe\n", 13)}}},
+    // Command files are DOS text: CR LF ends a line like LF, and the Ctrl-Z
+    // a DOS editor put at the end ends the file.
+    {.name = "DosTextFile",
+     .keys = "@f\n",
+     .screen = banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nf>=2\n2 = 2  = #2\nP1U0>\n"),
+     .files = {{"f", "=1\r\n=2\r\n\x1a"}}},
+    {.name = "CtrlZEndsTheFile",
+     .keys = "@f\n",
+     .screen = banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nP1U0>\n"),
+     .files = {{"f", "=1\n\x1a=2\n"}}},
+    // A file that fails while it is read is not taken as ended: the lines
+    // after the failure would silently not run.
+    {.name = "ReadErrorIsReported",
+     .keys = "@/proc/self/mem\n",
+     .screen = banner_then("P1U0>@/proc/self/mem\n"
+                           "ERROR READING COMMAND FILE /proc/self/mem (Input/output error)\a\nP1U0>\n")},
 };
 
-class Sources : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Sources, Transcript) { run_case(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Sources, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+ZV_TRANSCRIPT_SUITE(Sources, kCases);
 
 }  // namespace
 }  // namespace zv::transcript

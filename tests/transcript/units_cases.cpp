@@ -12,8 +12,6 @@
 namespace zv::transcript {
 namespace {
 
-std::string banner_then(const std::string& rest) { return kBanner + rest; }
-
 const std::string kHeading =
     "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
     "No.  No.  Type  Inactive Address Feature Defaults\n\n";
@@ -83,14 +81,16 @@ const Case kCases[] = {
                  "P2U3>P3 T2764\nTOO MANY EMULATOR UNITS IN USE\a\nP3U3>P2 T-\nP2U3>P3 T2764\n"
                  "Checking P3U3 as 2764\nP3U3>QN\n")},
     // A new type keeps every other setting of the unit; T alone checks it again.
-    {"TypeKeepsSettings", "?\nT2716\nT\n?\nQN\n",
-     banner_then("Checking P1U0 as 27256\nP1U0>?\n" + kHeading +
+    {.name = "TypeKeepsSettings",
+     .keys = "?\nT2716\nT\n?\nQN\n",
+     .screen = banner_then("Checking P1U0 as 27256\nP1U0>?\n" + kHeading +
                  "1    0    27256 HIGH     1234    TRIGGER PROG.BIN,,800,,2\n"
                  "P1U0>T2716\nChecking P1U0 as 2716\nP1U0>T\nChecking P1U0 as 2716\nP1U0>?\n" + kHeading +
                  "1    0    2716  HIGH     1234    TRIGGER PROG.BIN,,800,,2\nP1U0>QN\n"),
-     {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {kProg})}}},
-    {"ListingColumnsAndLoadDefaults", "?\n??\n?X\nQN\n",
-     banner_then("Checking P1U0 as 2708\nChecking P1U1 as 27512\nChecking P2U2 as 2764\nP3U1>?\n" + kHeading +
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {kProg})}}},
+    {.name = "ListingColumnsAndLoadDefaults",
+     .keys = "?\n??\n?X\nQN\n",
+     .screen = banner_then("Checking P1U0 as 2708\nChecking P1U1 as 27512\nChecking P2U2 as 2764\nP3U1>?\n" + kHeading +
                  "1    0    2708  LOW      0000    (none)  PROG.HEX\n"
                  "1    1    27512 LOW      FFFF    (none)  PROG.BIN,100\n"
                  "2    2    2764  HIGH     0005    SNAP    " + std::string(38, 'L') + "\n" +
@@ -98,95 +98,143 @@ const Case kCases[] = {
                  "3    1    (none)\n"
                  "P3U1>??\n" + error("?", "INVALID KEYWORD FOR THIS COMMAND") +
                  "P3U1>?X\n" + error("X", "INVALID KEYWORD FOR THIS COMMAND") + "P3U1>QN\n"),
-     {}, {},
-     {{"ZARVO.CFG",
+     .files = {{"ZARVO.CFG",
        cfg_file(3, 1,
                 {{.port = 1, .unit = 0, .size = 1024, .load_width = 1, .file = "PROG.HEX"},
                  {.port = 1, .unit = 1, .size = 65536, .load_start = 0x100, .compare = 0xFFFF, .feature = 'X',
                   .file = "PROG.BIN"},
                  {.port = 2, .unit = 2, .size = 8192, .load_start = 1, .load_width = 3, .compare = 5,
                   .feature = 'S', .reset = 7, .file = std::string(64, 'L')}})}}},
-    {"DiagnosticForm", "T2764 P2 U1 T16k\n?????\nQN\n",
-     banner_then("P1U0>T2764 P2 U1 T16k\nChecking P1U0 as 2764\nChecking P2U1 as 27128\nP2U1>?????\n" + kHeading +
+    {.name = "DiagnosticForm",
+     .keys = "T2764 P2 U1 T16k\n?????\nQN\n",
+     .screen = banner_then("P1U0>T2764 P2 U1 T16k\nChecking P1U0 as 2764\nChecking P2U1 as 27128\nP2U1>?????\n" + kHeading +
                  "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, 2, 2) +
                  "2    1    27128 LOW      0000    (none)  (none)\n" + diag(1, 2, 2, 2) +
                  "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0002\nP2U1>QN\n"),
-     {}, {}, {}, 0, nullptr, true},
-    {"FailedOpeningFreesThePair", "T2764\nD\nP2 T2764\nP3 T2764\nP4 U3 T2764\nQN\n",
-     banner_then("P1U0>T2764\nChecking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\n"
+     .mask_memory_figures = true},
+    {.name = "FailedOpeningFreesThePair",
+     .keys = "T2764\nD\nP2 T2764\nP3 T2764\nP4 U3 T2764\nQN\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\n"
                  "Emulator is NOT OPERATIONAL\a\nP1U0>D\n" + error("D", "CURRENT EMULATOR TYPE NOT DEFINED") +
                  "P1U0>P2 T2764\nChecking P2U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 2 UNIT 0\n"
                  "Parallel Port DOES NOT EXIST\a\n"
                  "P2U0>P3 T2764\nChecking P3U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 3 UNIT 0\n"
                  "Parallel Port is NOT OPERATIONAL\a\n"
                  "P3U0>P4 U3 T2764\nChecking P4U3 as 2764\nP4U3>QN\n"),
-     {}, {{"ZVSIM", "stuck@P1U0:3333,noport@2,busy@3"}}},
-    {"QuietFilesSilenceChecking", "@outer,Q\n",
-     banner_then("P1U0>@outer,Q\nouter>T2764\nouter>@inner,V\ninner>>U1 T2764\nChecking P1U1 as 2764\n"
+     .env = {{"ZVSIM", "stuck@P1U0:3333,noport@2,busy@3"}}},
+    {.name = "QuietFilesSilenceChecking",
+     .keys = "@outer,Q\n",
+     .screen = banner_then("P1U0>@outer,Q\nouter>T2764\nouter>@inner,V\ninner>>U1 T2764\nChecking P1U1 as 2764\n"
                  "outer>U2 T2764\nP1U2>\n"),
-     {}, {}, {{"outer", "T2764\n@inner,V\nU2 T2764\n"}, {"inner", "U1 T2764\n"}}},
-    {"BadEnvironmentIsReported", "QN\n",
-     banner_then("ZVIO=lpt is not known (use sim or parport); using the simulated units\n"
+     .files = {{"outer", "T2764\n@inner,V\nU2 T2764\n"}, {"inner", "U1 T2764\n"}}},
+    {.name = "BadEnvironmentIsReported",
+     .keys = "QN\n",
+     .screen = banner_then("ZVIO=lpt is not known (use sim or parport); using the simulated units\n"
                  "ZVSIM: ignoring \"stuck@P1\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P or "
                  "busy@P, numbers in hexadecimal)\nP1U0>QN\n"),
-     {}, {{"ZVIO", "lpt"}, {"ZVSIM", "stuck@P1"}}},
+     .env = {{"ZVIO", "lpt"}, {"ZVSIM", "stuck@P1"}}},
 
     // Settings across runs.
-    {"FirstRunAsksNothing", "Q\n", banner_then("P1U0>Q\n"), {}, {}, {}, 0, only_files({})},
-    {"DeclineLeavesNoFile", "T2764\nQ\nn\n",
-     banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "n\n"), {}, {}, {}, 0, only_files({})},
-    {"AcceptWritesTheBlockAndKeys", "T2764 P2 U3 KF4,\"d 0\\r\" KC10,\"\\x01\"\nQ\ny\n",
-     banner_then("P1U0>T2764 P2 U3 KF4,\"d 0\\r\" KC10,\"\\x01\"\nChecking P1U0 as 2764\nP2U3>Q\n" + kAsk + "y\n"),
-     {}, {}, {}, 0,
-     [](const std::string& dir) {
+    {.name = "FirstRunAsksNothing",
+     .keys = "Q\n",
+     .screen = banner_then("P1U0>Q\n"),
+     .after = only_files({})},
+    {.name = "DeclineLeavesNoFile",
+     .keys = "T2764\nQ\nn\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "n\n"),
+     .after = only_files({})},
+    {.name = "AcceptWritesTheBlockAndKeys",
+     .keys = "T2764 P2 U3 KF4,\"d 0\\r\" KC10,\"\\x01\"\nQ\ny\n",
+     .screen = banner_then("P1U0>T2764 P2 U3 KF4,\"d 0\\r\" KC10,\"\\x01\"\nChecking P1U0 as 2764\nP2U3>Q\n" + kAsk + "y\n"),
+     .after = [](const std::string& dir) {
          file_is("ZARVO.CFG", cfg_file(2, 3, {{.port = 1, .unit = 0, .size = 8192}},
                                        {{0x3E00, "d 0\r"}, {0x6700, "\x01"}}))(dir);
          only_files({"ZARVO.CFG"})(dir);
      }},
-    {"NoAnswerAtEndOfInputSavesNothing", "T2764\nQ\n",
-     banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "\n"), {}, {}, {}, 0, only_files({})},
-    {"QuitYesSavesWithoutAsking", "T2764\nQUITY\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITY\n"),
-     {}, {}, {}, 0, file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
-    {"QuitNoNeverSaves", "T2764\nQUITN\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITN\n"),
-     {}, {}, {}, 0, only_files({})},
-    {"EndOfInputSavesNothing", "T2764\n", banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>\n"),
-     {}, {}, {}, 0, only_files({})},
+    {.name = "NoAnswerAtEndOfInputSavesNothing",
+     .keys = "T2764\nQ\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "\n"),
+     .after = only_files({})},
+    // Only Enter answers the question: input that ends after the Y is no.
+    {.name = "AnswerWithoutEnterSavesNothing",
+     .keys = "T2764\nQ\ny",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Q\n" + kAsk + "y\n"),
+     .after = only_files({})},
+    // A last line without Enter runs as a shell would run it.
+    {.name = "LastLineWithoutEnterRuns",
+     .keys = "T2764\nQY",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QY\n"),
+     .after = file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
+    // After a damaged header the defaults hold, and T takes P1U0.
+    {.name = "TypeAfterHeaderWithPortZero",
+     .keys = "T64\n?\nQN\n",
+     .screen = banner_then(kInvalid + "P1U0>T64\nChecking P1U0 as 2764\nP1U0>?\n" + kHeading +
+                           "1    0    2764  LOW      0000    (none)  (none)\nP1U0>QN\n"),
+     .files = {{"ZARVO.CFG", cfg_file(0, 0, {})}}},
+    // A definition the file could not give back is refused, so every saved
+    // file loads again.
+    {.name = "KeyDefinitionTooLongIsRefused",
+     .keys = "@k\nQY\n",
+     .screen = banner_then("P1U0>@k\nk>KF4,\"" + std::string(100, 'k') + "\"\nCOMMAND ERROR NEAR \"\"" +
+                           std::string(100, 'k') + "\"\"\nDEFINITION TOO LONG (AT MOST 99 CHARACTERS)\a\nP1U0>QY\n"),
+     .files = {{"k", "KF4,\"" + std::string(100, 'k') + "\"\n"}},
+     .after = only_files({"k"})},
+    {.name = "QuitYesSavesWithoutAsking",
+     .keys = "T2764\nQUITY\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITY\n"),
+     .after = file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
+    {.name = "QuitNoNeverSaves",
+     .keys = "T2764\nQUITN\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITN\n"),
+     .after = only_files({})},
+    {.name = "EndOfInputSavesNothing",
+     .keys = "T2764\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>\n"),
+     .after = only_files({})},
     // A file written as the layout says loads, opens its units, restores the
     // selection, and leaving unchanged asks nothing and leaves it as it was.
-    {"FileLoadsAndStaysUntouched", "?\nP1 U0 P2 U1\nQ\n",
-     banner_then("Checking P1U0 as 2764\nChecking P2U1 as 27512\nP2U1>?\n" + kHeading +
+    {.name = "FileLoadsAndStaysUntouched",
+     .keys = "?\nP1 U0 P2 U1\nQ\n",
+     .screen = banner_then("Checking P1U0 as 2764\nChecking P2U1 as 27512\nP2U1>?\n" + kHeading +
                  "1    0    2764  LOW      0000    (none)  (none)\n"
                  "2    1    27512 LOW      0000    COMPARE P.HEX\n"
                  "P2U1>P1 U0 P2 U1\nP2U1>Q\n"),
-     {}, {},
-     {{"ZARVO.CFG", cfg_file(2, 1,
+     .files = {{"ZARVO.CFG", cfg_file(2, 1,
                              {{.port = 1, .unit = 0, .size = 8192},
                               {},
                               {.port = 2, .unit = 1, .size = 65536, .dump_address = 0x40, .feature = 'C',
                                .file = "P.HEX"}},
                              {{0x3B00, "d\r"}})}},
-     0,
-     file_is("ZARVO.CFG", cfg_file(2, 1,
+     .after = file_is("ZARVO.CFG", cfg_file(2, 1,
                                    {{.port = 1, .unit = 0, .size = 8192},
                                     {},
                                     {.port = 2, .unit = 1, .size = 65536, .dump_address = 0x40, .feature = 'C',
                                      .file = "P.HEX"}},
                                    {{0x3B00, "d\r"}}))},
-    {"NoConfigSwitchSkipsTheFile", "Q\n", banner_then("P1U0>Q\n"), {"/n"}, {},
-     {{"ZARVO.CFG", cfg_file(2, 1, {{.port = 1, .unit = 0, .size = 8192}})}}},
-    {"UnitThatCannotOpenIsDropped", "?\nQ\nn\n",
-     banner_then("Checking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\nParallel Port DOES NOT EXIST\a\n"
+    {.name = "NoConfigSwitchSkipsTheFile",
+     .keys = "Q\n",
+     .screen = banner_then("P1U0>Q\n"),
+     .args = {"/n"},
+     .files = {{"ZARVO.CFG", cfg_file(2, 1, {{.port = 1, .unit = 0, .size = 8192}})}}},
+    {.name = "UnitThatCannotOpenIsDropped",
+     .keys = "?\nQ\nn\n",
+     .screen = banner_then("Checking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\nParallel Port DOES NOT EXIST\a\n"
                  "P1U0>?\n" + kHeading + "1    0    (none)\nP1U0>Q\n" + kAsk + "n\n"),
-     {}, {{"ZVSIM", "noport@1"}}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}})}}},
+     .env = {{"ZVSIM", "noport@1"}},
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}})}}},
     {"KeyChangeAsks", "KF4,\"x\"\nQ\nn\n", banner_then("P1U0>KF4,\"x\"\nP1U0>Q\n" + kAsk + "n\n")},
-    {"KeySetBackAsksNothing", "KF4,\"zz\" KF4,\"abc\"\nQ\n", banner_then("P1U0>KF4,\"zz\" KF4,\"abc\"\nP1U0>Q\n"),
-     {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, "abc"}})}}},
+    {.name = "KeySetBackAsksNothing",
+     .keys = "KF4,\"zz\" KF4,\"abc\"\nQ\n",
+     .screen = banner_then("P1U0>KF4,\"zz\" KF4,\"abc\"\nP1U0>Q\n"),
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, "abc"}})}}},
     // A save that fails part way (here the file size limit stands in for a
     // full disk) leaves the old file as it was and no partial file behind.
-    {"FailedSaveKeepsTheOldFile", "P2\nQY\n",
-     banner_then("P1U0>P2\nP2U0>QY\nUNABLE TO WRITE CONFIGURATION FILE\a\n"), {}, {},
-     {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(90, 'k')}})}}, 500,
-     [](const std::string& dir) {
+    {.name = "FailedSaveKeepsTheOldFile",
+     .keys = "P2\nQY\n",
+     .screen = banner_then("P1U0>P2\nP2U0>QY\nUNABLE TO WRITE CONFIGURATION FILE\a\n"),
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(90, 'k')}})}},
+     .file_size_limit = 500,
+     .after = [](const std::string& dir) {
          file_is("ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(90, 'k')}}))(dir);
          only_files({"ZARVO.CFG"})(dir);
      }},
@@ -201,27 +249,62 @@ std::string with_byte(std::string s, std::size_t at, char c) {
 }
 
 const Case kInvalidFiles[] = {
-    {"Short", "QN\n", "", {}, {}, {{"ZARVO.CFG", kValid.substr(0, 731)}}},
-    {"WrongEndMark", "QN\n", "", {}, {}, {{"ZARVO.CFG", with_byte(kValid, 731, 0x43)}}},
-    {"NoKeySection", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_block(1, 0, {})}}},
-    {"KeySectionCutShort", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_block(1, 0, {}) + std::string("\x00\x3e" "ab", 4)}}},
-    {"UnknownKeyCode", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3A00, "x"}})}}},
-    {"DefinitionOf100Bytes", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(100, 'd')}})}}},
-    {"OddDeviceSize", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 3000}})}}},
-    {"ZeroDeviceSize", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0}})}}},
-    {"HugeDeviceSize", "QN\n", "", {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0x20000}})}}},
-    {"LoadFileWithoutEnd", "QN\n", "", {}, {},
-     {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .file = std::string(65, 'F')}})}}},
+    {.name = "Short",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", kValid.substr(0, 731)}}},
+    {.name = "WrongEndMark",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", with_byte(kValid, 731, 0x43)}}},
+    {.name = "NoKeySection",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_block(1, 0, {})}}},
+    {.name = "KeySectionCutShort",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_block(1, 0, {}) + std::string("\x00\x3e" "ab", 4)}}},
+    {.name = "UnknownKeyCode",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3A00, "x"}})}}},
+    {.name = "DefinitionOf100Bytes",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(100, 'd')}})}}},
+    {.name = "OddDeviceSize",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 3000}})}}},
+    {.name = "ZeroDeviceSize",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0}})}}},
+    {.name = "HugeDeviceSize",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0x20000}})}}},
+    // Only a damaged file can hold a current port of 0 or a unit above 3;
+    // a command on such a pair could take a record that counts as free.
+    {.name = "CurrentPortZero", .files = {{"ZARVO.CFG", cfg_file(0, 0, {})}}},
+    {.name = "CurrentUnitFour", .files = {{"ZARVO.CFG", cfg_file(1, 4, {})}}},
+    {.name = "LoadFileWithoutEnd",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .file = std::string(65, 'F')}})}}},
 };
 
 // ZVD overrides the calibrated delays (both 2) of every unit opened, or
 // leaves them when its text is anything but "read,latch" with either left out.
 Case delay_case(const char* name, const char* zvd, int rdelay, int ldelay) {
-    return {name, "T2764\n?????\nQN\n",
-            banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>?????\n" + kHeading +
-                        "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, rdelay, ldelay) +
-                        "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0001\nP1U0>QN\n"),
-            {}, {{"ZVD", zvd}}, {}, 0, nullptr, true};
+    return {.name = name,
+            .keys = "T2764\n?????\nQN\n",
+            .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>?????\n" + kHeading +
+                                  "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, rdelay, ldelay) +
+                                  "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0001\nP1U0>QN\n"),
+            .env = {{"ZVD", zvd}},
+            .mask_memory_figures = true};
 }
 
 const Case kDelayCases[] = {
@@ -230,15 +313,15 @@ const Case kDelayCases[] = {
     delay_case("Empty", "", 2, 2),         delay_case("Wrapping", "65537,0", 1, 0),
 };
 
-class Delays : public ::testing::TestWithParam<Case> {};
-TEST_P(Delays, Transcript) { run_case(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, Delays, ::testing::ValuesIn(kDelayCases),
-                         [](const auto& info) { return info.param.name; });
+ZV_TRANSCRIPT_SUITE(Delays, kDelayCases);
 
 // The trace shows each register access of an opening.
 TEST(Trace, RecordsRegisterAccesses) {
-    run_case({"Trace", "T2708\nQN\n", banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>QN\n"), {},
-              {{"ZVTRACE", "trace.txt"}}, {}, 0, [](const std::string& dir) {
+    run_case({.name = "Trace",
+              .keys = "T2708\nQN\n",
+              .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>QN\n"),
+              .env = {{"ZVTRACE", "trace.txt"}},
+              .after = [](const std::string& dir) {
                   std::string trace = read_file(dir + "/trace.txt");
                   // The opening starts with the rest value and the open command.
                   EXPECT_EQ(trace.substr(0, 42), "P1 U0 CTRL 09\nP1 U0 DATA 0F\nP1 U0 CTRL 0B\n");
@@ -246,11 +329,7 @@ TEST(Trace, RecordsRegisterAccesses) {
               }});
 }
 
-class Units : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Units, Transcript) { run_case(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Units, ::testing::ValuesIn(kCases), [](const auto& info) { return info.param.name; });
+ZV_TRANSCRIPT_SUITE(Units, kCases);
 
 class InvalidFile : public ::testing::TestWithParam<Case> {};
 
@@ -261,15 +340,16 @@ TEST_P(InvalidFile, UsesDefaults) {
     run_case(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InvalidFile, ::testing::ValuesIn(kInvalidFiles),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, InvalidFile, ::testing::ValuesIn(kInvalidFiles), CaseName());
 
 // The longest definition a file may hold, 99 bytes, loads.
 TEST(ConfigFile, DefinitionOf99BytesLoads) {
-    run_case({"Keys99", "K\nQN\n",
-              banner_then("P1U0>K\n\nCurrently Defined Function Keys are:\n\nF1  \"\\rc%0 m\\r\"\nF2  \" as m\\r\"\n"
-                          "F3  \" at m\\r\"\nF4  \"" + std::string(99, 'd') + "\"\nF10 \"qn\\r\"\n\nP1U0>QN\n"),
-              {}, {}, {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(99, 'd')}})}}});
+    run_case({.name = "Keys99",
+              .keys = "K\nQN\n",
+              .screen = banner_then("P1U0>K\n\nCurrently Defined Function Keys are:\n\nF1  \"\\rc%0 m\\r\"\n"
+                                    "F2  \" as m\\r\"\nF3  \" at m\\r\"\nF4  \"" + std::string(99, 'd') +
+                                    "\"\nF10 \"qn\\r\"\n\nP1U0>QN\n"),
+              .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(99, 'd')}})}}});
 }
 
 }  // namespace
