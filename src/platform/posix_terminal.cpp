@@ -24,8 +24,10 @@ struct Sequence {
     std::size_t size = 0;
 
     void set(const std::string& s) {
-        size = s.size() < sizeof bytes ? s.size() : 0;  // too long: better none than half
-        std::memcpy(bytes, s.data(), size);
+        size = 0;  // a handler meanwhile sends nothing rather than half
+        if (s.size() > sizeof bytes) return;
+        std::memcpy(bytes, s.data(), s.size());
+        size = s.size();
     }
 };
 
