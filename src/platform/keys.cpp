@@ -111,6 +111,39 @@ uint16_t byte_word(uint8_t c) {
     return static_cast<uint16_t>(scan << 8 | c);
 }
 
+// The PC's Alt form of a key sent as one byte, 0 where it has none (control
+// bytes, bytes 80h..FFh). Alt gives the scan code alone; the top row has
+// codes of its own (Alt-1..Alt-= are 78h..83h).
+uint16_t alt_byte_word(uint8_t c) {
+    switch (c) {
+        case '\r': return 0x1C00;
+        case 0x7F: case 0x08: return 0x0E00;
+        case '\t': return 0xA500;
+        case ' ': return 0x3920;  // Alt-Space is a space
+        default: break;
+    }
+    if (c < 0x21 || c > 0x7E) return 0;
+    unsigned scan = byte_word(c) >> 8;
+    if (scan >= 0x02 && scan <= 0x0D) scan += 0x76;
+    return static_cast<uint16_t>(scan << 8);
+}
+
+// A decoded key with Alt held as well; keys without an Alt form stay as
+// they are.
+uint16_t with_alt(uint16_t word) {
+    if (word & 0xFF) {
+        uint16_t alt = alt_byte_word(static_cast<uint8_t>(word & 0xFF));
+        return alt ? alt : word;
+    }
+    unsigned scan = word >> 8;
+    for (const auto& row : kScans) {
+        for (uint8_t s : row) {
+            if (s == scan) return static_cast<uint16_t>(row[3] << 8);
+        }
+    }
+    return word;
+}
+
 uint16_t single_byte_word(uint8_t c) {
     switch (c) {
         case '\r': case '\n': return key::kEnter;
@@ -177,10 +210,34 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
         after_cr_ = false;
         return {Status::nothing, 0, 1};
     }
-    Result r = c == kEsc ? decode_escape(bytes, count, more_may_follow)
-                         : Result{Status::key, single_byte_word(c), 1};
-    if (r.status != Status::incomplete) after_cr_ = c == '\r';
+    Result r = c != kEsc            ? Result{Status::key, single_byte_word(c), 1}
+               : alt_prefix_ && count > 1 ? decode_alt(bytes, count, more_may_follow)
+                                        : decode_escape(bytes, count, more_may_follow, kMaxSequence);
+    if (r.status != Status::incomplete) after_cr_ = r.used > 0 && bytes[r.used - 1] == '\r';
     return r;
+}
+
+// Escape and what came with it: a sequence, the Alt prefix before a key or
+// before a sequence, or the Escape key on its own.
+KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t count,
+                                          bool more_may_follow) {
+    if (bytes[1] == kEsc) {
+        // The second Escape may start a sequence (Alt-F1 is ESC ESC O P);
+        // if it does not, the first is a key of its own.
+        Result tail = decode_escape(bytes + 1, count - 1, more_may_follow, kMaxSequence - 1);
+        if (tail.status == Status::incomplete) return tail;
+        if (tail.used < 2) return {Status::key, key::kEscape, 1};
+        uint16_t word = tail.status == Status::key ? with_alt(tail.word) : 0;
+        return {tail.status, word, tail.used + 1};
+    }
+    Result r = decode_escape(bytes, count, more_may_follow, kMaxSequence);
+    // ESC [ and ESC O with nothing after them are Alt-[ and Alt-O.
+    if (r.status == Status::nothing && r.used == 2 && count == 2 && !more_may_follow)
+        return {Status::key, alt_byte_word(bytes[1]), 2};
+    if (r.status != Status::key || r.word != key::kEscape || r.used != 1) return r;
+    uint16_t alt = alt_byte_word(bytes[1]);
+    if (alt == 0) return r;  // Escape, then a control byte of its own
+    return {Status::key, alt, 2};
 }
 
 // The rest of a sequence that outgrew kMaxSequence: its parameter bytes and
@@ -194,14 +251,17 @@ KeyDecoder::Result KeyDecoder::skip_rest(const uint8_t* bytes, std::size_t count
     return {Status::nothing, 0, i};
 }
 
+// `limit` is how long the sequence may grow before it is given up on; it
+// depends on where the sequence starts, never on how much has been read.
 KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t count,
-                                             bool more_may_follow) {
+                                             bool more_may_follow, std::size_t limit) {
     // The terminal's own strings first, the longest that matches; wait while
     // the bytes could still grow into a longer one.
     std::size_t best = 0;
     uint16_t best_word = 0;
     bool could_grow = false;
     for (const auto& [s, word] : strings_) {
+        if (s.size() > limit) continue;
         if (s.size() > count) {
             could_grow = could_grow || std::memcmp(s.data(), bytes, count) == 0;
         } else if (s.size() > best && std::memcmp(s.data(), bytes, s.size()) == 0) {
@@ -222,7 +282,7 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
         return {Status::key, key::kEscape, 1};
     }
     // Escape followed by anything else is the Escape key; the next byte is
-    // a key of its own (so Alt-letter reads as Escape, then the letter).
+    // a key of its own (decode_alt makes Alt keys of the pair on a keyboard).
     if (bytes[1] != '[' && bytes[1] != 'O') return {Status::key, key::kEscape, 1};
     const bool csi = bytes[1] == '[';
 
@@ -239,7 +299,7 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
     Params p;
     bool had_param = false;
     std::size_t i = 2;
-    for (; i < count; ++i) {
+    for (; i < count && i < limit; ++i) {
         uint8_t b = bytes[i];
         if (b < 0x20 || b > 0x3F) break;
         // rxvt ends its Shift keys with '$' after a lone number; elsewhere
@@ -256,13 +316,12 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
         }
     }
     if (had_param) ++p.count;
-    if (i == count) {
-        if (count >= kMaxSequence) {
-            skipping_ = true;
-            return {Status::nothing, 0, count};
-        }
-        return cut_off(count);
+    if (i == limit) {
+        // Too long for any key: given up on, and the rest is swallowed.
+        skipping_ = true;
+        return {Status::nothing, 0, limit};
     }
+    if (i == count) return cut_off(count);
     uint8_t f = bytes[i];
     // Another byte breaks the sequence off: drop what came before it and
     // let that byte be read afresh (it may start the next key).
@@ -307,6 +366,16 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
     }
     if (k >= kKeyCount) return none;
     return {Status::key, key_word(k, mods), used};
+}
+
+int escape_wait_ms(const char* escdelay) {
+    if (escdelay == nullptr || *escdelay == '\0') return kDefaultEscapeWait;
+    long ms = 0;
+    for (const char* p = escdelay; *p; ++p) {
+        if (*p < '0' || *p > '9') return kDefaultEscapeWait;
+        if (ms <= kMaxEscapeWait) ms = ms * 10 + (*p - '0');
+    }
+    return ms > kMaxEscapeWait ? kMaxEscapeWait : static_cast<int>(ms);
 }
 
 }  // namespace zv::platform

@@ -74,14 +74,28 @@ public:
     // 2 to kMaxSequence bytes are taken: single bytes keep their meaning.
     void add_key_string(const std::string& bytes, uint16_t word);
 
+    // On a keyboard an Escape that comes together with the next key is the
+    // Alt prefix terminals send (ESC a is Alt-A, ESC ESC O P is Alt-F1).
+    // Off for scripts, which have no timing: there ESC a is Escape, then a.
+    void set_alt_prefix(bool on) { alt_prefix_ = on; }
+
 private:
-    Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow);
+    Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow,
+                         std::size_t limit);
+    Result decode_alt(const uint8_t* bytes, std::size_t count, bool more_may_follow);
     Result skip_rest(const uint8_t* bytes, std::size_t count);
 
     std::vector<std::pair<std::string, uint16_t>> strings_;
     bool vt220_function_keys_ = false;  // Linux console, rxvt: CSI 23~.. are Shift-F1..
     bool after_cr_ = false;             // an LF right after a CR belongs to it
     bool skipping_ = false;             // inside an overlong sequence given up on
+    bool alt_prefix_ = false;
 };
+
+// The Escape wait in milliseconds: how long the rest of a sequence may take
+// after its Escape. `escdelay` is the ESCDELAY variable (may be null).
+constexpr int kDefaultEscapeWait = 50;
+constexpr int kMaxEscapeWait = 1000;
+int escape_wait_ms(const char* escdelay);
 
 }  // namespace zv::platform

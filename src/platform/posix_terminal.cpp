@@ -4,9 +4,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,42 +18,141 @@ namespace zv::platform {
 
 namespace {
 
-// What a signal handler needs to give the terminal back; written only while
-// no handler can run on it.
-struct SavedModes {
-    volatile sig_atomic_t raw = 0;
+// A control sequence kept where a signal handler can send it.
+struct Sequence {
+    char bytes[128];
+    std::size_t size = 0;
+
+    void set(const std::string& s) {
+        size = 0;  // a handler meanwhile sends nothing rather than half
+        if (s.size() > sizeof bytes) return;
+        std::memcpy(bytes, s.data(), s.size());
+        size = s.size();
+    }
+};
+
+// What the signal handlers need to give the terminal back and take it
+// again. Everything but the sig_atomic_t flags is written only while no
+// handler can run on it.
+struct SignalState {
+    volatile sig_atomic_t held = 0;      // between setup() and restore()
+    volatile sig_atomic_t raw = 0;       // our modes are in force
+    volatile sig_atomic_t shape = -1;    // the cursor shape last sent
+    volatile sig_atomic_t at_column_0 = 1;
+    volatile sig_atomic_t resized = 0;
     int in_fd = 0;
     int out_fd = 1;
+    bool in_tty = false;
     bool out_tty = false;
-    termios modes{};
-} saved_modes;
+    termios modes{};      // as found
+    termios raw_modes{};  // ours
+    Sequence restore;
+    Sequence cursor[3];
+} state;
 
-constexpr char kRestoreSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h";
-
-void give_terminal_back() {
-    if (saved_modes.raw) {
-        tcsetattr(saved_modes.in_fd, TCSANOW, &saved_modes.modes);
-        saved_modes.raw = 0;
-    }
-    if (saved_modes.out_tty) {
-        ssize_t ignored = write(saved_modes.out_fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+void send(const Sequence& s) {
+    if (state.out_tty && s.size) {
+        ssize_t ignored = write(state.out_fd, s.bytes, s.size);
         (void)ignored;
     }
 }
 
+bool in_foreground() {
+    int fd = state.in_tty ? state.in_fd : state.out_fd;
+    return tcgetpgrp(fd) == getpgrp();
+}
+
+// The terminal as found, cursor and attributes plain.
+void give_terminal_back() {
+    if (state.raw) {
+        if (state.in_tty) tcsetattr(state.in_fd, TCSANOW, &state.modes);
+        state.raw = 0;
+        send(state.restore);
+    }
+}
+
+// Our modes again and the cursor shape in force; nothing else is redrawn.
+// Only in the foreground: from the background tcsetattr would stop us.
+void take_terminal_again() {
+    if (!state.held || !in_foreground()) return;
+    if (state.in_tty) tcsetattr(state.in_fd, TCSANOW, &state.raw_modes);
+    state.raw = 1;
+    int shape = state.shape;
+    if (shape >= 0 && shape <= 2) send(state.cursor[shape]);
+}
+
 void on_deadly_signal(int sig) {
-    give_terminal_back();
+    if (state.held && state.raw) {
+        // The shell's prompt goes on a line of its own.
+        if (state.out_tty && !state.at_column_0) {
+            ssize_t ignored = write(state.out_fd, "\r\n", 2);
+            (void)ignored;
+        }
+        give_terminal_back();
+    }
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
+// Ctrl-Z from the shell, or reading and writing from the background: the
+// terminal goes back as found while stopped, and is taken again on fg.
+void on_stop_signal(int sig) {
+    int saved_errno = errno;
+    if (in_foreground()) give_terminal_back();
+    struct sigaction ours {}, stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(sig, &stop, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);  // stops here until continued
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(sig, &ours, nullptr);
+    take_terminal_again();
+    errno = saved_errno;
+}
+
+// Also after a SIGSTOP, which cannot be caught: the shell has set its own
+// modes meanwhile.
+void on_continue(int) {
+    int saved_errno = errno;
+    take_terminal_again();
+    errno = saved_errno;
+}
+
+void on_resize(int) { state.resized = 1; }
+
 constexpr int kDeadlySignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    // One of these handlers at a time; the rest of the program need not
+    // know about them.
+    sigemptyset(&sa.sa_mask);
+    for (int s : kStopSignals) sigaddset(&sa.sa_mask, s);
+    sigaddset(&sa.sa_mask, SIGCONT);
+    sigaddset(&sa.sa_mask, SIGWINCH);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
 
 // Terminfo readings only for a real keyboard: scripted key bytes decode
 // the same on every machine, whatever TERM says.
 const char* term_for(int fd) { return isatty(fd) ? std::getenv("TERM") : nullptr; }
 
 constexpr std::size_t kOutputHighWater = 1 << 16;
+// Longer rows are not kept for writing again; the column is still followed.
+constexpr std::size_t kRowLimit = 1024;
+
+long long now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -58,13 +161,52 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
       out_(output_fd),
       input_tty_(isatty(input_fd) == 1),
       output_tty_(isatty(output_fd) == 1),
-      decoder_(term_for(input_fd)) {}
+      utf8_(environment_is_utf8()),
+      escape_wait_(escape_wait_ms(std::getenv("ESCDELAY"))),
+      controls_(terminal_controls(term_for(output_fd))),
+      decoder_(term_for(input_fd)) {
+    decoder_.set_alt_prefix(input_tty_);
+}
 
 PosixTerminal::~PosixTerminal() { flush(); }
 
 void PosixTerminal::put(const char* bytes, std::size_t count) {
-    out_buf_.append(bytes, count);
+    if (output_tty_) {
+        track(bytes, count);
+        append_for_screen(out_buf_, bytes, count, utf8_);
+    } else {
+        out_buf_.append(bytes, count);
+    }
     if (out_buf_.size() >= kOutputHighWater) flush();
+}
+
+void PosixTerminal::track(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        char c = bytes[i];
+        switch (c) {
+            case '\r':
+                column_ = 0;
+                column_known_ = true;
+                break;
+            case '\n':
+                // Down a row in the same column (no output processing).
+                row_.assign(column_known_ ? std::min(column_, kRowLimit) : 0, ' ');
+                break;
+            case '\b':
+                if (column_ > 0) --column_;
+                break;
+            case '\a':
+                break;
+            default:
+                if (column_known_ && column_ < kRowLimit) {
+                    if (row_.size() < column_) row_.resize(column_, ' ');
+                    if (column_ < row_.size()) row_[column_] = c;
+                    else row_ += c;
+                }
+                ++column_;
+                break;
+        }
+    }
 }
 
 void PosixTerminal::flush() {
@@ -73,31 +215,67 @@ void PosixTerminal::flush() {
     // program: it may still have settings to save.
     write_all(out_, out_buf_.data(), out_buf_.size());
     out_buf_.clear();
+    state.at_column_0 = column_known_ && column_ == 0;
 }
 
-void PosixTerminal::control(const char* sequence) {
+void PosixTerminal::control(const std::string& sequence) {
     if (output_tty_) out_buf_ += sequence;
 }
 
 void PosixTerminal::set_cursor_shape(int shape) {
     if (shape < 0 || shape > 2 || shape == shape_) return;
     shape_ = shape;
-    // DECSCUSR 3 is a blinking underline and 1 a blinking block, as the PC
-    // cursor blinks; DECTCEM hides and shows it.
-    static const char* const sequences[] = {"\x1b[?25l", "\x1b[3 q\x1b[?25h", "\x1b[1 q\x1b[?25h"};
-    control(sequences[shape]);
+    state.shape = shape;
+    control(controls_.cursor[shape]);
 }
 
 void PosixTerminal::blank_line(bool blink) {
-    control(blink ? "\x1b[2K\x1b[5m" : "\x1b[2K\x1b[0m");
+    control(blink ? controls_.blank_blink : controls_.blank_plain);
+}
+
+void PosixTerminal::check_width() {
+    state.resized = 0;
+    if (!output_tty_) return;
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return;
+    if (ws.ws_col >= kNeededColumns) {
+        told_narrow_ = false;
+        return;
+    }
+    if (told_narrow_) return;
+    told_narrow_ = true;
+    std::string row = row_;
+    std::size_t column = column_;
+    bool known = column_known_;
+    if (!known || column != 0) put("\r\n", 2);
+    char note[128];
+    int n = std::snprintf(note, sizeof note,
+                          "zv: this terminal is %d columns wide; the line editor needs at least %d\r\n",
+                          ws.ws_col, kNeededColumns);
+    put(note, static_cast<std::size_t>(n));
+    // The row the cursor was on, so that whoever writes it can go on.
+    if (known && !row.empty() && row.size() < kRowLimit) {
+        put(row.data(), row.size());
+        for (std::size_t i = column; i < row.size(); ++i) put("\b", 1);
+    }
+    flush();
 }
 
 bool PosixTerminal::fill(int timeout_ms) {
     if (eof_) return false;
     pollfd pfd{in_, POLLIN, 0};
+    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
     for (;;) {
-        int r = poll(&pfd, 1, timeout_ms);
-        if (r < 0 && errno == EINTR) continue;
+        int wait = timeout_ms;
+        if (timeout_ms > 0) {
+            long long left = deadline - now_ms();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        int r = poll(&pfd, 1, wait);
+        if (r < 0 && errno == EINTR) {
+            if (state.resized) check_width();
+            continue;
+        }
         if (r <= 0) return false;
         break;
     }
@@ -129,9 +307,9 @@ uint16_t PosixTerminal::next_key(bool wait) {
         KeyDecoder::Result r = decoder_.decode(in_buf_.data() + in_pos_, in_buf_.size() - in_pos_, more);
         if (r.status == KeyDecoder::Status::incomplete) {
             // A keyboard sends a whole sequence at once: if the rest does not
-            // come within 50 ms the Escape was pressed on its own. A script
-            // has no timing, so it is simply read on.
-            if (fill(input_tty_ ? 50 : -1)) continue;
+            // come within the Escape wait the Escape was pressed on its own.
+            // A script has no timing, so it is simply read on.
+            if (fill(input_tty_ ? escape_wait_ : -1)) continue;
             r = decoder_.decode(in_buf_.data() + in_pos_, in_buf_.size() - in_pos_, false);
         }
         if (r.used == 0) r.used = 1;  // never stall on a byte
@@ -141,6 +319,7 @@ uint16_t PosixTerminal::next_key(bool wait) {
 }
 
 uint16_t PosixTerminal::take_key(bool wait) {
+    if (state.resized) check_width();
     flush();
     uint16_t k = peeked_;
     peeked_ = 0;
@@ -155,6 +334,7 @@ uint16_t PosixTerminal::wait_key() { return take_key(true); }
 uint16_t PosixTerminal::poll_key() { return take_key(false); }
 
 uint16_t PosixTerminal::peek_key() {
+    if (state.resized) check_width();
     flush();
     if (!peeked_) peeked_ = next_key(false);
     return peeked_;
@@ -178,44 +358,55 @@ void PosixTerminal::setup() {
     // than end the program.
     signal(SIGXFSZ, SIG_IGN);
     shape_ = -1;
-    saved_modes.in_fd = in_;
-    saved_modes.out_fd = out_;
-    saved_modes.out_tty = output_tty_;
-    if (!input_tty_ || raw_) return;
-    if (tcgetattr(in_, &saved_) != 0) return;
-    termios raw = saved_;
-    // Keys as they are typed: no echo, no line discipline, no signals from
-    // Ctrl-C, Ctrl-Z or Ctrl-\, no XON/XOFF so Ctrl-S reaches the program,
-    // and no output processing, so CR and LF go out exactly as written.
-    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~OPOST;
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    saved_modes.modes = saved_;
-    for (int sig : kDeadlySignals) {
-        struct sigaction sa {};
-        sa.sa_handler = on_deadly_signal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
+    if (raw_ || (!input_tty_ && !output_tty_)) return;
+    if (input_tty_) {
+        if (tcgetattr(in_, &saved_) != 0) return;
+        termios raw = saved_;
+        // Keys as they are typed: no echo, no line discipline, no signals
+        // from Ctrl-C, Ctrl-Z or Ctrl-\, no XON/XOFF so Ctrl-S reaches the
+        // program, and no output processing, so CR and LF go out exactly as
+        // written.
+        raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+        raw.c_oflag &= ~OPOST;
+        raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_cflag &= ~(CSIZE | PARENB);
+        raw.c_cflag |= CS8;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        state.modes = saved_;
+        state.raw_modes = raw;
     }
-    if (tcsetattr(in_, TCSANOW, &raw) == 0) {
-        raw_ = true;
-        saved_modes.raw = 1;
-    }
+    state.in_fd = in_;
+    state.out_fd = out_;
+    state.in_tty = input_tty_;
+    state.out_tty = output_tty_;
+    state.shape = -1;
+    state.restore.set(controls_.restore);
+    for (int i = 0; i < 3; ++i) state.cursor[i].set(controls_.cursor[i]);
+    for (int sig : kDeadlySignals) install(sig, on_deadly_signal);
+    for (int sig : kStopSignals) install(sig, on_stop_signal);
+    install(SIGCONT, on_continue);
+    if (output_tty_) install(SIGWINCH, on_resize);
+    if (input_tty_ && tcsetattr(in_, TCSANOW, &state.raw_modes) != 0) return;
+    raw_ = true;
+    state.raw = 1;
+    state.held = 1;
+    check_width();
 }
 
 void PosixTerminal::restore() {
     flush();
     shape_ = -1;
     if (raw_) {
-        saved_modes.raw = 0;
-        tcsetattr(in_, TCSANOW, &saved_);
+        state.held = 0;
+        state.raw = 0;
+        if (input_tty_) tcsetattr(in_, TCSANOW, &saved_);
         raw_ = false;
     }
-    if (output_tty_) write_all(out_, kRestoreSequence, sizeof kRestoreSequence - 1);
+    if (output_tty_) write_all(out_, controls_.restore.data(), controls_.restore.size());
+    // Whoever has the terminal now moves the cursor.
+    column_known_ = false;
+    row_.clear();
 }
 
 }  // namespace zv::platform

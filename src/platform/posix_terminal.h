@@ -9,6 +9,7 @@
 
 #include "platform/keys.h"
 #include "platform/terminal.h"
+#include "platform/terminal_output.h"
 
 namespace zv::platform {
 
@@ -32,6 +33,9 @@ public:
 
     bool output_is_terminal() const { return output_tty_; }
 
+    // Narrower than this, the line editor's lines do not fit.
+    static constexpr int kNeededColumns = 80;
+
 private:
     // Reads what is there, waiting up to timeout_ms (-1: until something
     // comes). False when nothing came.
@@ -41,21 +45,35 @@ private:
     uint16_t next_key(bool wait);
     // A peeked key, or the next one.
     uint16_t take_key(bool wait);
-    void control(const char* sequence);
+    void control(const std::string& sequence);
+    // Follows the cursor through bytes about to reach the terminal.
+    void track(const char* bytes, std::size_t count);
+    // Says once, on a line of its own, that the terminal is too narrow; the
+    // row the cursor was on is written again below it.
+    void check_width();
 
     int in_;
     int out_;
     bool input_tty_;
     bool output_tty_;
+    bool utf8_;
+    int escape_wait_;
     bool raw_ = false;
     bool eof_ = false;
     termios saved_{};
+    TerminalControls controls_;
     std::string out_buf_;
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;
     int shape_ = -1;
     KeyDecoder decoder_;
+    // The row the cursor is on as written since its last CR or LF, and the
+    // cursor's column; unknown while someone else has had the terminal.
+    std::string row_;
+    std::size_t column_ = 0;
+    bool column_known_ = true;
+    bool told_narrow_ = false;
 };
 
 }  // namespace zv::platform

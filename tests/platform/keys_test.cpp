@@ -14,15 +14,15 @@ namespace {
 using Status = KeyDecoder::Status;
 using Words = std::vector<uint16_t>;
 
-// Feeds `input` the way a terminal reader does: into a buffer of
-// kMaxSequence bytes, `step` bytes per read, decoding after each read and
-// answering "incomplete" with another read until the input is used up.
+// Feeds `input` the way a terminal reader does: `step` bytes per read,
+// decoding after each read and answering "incomplete" with another read
+// until the input is used up.
 Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step) {
     Words words;
     std::string buf;
     std::size_t pos = 0;
     auto read = [&] {
-        std::size_t n = std::min({step, KeyDecoder::kMaxSequence - buf.size(), input.size() - pos});
+        std::size_t n = std::min(step, input.size() - pos);
         buf.append(input.substr(pos, n));
         pos += n;
     };
@@ -32,7 +32,7 @@ Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step) {
         auto r = d.decode(reinterpret_cast<const uint8_t*>(buf.data()), buf.size(), more);
         if (r.status == Status::incomplete) {
             if (!more || buf.size() >= KeyDecoder::kMaxSequence) {
-                ADD_FAILURE() << "incomplete with no room to read more";
+                ADD_FAILURE() << "incomplete with " << buf.size() << " bytes in hand";
                 break;
             }
             read();
@@ -48,14 +48,23 @@ Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step) {
     return words;
 }
 
-// The keys a fresh copy of `d` makes of `input`; whole sequences arrive in
-// one read, or a byte at a time, with the same keys.
+// The keys a fresh copy of `d` makes of `input`. The bytes alone decide:
+// read whole or in pieces of any one length, they give the same keys.
 Words keys_of(const KeyDecoder& d, std::string_view input) {
-    KeyDecoder a = d, b = d;
-    Words whole = type_keys(a, input, KeyDecoder::kMaxSequence);
-    Words bytewise = type_keys(b, input, 1);
-    EXPECT_EQ(whole, bytewise) << "input split differently";
+    KeyDecoder whole_decoder = d;
+    Words whole = type_keys(whole_decoder, input, input.size());
+    for (std::size_t step = 1; step < input.size(); ++step) {
+        KeyDecoder pieces = d;
+        EXPECT_EQ(type_keys(pieces, input, step), whole)
+            << "read " << step << " at a time: " << testing::PrintToString(std::string(input));
+    }
     return whole;
+}
+
+KeyDecoder keyboard_decoder() {
+    KeyDecoder d(nullptr, false);
+    d.set_alt_prefix(true);
+    return d;
 }
 
 struct Case {
@@ -128,6 +137,8 @@ void expect_cases(const KeyDecoder& d, const Case* begin, const Case* end, const
 TEST(KeyDecoder, DecodesTheKeysOfXtermLinuxAndRxvt) {
     KeyDecoder d(nullptr, false);
     expect_cases(d, std::begin(kCommon), std::end(kCommon), "(none)");
+    // The Alt prefix reading of a keyboard leaves every sequence as it is.
+    expect_cases(keyboard_decoder(), std::begin(kCommon), std::end(kCommon), "(keyboard)");
 }
 
 // The real terminfo entries, where the system has them, must only add to
@@ -205,6 +216,7 @@ TEST(KeyDecoder, EscapeAndBrokenSequences) {
         {"\x1b" "a", {key::kEscape, 0x1E61}},  // Alt-a: Escape, then a
         {"\x1b\x1b", {key::kEscape, key::kEscape}},
         {"\x1b\x1b[A", {key::kEscape, key::kUp}},
+        {"\x1b\x1bOP", {key::kEscape, key::kF1}},
         {"\x1b\r", {key::kEscape, key::kEnter}},
         {"\x1b[", {}},
         {"\x1bO", {}},
@@ -218,6 +230,42 @@ TEST(KeyDecoder, EscapeAndBrokenSequences) {
         KeyDecoder d(nullptr, false);
         EXPECT_EQ(keys_of(d, r.bytes), r.words) << testing::PrintToString(std::string(r.bytes));
     }
+}
+
+// On a keyboard an Escape that comes with the next key is the Alt prefix.
+TEST(KeyDecoder, KeyboardAltPrefix) {
+    struct Run {
+        const char* bytes;
+        Words words;
+    };
+    const Run runs[] = {
+        {"\x1b" "a", {0x1E00}},             {"\x1b" "A", {0x1E00}},
+        {"\x1bx", {0x2D00}},                {"\x1b" "1", {0x7800}},
+        {"\x1b" "0", {0x8100}},             {"\x1b=", {0x8300}},
+        {"\x1b[", {0x1A00}},                {"\x1bO", {0x1800}},
+        {"\x1b\r", {0x1C00}},               {"\x1b\x7f", {0x0E00}},
+        {"\x1b\x1bOP", {key::kAltF1}},      {"\x1b\x1b[11~", {key::kAltF1}},
+        {"\x1b\x1bOS", {0x6B00}},           {"\x1b\x1b[21~", {0x7100}},
+        {"\x1b\x1b[1;5P", {key::kAltF1}},   {"\x1b\x1b[A", {0x9800}},
+        {"\x1b\x1b[1;5D", {0x9B00}},        {"\x1b\x1b[3~", {0xA300}},
+        // No Alt form: Escape, then the key.
+        {"\x1b", {key::kEscape}},           {"\x1b\x1b", {key::kEscape, key::kEscape}},
+        {"\x1b\x03", {key::kEscape, key::kCtrlC}},
+        {"\x1b\xe9", {key::kEscape, 0x00E9}},
+        {"\x1b\x1bx", {key::kEscape, 0x2D00}},
+        // An unknown sequence after the prefix is swallowed with it.
+        {"\x1b\x1b[99~x", {0x2D78}},        {"\x1b\x1b[1\r", {key::kEnter}},
+        // Sequences and plain keys are untouched.
+        {"\x1b[A" "a", {key::kUp, 0x1E61}}, {"a\x1b" "b", {0x1E61, 0x3000}},
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(keys_of(keyboard_decoder(), r.bytes), r.words) << testing::PrintToString(std::string(r.bytes));
+    }
+    // A terminal's own strings come before the prefix: the Linux console's
+    // Shift-Tab is ESC Tab.
+    KeyDecoder d = keyboard_decoder();
+    d.add_key_string("\x1b\t", key::kShiftTab);
+    EXPECT_EQ(keys_of(d, "\x1b\t\x1b\x1b\t"), (Words{key::kShiftTab, key::kShiftTab}));
 }
 
 TEST(KeyDecoder, CrLfIsOneEnter) {
@@ -269,6 +317,40 @@ TEST(KeyDecoder, OverlongSequencesNeverType) {
               Status::incomplete);
 }
 
+// Whatever the bytes, how they are split into reads never changes the
+// keys: over-long and broken sequences included, with and without the Alt
+// prefix. The inputs are drawn from the bytes sequences are made of.
+TEST(KeyDecoder, ReadBoundariesNeverChangeTheKeys) {
+    const std::string zeros(40, '0');
+    std::string params;
+    for (int i = 0; i < 20; ++i) params += "1;";
+    const std::string fixed[] = {
+        "\x1b[" + zeros + "1Ax",          // a key's digits past the length limit
+        "\x1b[" + zeros + "5$x",          // rxvt's '$' final past it
+        "\x1b[" + params + "~x",
+        "\x1b[" + params + "\x1b[Ax",
+        "\x1b\x1b[" + zeros + "1Ax",
+        "\x1bO" + zeros + "\r\n",
+    };
+    for (const std::string& in : fixed) {
+        keys_of(KeyDecoder(nullptr, false), in);
+        keys_of(keyboard_decoder(), in);
+    }
+    const char alphabet[] = "\x1b\x1b\x1b[[O01;;5$~^@ APZax\r\n\t\x7f";
+    uint32_t seed = 12345;
+    for (int n = 0; n < 300; ++n) {
+        std::string in;
+        seed = seed * 1103515245 + 12345;
+        std::size_t length = 1 + (seed >> 16) % 60;
+        for (std::size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245 + 12345;
+            in += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        keys_of(KeyDecoder(nullptr, false), in);
+        keys_of(keyboard_decoder(), in);
+    }
+}
+
 TEST(KeyDecoder, KeyStringsComeFirstLongestMatch) {
     KeyDecoder d(nullptr, false);
     d.add_key_string("\x1b[P", 0x3E00);   // a terminal whose F4 is xterm's F1
@@ -290,6 +372,20 @@ TEST(KeyDecoder, KeyStringsComeFirstLongestMatch) {
     // A string added again takes its new meaning.
     d.add_key_string("\x1b[P", 0x3F00);
     EXPECT_EQ(keys_of(d, "\x1b[P"), Words{0x3F00});
+}
+
+TEST(EscapeWait, FollowsEscdelay) {
+    const struct {
+        const char* value;
+        int ms;
+    } cases[] = {
+        {nullptr, 50}, {"", 50},   {"25", 25},   {"0", 0},     {"1000", 1000},
+        {"5000", 1000}, {"99999999999999999999", 1000}, {"-5", 50}, {"abc", 50},
+        {"10ms", 50},  {" 10", 50}, {"007", 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escape_wait_ms(c.value), c.ms) << (c.value ? c.value : "(unset)");
+    }
 }
 
 TEST(TerminfoKeys, ReadsTheEntryNamedByTerm) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs zv in a real terminal (a tmux pane): keys typed there must reach it as
-# the right keys, and after Q the terminal must be as it was before.
+# the right keys, what it writes must land where the line editor thinks, and
+# the terminal must be given back after Q, a signal, or Ctrl-Z from the shell.
 set -u
 zv=$1
 if ! command -v tmux >/dev/null 2>&1; then
@@ -29,9 +30,11 @@ echo SIGNAL-DONE
 sleep 60
 SCRIPT
 
-tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 40 "env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE bash $dir/run.sh"
+clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ESCDELAY LC_ALL=C.UTF-8 TERM=xterm-256color"
+tmux -L "$sock" -u -f /dev/null new-session -d -s main -x 100 -y 40 "$clean_env bash $dir/run.sh"
+target=main
 
-screen() { tmux -L "$sock" capture-pane -p -t 0; }
+screen() { tmux -L "$sock" capture-pane -p -t "$target"; }
 
 # Waits until the pane shows the text.
 expect() {
@@ -46,7 +49,15 @@ expect() {
     exit 1
 }
 
-keys() { tmux -L "$sock" send-keys -t 0 "$@"; sleep 0.15; }
+keys() { tmux -L "$sock" send-keys -t "$target" "$@"; sleep 0.15; }
+# Bytes as a terminal sends them, all at once (hexadecimal).
+bytes() { tmux -L "$sock" send-keys -t "$target" -H "$@"; sleep 0.15; }
+fail() {
+    echo "FAILED: $1" >&2
+    echo "---- screen:" >&2
+    screen >&2
+    exit 1
+}
 
 expect "P1U0>"
 keys "=1" Enter
@@ -82,6 +93,24 @@ expect "c3 = C3 = #195"
 keys M-F1
 expect "a1 = A1 = #161"
 
+# Escape together with a key is Alt: ESC ESC [ 1 2 ~ is Alt-F2, not
+# Escape then F2; ESC a is Alt-A, which the editor ignores.
+keys 'KA2,"=a2\r"' Enter
+bytes 1b 1b 5b 31 32 7e
+expect "a2 = A2 = #162"
+keys "=56"
+bytes 1b 61
+keys Enter
+expect "56 = 56 = #86"
+
+# Control bytes typed into the line are drawn, one column each, and do
+# nothing to the screen: no clearing, no colour, no tab stop.
+keys 'KF6,"=1 ;\x1b[2J\x1b[7mX\x09Y"' Enter
+keys F6 Left Left Left "Z"
+expect "P1U0>=1 ;←[2J←[7mZ○Y"
+screen | grep -qF "Zarvo Interactive" || fail "the screen was cleared"
+keys Enter
+
 # History: Up brings the last line back.
 keys Up Enter
 expect "P1U0>=a1"
@@ -96,9 +125,11 @@ if ! cmp -s "$dir/before.txt" "$dir/after.txt"; then
     exit 1
 fi
 
-# Ended by SIGTERM, the program still gives the terminal back.
+# Ended by SIGTERM, the program still gives the terminal back, and ends
+# its line so that what the shell says next is not run into it.
 expect "ABCD = ABCD = #43981"
-shell_pid=$(tmux -L "$sock" display -p -t 0 '#{pane_pid}')
+keys "abc"
+shell_pid=$(tmux -L "$sock" display -p -t main '#{pane_pid}')
 zv_pid=$(pgrep -P "$shell_pid" | head -n 1)
 kill -TERM "$zv_pid"
 expect "SIGNAL-DONE"
@@ -106,4 +137,77 @@ if ! cmp -s "$dir/before.txt" "$dir/after-signal.txt"; then
     echo "FAILED: the terminal modes were not restored after SIGTERM" >&2
     exit 1
 fi
+screen | grep -qx "P1U0>abc" || fail "no line end before the shell's text after SIGTERM"
+
+# An interactive shell with job control.
+tmux -L "$sock" -u new-session -d -s job -x 100 -y 40 "$clean_env bash --norc --noprofile -i"
+target=job
+tty=$(tmux -L "$sock" display -p -t job '#{pane_tty}')
+shell_pid=$(tmux -L "$sock" display -p -t job '#{pane_pid}')
+keys "cd $dir" Enter
+
+# Waits until the shell has the terminal again: only it works out the sum.
+asked=0
+expect_shell() {
+    asked=$((asked + 1))
+    keys "echo \$(( $asked * 1000 + 1 ))-shell" Enter
+    expect "$((asked * 1000 + 1))-shell"
+}
+
+# Stopped from outside and brought back with fg, the program has its raw
+# modes again and reads keys as before.
+keys "$zv /n" Enter
+expect "P1U0>"
+keys "=12"
+zv_pid=$(pgrep -P "$shell_pid" | head -n 1)
+kill -TSTP "$zv_pid"
+expect "Stopped"
+keys "fg" Enter
+sleep 0.3
+modes=$(stty -a -F "$tty")
+case "$modes" in *-icanon*) ;; *) fail "canonical mode after fg" ;; esac
+case "$modes" in *-echo\ *) ;; *) fail "echo on after fg" ;; esac
+keys Enter
+expect "12 = 12 = #18"
+keys F10
+expect_shell
+
+# Narrower than 80 columns: a note before the banner at start-up, and once
+# more when the window narrows again after being wide; the line being
+# edited goes on below the note.
+tmux -L "$sock" resize-window -t job -x 60
+keys clear Enter
+keys "$zv /n" Enter
+expect "P1U0>"
+screen | head -n 3 | grep -q "^zv: this terminal is 60 columns wide" || fail "no note before the banner"
+tmux -L "$sock" resize-window -t job -x 100
+sleep 0.3
+keys "=ab"
+tmux -L "$sock" resize-window -t job -x 70
+expect "zv: this terminal is 70 columns wide"
+tmux -L "$sock" resize-window -t job -x 60
+sleep 0.3
+keys "c" Enter
+expect "abc = ABC  = #2748"
+notes=$(screen | grep -c "^zv: this terminal is")
+[ "$notes" = 2 ] || fail "the note was shown $notes times, not twice"
+keys F10
+expect_shell
+tmux -L "$sock" resize-window -t job -x 100
+
+# The same keys under the terminal types an operator meets; the program's
+# own control sequences follow each type's entry (none at all for dumb).
+n=3
+for term in screen-256color linux dumb; do
+    keys clear Enter
+    keys "TERM=$term $zv /n" Enter
+    expect "P1U0>"
+    keys "=1$n$n" Home Right DC Enter
+    expect "$n$n = $n$n = #"
+    keys "9" Home Insert "=" Enter
+    expect "9 = 9  = #9"
+    keys F10
+    expect_shell
+    n=$((n + 1))
+done
 echo "terminal test passed"

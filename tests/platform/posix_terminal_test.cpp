@@ -1,0 +1,371 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/posix_terminal.h"
+#include "platform/terminal_output.h"
+
+namespace zv::platform {
+namespace {
+
+using Words = std::vector<uint16_t>;
+
+// Sets environment variables for one test and puts them back after it.
+class Environment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->was_set) setenv(it->name.c_str(), it->value.c_str(), 1);
+            else unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name, value;
+        bool was_set;
+    };
+    std::vector<Saved> saved_;
+};
+
+// A pseudo-terminal: the device works on the slave side, the test plays the
+// terminal on the master side.
+struct Pty {
+    int master = -1, slave = -1;
+    explicit Pty(unsigned short columns = 100) {
+        winsize ws{};
+        ws.ws_row = 30;
+        ws.ws_col = columns;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) ADD_FAILURE() << "openpty failed";
+        // What the device writes arrives unchanged (no LF to CR LF).
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    ~Pty() {
+        close(master);
+        close(slave);
+    }
+    void resize(unsigned short columns) {
+        winsize ws{};
+        ws.ws_row = 30;
+        ws.ws_col = columns;
+        ioctl(master, TIOCSWINSZ, &ws);
+    }
+    // Everything written to the terminal so far.
+    std::string screen_bytes() {
+        std::string out;
+        char buf[4096];
+        pollfd pfd{master, POLLIN, 0};
+        while (poll(&pfd, 1, 50) > 0) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+};
+
+std::string all_bytes() {
+    std::string s;
+    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+    return s;
+}
+
+TEST(LocaleIsUtf8, FirstSetVariableDecides) {
+    const struct {
+        const char *lc_all, *lc_ctype, *lang;
+        bool utf8;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false},          {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "en_US.utf8", true},      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+        {nullptr, nullptr, "en_US", false},          {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {"C", nullptr, "en_US.UTF-8", false},        {"", "en_US.UTF-8", "C", true},
+        {"", "", "en_US.UTF-8", true},               {nullptr, "POSIX", "en_US.UTF-8", false},
+        {"en_GB.Utf_8", nullptr, nullptr, true},     {nullptr, nullptr, "UTF-8", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(locale_is_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}
+
+// On a terminal every byte but BEL, BS, CR and LF is drawn, one column
+// each: as its code page 437 glyph in a UTF-8 locale, as '?' otherwise.
+TEST(PosixTerminalOutput, DrawsEveryByteButBelBsCrLf) {
+    const std::string bytes = all_bytes();
+    // The test reads the glyphs back, and measures them, in UTF-8.
+    std::string old_locale = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct LocaleBack {
+        std::string name;
+        ~LocaleBack() { std::setlocale(LC_CTYPE, name.c_str()); }
+    } back{old_locale};
+    for (bool utf8 : {true, false}) {
+        Environment env;
+        env.set("LC_ALL", utf8 ? "C.UTF-8" : "C");
+        env.set("TERM", "xterm-256color");
+        Pty pty;
+        {
+            PosixTerminal t(pty.slave, pty.slave);
+            t.put(bytes.data(), bytes.size());
+            t.flush();
+        }
+        std::string shown = pty.screen_bytes();
+        std::size_t at = 0;
+        for (int b = 0; b < 256; ++b) {
+            SCOPED_TRACE(testing::Message() << "byte " << b << (utf8 ? " in UTF-8" : " in C"));
+            ASSERT_LT(at, shown.size());
+            bool obeyed = b == 7 || b == 8 || b == 10 || b == 13;
+            bool plain = obeyed || (b >= 0x20 && b < 0x7F);
+            if (plain) {
+                EXPECT_EQ(shown[at], static_cast<char>(b));
+                ++at;
+            } else if (!utf8) {
+                EXPECT_EQ(shown[at], '?');
+                ++at;
+            } else {
+                std::mbstate_t st{};
+                wchar_t wc = 0;
+                std::size_t n = std::mbrtowc(&wc, shown.data() + at, shown.size() - at, &st);
+                ASSERT_TRUE(n > 0 && n <= 4) << "not UTF-8";
+                EXPECT_GE(wc, 0x20);
+                EXPECT_EQ(wcwidth(wc), 1) << "U+" << std::hex << static_cast<unsigned>(wc);
+                at += n;
+            }
+        }
+        EXPECT_EQ(at, shown.size());
+    }
+}
+
+TEST(PosixTerminalOutput, Cp437Glyphs) {
+    const struct {
+        uint8_t byte;
+        const char* glyph;
+    } cases[] = {
+        {0x01, "☺"}, {0x09, "○"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"},
+        {0x80, "Ç"}, {0xB3, "│"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(cp437_glyph(c.byte), c.glyph) << int(c.byte);
+    for (uint8_t b : {0x07, 0x08, 0x0A, 0x0D, 0x20, 0x41, 0x7E}) EXPECT_EQ(cp437_glyph(b), nullptr) << int(b);
+}
+
+// Output that is not a terminal gets the exact bytes and no sequences.
+TEST(PosixTerminalOutput, ScriptedOutputKeepsTheBytes) {
+    Environment env;
+    env.set("TERM", "xterm-256color");
+    env.set("LC_ALL", "C.UTF-8");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string bytes = all_bytes();
+    {
+        PosixTerminal t(fds[0], fds[1]);
+        t.setup();
+        t.set_cursor_shape(2);
+        t.put(bytes.data(), bytes.size());
+        t.blank_line(true);
+        t.restore();
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(got, bytes);
+}
+
+TEST(TerminalControls, FollowTheTerminfoEntry) {
+    auto none = [](const TerminalControls& c) {
+        return c.cursor[0].empty() && c.cursor[1].empty() && c.cursor[2].empty() && c.blank_plain.empty() &&
+               c.blank_blink.empty() && c.restore.empty();
+    };
+    // No entry and not known to take the xterm forms: nothing at all.
+    EXPECT_TRUE(none(terminal_controls(nullptr)));
+    EXPECT_TRUE(none(terminal_controls("")));
+    EXPECT_TRUE(none(terminal_controls("dumb")));
+    EXPECT_TRUE(none(terminal_controls("dumb", false)));
+    EXPECT_TRUE(none(terminal_controls("zv-no-such-terminal")));
+    // Without an entry, the xterm forms for the terminals that take them;
+    // the Linux console has no DECSCUSR.
+    TerminalControls x = terminal_controls("xterm-zv-no-entry");
+    EXPECT_EQ(x.cursor[0], "\x1b[?25l");
+    EXPECT_EQ(x.cursor[1], "\x1b[?25h\x1b[3 q");
+    EXPECT_EQ(x.cursor[2], "\x1b[?25h\x1b[1 q");
+    EXPECT_EQ(x.blank_blink, "\x1b[K\x1b[5m");
+    TerminalControls lin = terminal_controls("linux", false);
+    EXPECT_EQ(lin.cursor[1], "\x1b[?25h");
+    EXPECT_EQ(lin.restore.find(" q"), std::string::npos);
+
+    TerminalControls xterm = terminal_controls("xterm-256color");
+    TerminalControls screen = terminal_controls("screen-256color");
+    TerminalControls vt100 = terminal_controls("vt100");
+    if (xterm.cursor[0] == x.cursor[0] && xterm.restore == x.restore) GTEST_SKIP() << "no terminfo entries";
+    // The entry's own strings: xterm's cnorm and Se, Ss with its parameter.
+    EXPECT_EQ(xterm.cursor[1], "\x1b[?12l\x1b[?25h\x1b[3 q");
+    EXPECT_EQ(xterm.cursor[2], "\x1b[?12l\x1b[?25h\x1b[1 q");
+    EXPECT_NE(xterm.restore.find("\x1b[2 q"), std::string::npos);
+    // screen has no Ss: its very visible cursor stands for the block.
+    EXPECT_EQ(screen.cursor[1].find(" q"), std::string::npos);
+    EXPECT_NE(screen.cursor[2], screen.cursor[1]);
+    // vt100 has no cursor strings, and its padding is not sent.
+    EXPECT_TRUE(vt100.cursor[0].empty());
+    EXPECT_EQ(vt100.blank_blink, "\x1b[K\x1b[5m");
+}
+
+// TERM=dumb: not one escape sequence, whatever the program asks for.
+TEST(TerminalControls, DumbTerminalGetsNoSequences) {
+    for (const char* term : {"dumb", "xterm-256color"}) {
+        Environment env;
+        env.set("TERM", term);
+        env.set("LC_ALL", "C.UTF-8");
+        Pty pty;
+        PosixTerminal t(pty.slave, pty.slave);
+        t.setup();
+        for (int shape : {1, 2, 0}) t.set_cursor_shape(shape);
+        t.put("\r", 1);
+        t.blank_line(true);
+        t.put("x\r", 2);
+        t.blank_line(false);
+        t.flush();
+        t.restore();
+        std::string shown = pty.screen_bytes();
+        if (std::string(term) == "dumb") EXPECT_EQ(shown, "\rx\r") << testing::PrintToString(shown);
+        else EXPECT_NE(shown.find('\x1b'), std::string::npos);
+    }
+}
+
+// Reads every key from the device until input ends.
+Words read_all_keys(PosixTerminal& t) {
+    Words words;
+    for (;;) {
+        uint16_t k = t.wait_key();
+        if (t.input_ended() && k == key::kCtrlC) break;
+        words.push_back(k);
+    }
+    return words;
+}
+
+// Scripted keys: the same bytes give the same keys whether they come whole
+// or in reads of any length. A datagram socket makes every write one read.
+TEST(PosixTerminalKeys, PipedScriptInPiecesGivesTheSameKeys) {
+    std::string params;
+    for (int i = 0; i < 20; ++i) params += "1;";
+    const std::string input = "ab\x1b[A\x1b" "x\x1b\x1bOP\r\n\x1b[" + std::string(40, '0') + "1Ax\x1b[" + params +
+                              "~y\x1b[21;3~\x1b[1\r\x1bOPz";
+    const Words expected = {0x1E61, 0x3062, key::kUp, key::kEscape, 0x2D78, key::kEscape, key::kF1, key::kEnter,
+                            0x2D78, 0x1579, 0x7100, key::kEnter, key::kF1, 0x2C7A};
+    for (std::size_t step = input.size(); step >= 1; --step) {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+        for (std::size_t at = 0; at < input.size(); at += step) {
+            std::string piece = input.substr(at, step);
+            ASSERT_EQ(write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        }
+        close(fds[1]);
+        int null = open("/dev/null", O_WRONLY);
+        {
+            PosixTerminal t(fds[0], null);
+            EXPECT_EQ(read_all_keys(t), expected) << "pieces of " << step;
+        }
+        close(null);
+        close(fds[0]);
+    }
+}
+
+// A keyboard: bytes that come within the Escape wait (ESCDELAY, 50 ms when
+// unset) belong to the Escape before them.
+TEST(PosixTerminalKeys, EscapeWaitFollowsEscdelay) {
+    const struct {
+        const char* escdelay;
+        const char* first;
+        const char* second;  // written 150 ms after the first
+        Words words;
+    } cases[] = {
+        {nullptr, "\x1b" "a", "", {0x1E00}},                   // together: Alt-A
+        {nullptr, "\x1b\x1bOP", "", {key::kAltF1}},
+        {nullptr, "\x1b", "[A", {key::kEscape, 0x1A5B, 0x1E41}},  // split: Escape, [, A
+        {"20", "\x1b", "a", {key::kEscape, 0x1E61}},
+        {"800", "\x1b", "[A", {key::kUp}},                       // a slow line
+        {"800", "\x1b", "a", {0x1E00}},
+        {"nonsense", "\x1b", "[A", {key::kEscape, 0x1A5B, 0x1E41}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escdelay ? c.escdelay : "(unset)");
+        Environment env;
+        env.set("ESCDELAY", c.escdelay);
+        env.set("TERM", "xterm-256color");
+        Pty pty;
+        PosixTerminal t(pty.slave, pty.slave);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ssize_t ignored = write(pty.master, c.first, strlen(c.first));
+            usleep(150 * 1000);
+            ignored = write(pty.master, c.second, strlen(c.second));
+            (void)ignored;
+            _exit(0);
+        }
+        Words words;
+        while (words.size() < c.words.size()) words.push_back(t.wait_key());
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(words, c.words);
+        usleep(20 * 1000);
+        EXPECT_EQ(t.poll_key(), 0);  // nothing more came
+    }
+}
+
+// Narrower than 80 columns: said once per narrowing, on a line of its own,
+// and the row the cursor was on is written again below it.
+TEST(PosixTerminalWidth, SaysOnceWhenNarrow) {
+    Environment env;
+    env.set("TERM", "dumb");
+    env.set("LC_ALL", "C");
+    Pty pty(60);
+    PosixTerminal t(pty.slave, pty.slave);
+    t.setup();
+    const std::string note60 = "zv: this terminal is 60 columns wide; the line editor needs at least 80\r\n";
+    t.flush();
+    EXPECT_EQ(pty.screen_bytes(), note60);  // at start-up, cursor in column 0
+
+    t.put("P1U0>abc\b\b", 10);
+    auto resized = [&](unsigned short columns) {
+        pty.resize(columns);
+        raise(SIGWINCH);
+        EXPECT_EQ(t.poll_key(), 0);
+        return pty.screen_bytes();
+    };
+    EXPECT_EQ(resized(60), "P1U0>abc\b\b");  // still narrow: not again
+    EXPECT_EQ(resized(50), "");
+    EXPECT_EQ(resized(80), "");
+    EXPECT_EQ(resized(70),
+              "\r\nzv: this terminal is 70 columns wide; the line editor needs at least 80\r\nP1U0>abc\b\b");
+    t.restore();
+}
+
+}  // namespace
+}  // namespace zv::platform
