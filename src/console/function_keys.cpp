@@ -180,10 +180,10 @@ bool FunctionKeyTable::copy(std::string& into, const char* definition) {
 }
 
 bool FunctionKeyTable::load(FunctionKey& key, const char* definition) {
-    std::string text;
-    if (!copy(text, definition)) return false;
-    key.stored = text;
-    key.current = std::move(text);
+    std::string stored, current;
+    if (!copy(stored, definition) || !copy(current, definition)) return false;
+    key.stored = std::move(stored);
+    key.current = std::move(current);
     return true;
 }
 

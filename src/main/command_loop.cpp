@@ -37,6 +37,8 @@ CommandResult command_loop(Session& session) {
                 close_all_command_files(in);
                 break;
             }
+            // The command before may have changed the current pair (P, U)
+            // or its record (T).
             units::select_current_unit(cfg);
             if (command->needs_type && !cfg.current_record) {
                 command_error(in, Marker{line, p}, "CURRENT EMULATOR TYPE NOT DEFINED\a\n");
@@ -60,8 +62,6 @@ CommandResult command_loop(Session& session) {
                                .console = session.console,
                                .interp = in};
             CommandResult result = command->handler(ctx);
-            // P, U and T may have changed which unit is current.
-            units::select_current_unit(cfg);
             if (result == CommandResult::kDone) {
                 p = end;
                 continue;

@@ -6,13 +6,13 @@ namespace zv::platform {
 
 namespace {
 constexpr long long kTickNs = 55'000'000;
+}  // namespace
 
 long long monotonic_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
-}  // namespace
 
 uint32_t MonotonicClock::ticks() {
     return static_cast<uint32_t>((monotonic_ns() / kTickNs) % kTicksPerDay);

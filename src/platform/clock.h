@@ -18,6 +18,9 @@ public:
     virtual void idle() = 0;
 };
 
+// The system's monotonic clock in nanoseconds.
+long long monotonic_ns();
+
 // The system's monotonic clock cut into 55 ms ticks.
 class MonotonicClock final : public Clock {
 public:

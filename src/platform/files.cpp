@@ -42,11 +42,14 @@ bool resolve_links(const std::string& path, std::string& target) {
     return false;
 }
 
+std::string name_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void remove_leftovers(const std::string& target) {
-    std::string dir = directory_of(target);
-    std::string prefix = replace_temporary_prefix(target);
-    std::string base = prefix.substr(prefix.rfind('/') == std::string::npos ? 0 : prefix.rfind('/') + 1);
-    DIR* d = opendir(dir.c_str());
+    std::string base = replace_temporary_prefix(name_of(target));
+    DIR* d = opendir(directory_of(target).c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
         if (std::strncmp(e->d_name, base.c_str(), base.size()) == 0)
@@ -223,11 +226,6 @@ bool OutputFile::close() {
     }
     fd_ = -1;
     return !failed_;
-}
-
-bool file_exists(const char* path) {
-    struct stat info {};
-    return stat(path, &info) == 0;
 }
 
 bool is_directory(const char* path) {

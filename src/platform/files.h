@@ -84,7 +84,6 @@ private:
     std::string error_;
 };
 
-bool file_exists(const char* path);
 bool is_directory(const char* path);
 
 // Writes `bytes` to a temporary file beside `path` (through a symbolic link,

@@ -1,11 +1,11 @@
 #include "platform/posix_terminal.h"
 
+#include "platform/clock.h"
 #include "platform/files.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,11 +148,7 @@ constexpr std::size_t kOutputHighWater = 1 << 16;
 // Longer rows are not kept for writing again; the column is still followed.
 constexpr std::size_t kRowLimit = 1024;
 
-long long now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+long long now_ms() { return monotonic_ns() / 1'000'000; }
 
 }  // namespace
 

@@ -2,8 +2,7 @@
 // letter case as every command keyword does.
 #pragma once
 
-#include <array>
-#include <span>
+#include <iterator>
 
 namespace zv::records {
 
@@ -16,22 +15,13 @@ inline bool same_keyword(const char* a, const char* b) {
     }
 }
 
-// The first row whose name is `word`, or nullptr.
-template <typename Row>
-const Row* keyword_lookup(const char* word, std::span<const Row> table) {
-    for (const Row& row : table)
+// The first row of `table` (an array or a span of rows) whose name is
+// `word`, or nullptr.
+template <typename Table>
+auto keyword_lookup(const char* word, const Table& table) -> decltype(&*std::begin(table)) {
+    for (const auto& row : table)
         if (same_keyword(row.name, word)) return &row;
     return nullptr;
-}
-
-template <typename Row, std::size_t N>
-const Row* keyword_lookup(const char* word, const Row (&table)[N]) {
-    return keyword_lookup(word, std::span<const Row>(table));
-}
-
-template <typename Row, std::size_t N>
-const Row* keyword_lookup(const char* word, const std::array<Row, N>& table) {
-    return keyword_lookup(word, std::span<const Row>(table));
 }
 
 }  // namespace zv::records

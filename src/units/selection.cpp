@@ -139,12 +139,6 @@ CommandResult cmd_type(CommandContext& ctx) {
             record->device_size = device_size_of(*row);
         } else {
             if (row->size == kRemoveUnit) return kDone;
-            // Only a pair the P and U commands accept can own a record: a
-            // record with port 0 would count as free.
-            if (!is_valid_port(ctx.header.port) || ctx.header.unit > 3) {
-                interp::command_error(ctx.interp, nullptr, "INVALID PORT SELECTION\a\n");
-                return kFailed;
-            }
             record = find_unit(ctx.units, 0, 0);
             if (!record) {
                 interp::command_error(ctx.interp, nullptr, "TOO MANY EMULATOR UNITS IN USE\a\n");

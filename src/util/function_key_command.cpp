@@ -8,6 +8,7 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
+#include "units/config_file.h"
 
 namespace zv::util {
 
@@ -86,7 +87,7 @@ CommandResult cmd_function_keys(interp::CommandContext& ctx) {
     const char* definition = has_text ? text->data : "";
     // A longer definition would be saved but refused when read back, and
     // the whole settings file with it.
-    if (std::strlen(definition) > kMaxDefinition) {
+    if (std::strlen(definition) > units::kMaxKeyDefinition) {
         interp::command_error(ctx.interp, text->text, "DEFINITION TOO LONG (AT MOST 99 CHARACTERS)\a\n");
         return CommandResult::kFailed;
     }

@@ -9,9 +9,6 @@ struct Console;
 
 namespace zv::util {
 
-// The longest definition the configuration file can hold and read back.
-constexpr std::size_t kMaxDefinition = 99;
-
 void list_function_keys(console::Console& con);
 
 interp::CommandResult cmd_function_keys(interp::CommandContext& ctx);
