@@ -28,6 +28,7 @@ constexpr IntelType kTypes[] = {
 void IntelHexReader::restart() {
     RecordReader::restart();
     split_count_ = 0;
+    linear_ = false;
 }
 
 bool IntelHexReader::next(Record& r, bool accept_any_type) {
@@ -69,9 +70,13 @@ bool IntelHexReader::next(Record& r, bool accept_any_type) {
     }
     r.address = address;
     r.count = length;
-    // Offsets wrap at the end of the 64 KB segment: what lies past FFFF
-    // goes to the front of the same segment, in the next call.
-    if (r.kind == RecordKind::data && address + length > 0x10000u) {
+    if (r.kind == RecordKind::linear_base) linear_ = true;
+    if (r.kind == RecordKind::segment_base) linear_ = false;
+    // Under a segment base (or none) offsets wrap at the end of the 64 KB
+    // segment: what lies past FFFF goes to the front of the same segment,
+    // in the next call. Under a linear base the address runs on into the
+    // next 64 KB, as the tools that write linear records mean it.
+    if (r.kind == RecordKind::data && !linear_ && address + length > 0x10000u) {
         const unsigned first = 0x10000u - address;
         split_count_ = static_cast<uint16_t>(length - first);
         std::memcpy(split_, r.data + first, split_count_);

@@ -16,6 +16,7 @@ private:
     // next call delivers them at offset 0000 of the same base.
     uint8_t split_[kRecordDataSize] = {};
     uint16_t split_count_ = 0;
+    bool linear_ = false;  // the last base record was a linear one
 };
 
 }  // namespace zv::load
