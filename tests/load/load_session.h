@@ -90,8 +90,11 @@ struct LoadSession : zv::testing::TestSession {
     Bytes memory(uint32_t address = 0, uint32_t count = 0) {
         if (count == 0) count = unit->device_size - address;
         Bytes out(count);
-        driver.block_read(states[0].Handle, out.data(), static_cast<uint16_t>(address),
-                          static_cast<uint16_t>(count));
+        for (uint32_t done = 0; done < count; done += 0x8000) {
+            const uint32_t piece = count - done < 0x8000 ? count - done : 0x8000;
+            driver.block_read(states[0].Handle, out.data() + done, static_cast<uint16_t>(address + done),
+                              static_cast<uint16_t>(piece));
+        }
         return out;
     }
 };
