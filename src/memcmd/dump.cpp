@@ -1,6 +1,4 @@
 // D: memory as hex bytes and characters, one address-labelled line at a time.
-#include <cstdio>
-
 #include "console/console.h"
 #include "driver/driver.h"
 #include "interp/args.h"
@@ -32,20 +30,24 @@ void read_wrapping(CommandContext& ctx, uint8_t* bytes, uint16_t address, uint32
 
 void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint32_t k, uint32_t m) {
     static const char kHex[] = "0123456789ABCDEF";
-    char hex[kMaxLineBytes * 3 + 1];
-    char text[kMaxLineBytes + 1];
+    // The address, the hex pairs, padding so that a short line's characters
+    // stand in the column of a full line's, the characters. Built by hand:
+    // a dump is the heaviest output there is.
+    char line[6 + kMaxLineBytes * 3 + 1 + kMaxLineBytes + 2];
+    char* p = line;
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(address >> shift) & 0xF];
+    *p++ = ':';
+    *p++ = ' ';
     for (uint32_t i = 0; i < k; ++i) {
-        hex[3 * i] = kHex[bytes[i] >> 4];
-        hex[3 * i + 1] = kHex[bytes[i] & 0xF];
-        hex[3 * i + 2] = ' ';
-        text[i] = bytes[i] >= 0x20 && bytes[i] <= 0x7E ? static_cast<char>(bytes[i]) : '.';
+        *p++ = kHex[bytes[i] >> 4];
+        *p++ = kHex[bytes[i] & 0xF];
+        *p++ = ' ';
     }
-    hex[3 * k] = 0;
-    text[k] = 0;
-    // Short lines are padded so that their characters stand in the column
-    // of a full line's.
-    console::console_print(ctx.console, "%04X: %s%*s%s\n", address, hex, static_cast<int>(3 * (m - k) + 1), "",
-                           text);
+    for (uint32_t i = 0; i < 3 * (m - k) + 1; ++i) *p++ = ' ';
+    for (uint32_t i = 0; i < k; ++i) *p++ = bytes[i] >= 0x20 && bytes[i] <= 0x7E ? static_cast<char>(bytes[i]) : '.';
+    *p++ = '\n';
+    *p = 0;
+    console::console_write(ctx.console, line);
 }
 
 }  // namespace

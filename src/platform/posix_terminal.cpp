@@ -327,7 +327,8 @@ uint16_t PosixTerminal::next_key(bool wait) {
 }
 
 void PosixTerminal::flush_before_key(bool wait) {
-    if (wait || monotonic_ns() - last_flush_ns_ >= kLiveFlushNs) flush();
+    // A file or a pipe is written in large blocks, as any tool's output.
+    if (wait || (output_tty_ && monotonic_ns() - last_flush_ns_ >= kLiveFlushNs)) flush();
 }
 
 uint16_t PosixTerminal::take_key(bool wait) {
