@@ -56,12 +56,10 @@ void console_put_text(Console& con, const char* text) {
 void console_write(Console& con, const char* text, char newline) {
     if (!text) return;
     const char* run = text;
-    for (const char* p = text; *p; ++p) {
-        if (*p == newline) {
-            con.terminal.put(run, static_cast<std::size_t>(p - run));
-            con.terminal.put("\r\n", 2);
-            run = p + 1;
-        }
+    while (const char* p = newline ? std::strchr(run, newline) : nullptr) {
+        con.terminal.put(run, static_cast<std::size_t>(p - run));
+        con.terminal.put("\r\n", 2);
+        run = p + 1;
     }
     con.terminal.put(run, std::strlen(run));
 }

@@ -45,7 +45,8 @@ constexpr uint16_t kSafeLatchDelay = 100;
 }  // namespace
 
 Driver::Driver(port_access::PortAccess& port, platform::LockState& locks, port_access::StoreFaults* faults)
-    : port_(port), locks_(locks), faults_(faults) {}
+    : port_(port), locks_(locks), faults_(faults), settle_(port.needs_settling()),
+      silent_(port.ignores_register_traffic()) {}
 
 Driver::~Driver() {
     for (UnitHandle& entry : handles_) detach(&entry);
@@ -79,16 +80,16 @@ uint16_t Driver::next_image_reference() {
 // Signalling
 
 void Driver::wait(uint16_t count) {
-    const uint32_t spun = busy_wait(count);
+    const uint32_t spun = settle_ ? busy_wait(count) : (count == 0 ? 0x10000u : count);
     if (wait_observer_) wait_observer_->waited(spun);
 }
 
 void Driver::data(const UnitHandle& entry, uint8_t value) {
-    port_.write(entry.link, Register::data, value);
+    if (!silent_) port_.write(entry.link, Register::data, value);
 }
 
 void Driver::control(const UnitHandle& entry, uint8_t value) {
-    port_.write(entry.link, Register::control, value);
+    if (!silent_) port_.write(entry.link, Register::control, value);
 }
 
 void Driver::strobe(const UnitHandle& entry, uint8_t value) {
@@ -111,7 +112,7 @@ void Driver::nibble_select(const UnitHandle& entry, uint8_t nibble) {
     data(entry, nibble);
     // The unit needs time to put the selected nibble on the status lines.
     wait(entry.RDelay);
-    port_.read_status(entry.link);
+    if (!silent_) port_.read_status(entry.link);
 }
 
 void Driver::open_sequence(const UnitHandle& entry) {
@@ -258,23 +259,28 @@ void Driver::set_delays(UnitHandle* handle, uint16_t read_delay, uint16_t latch_
 void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count) {
     if (count == 0 || !usable(handle)) return;
     const UnitHandle& entry = *handle;
-    open_sequence(entry);
-    command(entry, kCommandWrite);
+    const bool signal = !direct();
+    if (signal) {
+        open_sequence(entry);
+        command(entry, kCommandWrite);
+    }
     uint16_t a = address;
-    latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+    if (signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     for (uint16_t i = 0;;) {
-        latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
+        if (signal) latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
         a = image_offset(a, entry.address_mask);
         if (!faults_ || faults_->store_takes(entry.link, a, entry.address_mask)) entry.image[a] = source[i];
-        latch(entry, source[i], kStrobeData);
-        command(entry, kCommandStore);
-        command(entry, kCommandWrite);
+        if (signal) {
+            latch(entry, source[i], kStrobeData);
+            command(entry, kCommandStore);
+            command(entry, kCommandWrite);
+        }
         if (++i == count) break;
         // The unit counts the low address itself only within a 256-byte
         // page; a new page needs its high byte latched.
-        if ((++a & 0xFF) == 0) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+        if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
-    close_sequence(entry);
+    if (signal) close_sequence(entry);
 }
 
 void Driver::start_read(const UnitHandle& entry, uint16_t address) {
@@ -286,40 +292,46 @@ void Driver::start_read(const UnitHandle& entry, uint16_t address) {
 void Driver::block_read(UnitHandle* handle, uint8_t* destination, uint16_t address, uint16_t count) {
     if (count == 0 || !usable(handle)) return;
     const UnitHandle& entry = *handle;
-    start_read(entry, address);
+    const bool signal = !direct();
+    if (signal) start_read(entry, address);
     uint16_t a = address;
     for (uint16_t i = 0;;) {
-        latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
-        nibble_select(entry, 0x01);
-        nibble_select(entry, 0x00);
+        if (signal) {
+            latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
+            nibble_select(entry, 0x01);
+            nibble_select(entry, 0x00);
+        }
         a = image_offset(a, entry.address_mask);
         destination[i] = entry.image[a];
         if (++i == count) break;
-        if ((++a & 0xFF) == 0) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+        if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
-    close_sequence(entry);
+    if (signal) close_sequence(entry);
 }
 
 const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address,
                                      uint16_t count) {
     if (count == 0 || !usable(handle)) return nullptr;
     const UnitHandle& entry = *handle;
-    start_read(entry, address);
+    const bool signal = !direct();
+    if (signal) start_read(entry, address);
     uint16_t a = address;
     const uint8_t* differing = nullptr;
     for (uint16_t i = 0;;) {
-        latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
-        nibble_select(entry, 0x01);
-        nibble_select(entry, 0x00);
+        if (signal) {
+            latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
+            nibble_select(entry, 0x01);
+            nibble_select(entry, 0x00);
+        }
         a = image_offset(a, entry.address_mask);
         if (entry.image[a] != buffer[i]) {
             differing = buffer + i;
             break;
         }
         if (++i == count) break;
-        if ((++a & 0xFF) == 0) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+        if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
-    close_sequence(entry);
+    if (signal) close_sequence(entry);
     return differing;
 }
 

@@ -116,6 +116,10 @@ public:
 
 private:
     bool usable(const UnitHandle* handle) const;
+    // A backend that ignores the registers and needs no waits, with no one
+    // watching the waits, gets the bytes without the signalling around
+    // them: the sequence would change nothing anyone sees.
+    bool direct() const { return silent_ && !settle_ && !wait_observer_; }
     uint16_t next_image_reference();
     UnitHandle* fail_attach(UnitHandle& entry);
     bool calibrate(UnitHandle& entry, uint16_t& delay);
@@ -135,6 +139,8 @@ private:
     port_access::PortAccess& port_;
     platform::LockState& locks_;
     port_access::StoreFaults* faults_;
+    bool settle_;  // the waits must really pass
+    bool silent_;  // register traffic can be left out
     std::array<UnitHandle, kHandleCount> handles_{};
     uint16_t status_ = 0;
     LastAttach last_attach_{};

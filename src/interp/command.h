@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "records/command_state.h"
 #include "records/unit_records.h"
 
 namespace zv::console {
@@ -38,6 +39,7 @@ struct CommandContext {
     records::OpenUnitTable& states;
     const char* rest_of_line;  // right after the command letter
     const char* line;          // the whole line, where error markers search
+    records::CommandState& remembered;  // what commands keep between runs
 
     driver::Driver& driver;
     console::Console& console;

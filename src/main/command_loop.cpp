@@ -58,6 +58,7 @@ CommandResult command_loop(Session& session) {
                                .states = cfg.states,
                                .rest_of_line = p + 1,
                                .line = line,
+                               .remembered = session.remembered,
                                .driver = session.driver,
                                .console = session.console,
                                .interp = in};

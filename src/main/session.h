@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "interp/interpreter.h"
+#include "records/command_state.h"
 #include "units/config.h"
 
 namespace zv::app {
@@ -24,6 +25,7 @@ struct Session {
     interp::Interpreter interp;
     units::Config config;
     driver::Driver driver;
+    records::CommandState remembered;
     uint16_t command_number = 0;
 };
 

@@ -233,6 +233,11 @@ bool is_directory(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool path_exists(const char* path) {
+    struct stat info {};
+    return lstat(path, &info) == 0;
+}
+
 std::string replace_temporary_prefix(const std::string& path) { return path + ".zvsave-"; }
 
 bool replace_file(const char* path, const void* bytes, std::size_t n, std::string& error) {

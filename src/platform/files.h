@@ -86,6 +86,10 @@ private:
 
 bool is_directory(const char* path);
 
+// Whether anything is there under that name: a file, a directory, or a
+// symbolic link even when what it points to is gone.
+bool path_exists(const char* path);
+
 // Writes `bytes` to a temporary file beside `path` (through a symbolic link,
 // beside its target), with the old file's permission bits, syncs it,
 // renames it over the old file and syncs the directory. The old file stays

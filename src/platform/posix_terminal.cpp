@@ -150,6 +150,13 @@ constexpr std::size_t kRowLimit = 1024;
 
 long long now_ms() { return monotonic_ns() / 1'000'000; }
 
+// A command that polls for Ctrl-C between lines must not cost a write and a
+// poll per line: between key reads that do not wait, the output is written
+// when it has waited this long (the screen still follows at 50 frames a
+// second), and an input found empty is looked at again after a millisecond.
+constexpr long long kLiveFlushNs = 20'000'000;
+constexpr long long kIdlePollNs = 1'000'000;
+
 }  // namespace
 
 PosixTerminal::PosixTerminal(int input_fd, int output_fd)
@@ -211,6 +218,7 @@ void PosixTerminal::flush() {
     // program: it may still have settings to save.
     write_all(out_, out_buf_.data(), out_buf_.size());
     out_buf_.clear();
+    last_flush_ns_ = monotonic_ns();
     state.at_column_0 = column_known_ && column_ == 0;
 }
 
@@ -259,6 +267,7 @@ void PosixTerminal::check_width() {
 
 bool PosixTerminal::fill(int timeout_ms) {
     if (eof_) return false;
+    if (timeout_ms == 0 && monotonic_ns() - idle_since_ns_ < kIdlePollNs) return false;
     pollfd pfd{in_, POLLIN, 0};
     const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
     for (;;) {
@@ -272,7 +281,10 @@ bool PosixTerminal::fill(int timeout_ms) {
             if (state.resized) check_width();
             continue;
         }
-        if (r <= 0) return false;
+        if (r <= 0) {
+            if (timeout_ms == 0) idle_since_ns_ = monotonic_ns();
+            return false;
+        }
         break;
     }
     if (in_pos_ > 0 && in_pos_ == in_buf_.size()) {
@@ -314,9 +326,14 @@ uint16_t PosixTerminal::next_key(bool wait) {
     }
 }
 
+void PosixTerminal::flush_before_key(bool wait) {
+    // A file or a pipe is written in large blocks, as any tool's output.
+    if (wait || (output_tty_ && monotonic_ns() - last_flush_ns_ >= kLiveFlushNs)) flush();
+}
+
 uint16_t PosixTerminal::take_key(bool wait) {
     if (state.resized) check_width();
-    flush();
+    flush_before_key(wait);
     uint16_t k = peeked_;
     peeked_ = 0;
     if (!k) k = next_key(wait);
@@ -331,7 +348,7 @@ uint16_t PosixTerminal::poll_key() { return take_key(false); }
 
 uint16_t PosixTerminal::peek_key() {
     if (state.resized) check_width();
-    flush();
+    flush_before_key(false);
     if (!peeked_) peeked_ = next_key(false);
     return peeked_;
 }

@@ -45,6 +45,9 @@ private:
     uint16_t next_key(bool wait);
     // A peeked key, or the next one.
     uint16_t take_key(bool wait);
+    // A read that waits shows everything first; one that does not, only
+    // what has been held for a while.
+    void flush_before_key(bool wait);
     void control(const std::string& sequence);
     // Follows the cursor through bytes about to reach the terminal.
     void track(const char* bytes, std::size_t count);
@@ -66,6 +69,8 @@ private:
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;
+    long long last_flush_ns_ = 0;
+    long long idle_since_ns_ = -(1LL << 62);  // the last poll that found no input
     int shape_ = -1;
     KeyDecoder decoder_;
     // The row the cursor is on as written since its last CR or LF, and the

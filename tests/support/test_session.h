@@ -12,6 +12,7 @@
 #include "interp/command.h"
 #include "interp/interpreter.h"
 #include "platform/lock_state.h"
+#include "records/command_state.h"
 #include "records/unit_records.h"
 #include "support/fake_terminal.h"
 
@@ -28,6 +29,8 @@ struct TestSession {
     records::ConfigHeader header;
     records::UnitTable units{};
     records::OpenUnitTable states{};
+    records::CommandState remembered;
+    uint16_t command_number = 0;  // each run takes the next, as in the command loop
     std::string line;
 
     const interp::ParsedArg* arg(int n) const { return interp::arg(interp.args, n); }
@@ -50,11 +53,12 @@ struct TestSession {
         interp::CommandContext ctx{.record = record,
                                    .state = state,
                                    .header = header,
-                                   .command_number = 0,
+                                   .command_number = command_number++,
                                    .units = units,
                                    .states = states,
                                    .rest_of_line = line.c_str() + 1,
                                    .line = line.c_str(),
+                                   .remembered = remembered,
                                    .driver = driver,
                                    .console = con,
                                    .interp = interp};

@@ -115,6 +115,23 @@ keys Enter
 keys Up Enter
 expect "P1U0>=a1"
 
+# The byte-by-byte Edit with the keys a keyboard sends (Backspace is DEL
+# here), then a dump of what it wrote, and a long dump stopped with Ctrl-S
+# and cancelled with Ctrl-C.
+keys "T2764" Enter
+expect "Checking P1U0 as 2764"
+keys "E100" Enter
+keys "1" Space "#255" Space "'A" Space "7" BSpace BSpace BSpace "2" Enter
+keys "D100,4" Enter
+expect "0100: 01 FF 42 FF  ..B."
+screen | grep -qF "0100:   FF=01   FF=FF   FF=42" || fail "the edit line was not drawn over"
+keys "D0,FFFFFF" Enter
+keys C-s
+expect "[STOPPED]"
+keys C-c
+expect "[CANCELLED]"
+keys "T-" Enter
+
 # F10's built-in definition quits without saving.
 keys F10
 expect "ALL-DONE"

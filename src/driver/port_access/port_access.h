@@ -44,6 +44,15 @@ public:
     // errors and takes no decision from what a read returns.
     virtual void write(Link link, Register reg, uint8_t value) = 0;
     virtual uint8_t read_status(Link link) = 0;
+
+    // Whether the driver's waits must really pass: a unit on a cable needs
+    // time to latch a strobe or settle its status lines, a simulated one
+    // answers at once.
+    virtual bool needs_settling() const { return true; }
+    // Whether register writes, and status reads whose value is not looked
+    // at, can be left out: true for a backend that neither acts on them nor
+    // records them.
+    virtual bool ignores_register_traffic() const { return false; }
 };
 
 // Bytes of a unit's memory that do not keep what is written. Real units keep

@@ -31,6 +31,9 @@ public:
     void close(uint16_t port) override;
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
+    bool needs_settling() const override { return false; }
+    // The images live in the driver's handles; the registers only signal.
+    bool ignores_register_traffic() const override { return true; }
 
     // The stuck and flaky bytes, for the driver to be given.
     StoreFaults& store_faults() { return bytes_; }

@@ -34,4 +34,6 @@ uint8_t TraceAccess::read_status(Link link) {
     return value;
 }
 
+bool TraceAccess::needs_settling() const { return inner_->needs_settling(); }
+
 }  // namespace zv::driver::port_access

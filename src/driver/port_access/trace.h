@@ -26,6 +26,7 @@ public:
     void close(uint16_t port) override;
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
+    bool needs_settling() const override;
 
 private:
     std::unique_ptr<PortAccess> inner_;

@@ -1,0 +1,116 @@
+// D: memory as hex bytes and characters, one address-labelled line at a time.
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "memcmd/memory_commands.h"
+
+namespace zv::memcmd {
+
+using interp::CommandContext;
+using interp::CommandResult;
+
+namespace {
+
+constexpr uint32_t kMaxLineBytes = 18;  // 79 columns
+
+bool given(const interp::ParsedArg* a) { return a && a->kind == interp::kValue; }
+
+uint32_t smallest(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// k bytes from `address` on, going on at 0 past the device end.
+void read_wrapping(CommandContext& ctx, uint8_t* bytes, uint16_t address, uint32_t k) {
+    const uint32_t size = ctx.record->device_size;
+    const uint32_t before_end = address < size ? smallest(k, size - address) : 0;
+    if (before_end) ctx.driver.block_read(ctx.state->Handle, bytes, address, static_cast<uint16_t>(before_end));
+    if (k > before_end)
+        ctx.driver.block_read(ctx.state->Handle, bytes + before_end, 0, static_cast<uint16_t>(k - before_end));
+}
+
+void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint32_t k, uint32_t m) {
+    static const char kHex[] = "0123456789ABCDEF";
+    // The address, the hex pairs, padding so that a short line's characters
+    // stand in the column of a full line's, the characters. Built by hand:
+    // a dump is the heaviest output there is.
+    char line[6 + kMaxLineBytes * 3 + 1 + kMaxLineBytes + 2];
+    char* p = line;
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(address >> shift) & 0xF];
+    *p++ = ':';
+    *p++ = ' ';
+    for (uint32_t i = 0; i < k; ++i) {
+        *p++ = kHex[bytes[i] >> 4];
+        *p++ = kHex[bytes[i] & 0xF];
+        *p++ = ' ';
+    }
+    for (uint32_t i = 0; i < 3 * (m - k) + 1; ++i) *p++ = ' ';
+    for (uint32_t i = 0; i < k; ++i) *p++ = bytes[i] >= 0x20 && bytes[i] <= 0x7E ? static_cast<char>(bytes[i]) : '.';
+    *p++ = '\n';
+    *p = 0;
+    console::console_write(ctx.console, line);
+}
+
+}  // namespace
+
+CommandResult cmd_dump(CommandContext& ctx) {
+    const uint32_t size = ctx.record->device_size;
+    records::ConfigHeader& header = ctx.header;
+
+    const interp::ParsedArg* a = ctx.arg(0);
+    uint32_t start = ctx.record->dump_address > size ? 0 : ctx.record->dump_address;
+    if (given(a)) {
+        if (a->value > size) {
+            interp::command_error(ctx.interp, a->text, "INVALID START ARGUMENT\a\n");
+            return CommandResult::kFailed;
+        }
+        start = a->value;
+    }
+
+    a = ctx.arg(1);
+    uint32_t length = header.dump_length == 0 || header.dump_length > size ? 128 : header.dump_length;
+    if (given(a)) {
+        if (a->value < 1) {
+            interp::command_error(ctx.interp, a->text, "INVALID LENGTH ARGUMENT\a\n");
+            return CommandResult::kFailed;
+        }
+        length = a->value;
+    }
+
+    a = ctx.arg(2);
+    uint32_t width = header.dump_width == 0 ? 16 : header.dump_width;
+    if (given(a)) {
+        // The remembered width has 16 bits, so the 64 KB device's own size
+        // does not fit it and is refused as well.
+        if (a->value < 1 || a->value > size || a->value > 0xFFFF) {
+            interp::command_error(ctx.interp, a->text, "INVALID WIDTH ARGUMENT\a\n");
+            return CommandResult::kFailed;
+        }
+        width = a->value;
+    }
+    header.dump_width = static_cast<uint16_t>(width);
+    header.dump_length = length;
+
+    const uint32_t m = smallest(smallest(length, width), kMaxLineBytes);
+    const uint16_t mask = static_cast<uint16_t>(size - 1);
+    uint16_t address = static_cast<uint16_t>(start);
+    uint32_t remaining = length;
+    uint8_t bytes[kMaxLineBytes];
+    while (remaining) {
+        for (uint32_t in_row = 0; in_row < width && remaining;) {
+            const uint32_t k = smallest(smallest(kMaxLineBytes, width - in_row), remaining);
+            read_wrapping(ctx, bytes, address, k);
+            print_line(ctx, address, bytes, k, m);
+            address = static_cast<uint16_t>((address + k) & mask);
+            remaining -= k;
+            in_row += k;
+            if (console::check_cancel(ctx.console)) {
+                ctx.record->dump_address = address;
+                return CommandResult::kFailed;
+            }
+        }
+    }
+    ctx.record->dump_address = address;
+    return CommandResult::kDone;
+}
+
+}  // namespace zv::memcmd

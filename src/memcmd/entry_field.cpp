@@ -1,0 +1,88 @@
+#include "memcmd/entry_field.h"
+
+#include <cstdio>
+
+namespace zv::memcmd {
+
+namespace {
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+void append(EntryField& field, char c) {
+    field.text[field.length++] = c;
+    field.text[field.length] = 0;
+}
+
+void set_hex_pair(EntryField& field, unsigned value) {
+    std::snprintf(field.text, sizeof field.text, "%02X", value & 0xFF);
+    field.length = 2;
+}
+
+// Whether the field takes `c` after what it holds.
+bool accepts(const EntryField& field, char c) {
+    if (field.length == 0) return c == '\'' || c == '#' || is_hex_digit(c);
+    const char first = field.text[0];
+    if (is_hex_digit(first)) return field.length < 2 && is_hex_digit(c);
+    if (first == '#') {
+        if (field.length >= 4 || c < '0' || c > '9') return false;
+        int so_far = 0;
+        for (int i = 1; i < field.length; ++i) so_far = so_far * 10 + (field.text[i] - '0');
+        return so_far * 10 + (c - '0') < 256;
+    }
+    return false;  // "'" with its character
+}
+
+}  // namespace
+
+bool EntryField::has_value() const { return length > 0 && is_hex_digit(text[0]); }
+
+uint8_t EntryField::value() const {
+    unsigned v = 0;
+    for (int i = 0; i < length; ++i) v = v * 16 + static_cast<unsigned>(hex_value(text[i]));
+    return static_cast<uint8_t>(v);
+}
+
+uint8_t read_entry_field(console::Console& con, EntryField& field, int& shown) {
+    if (field.length) console::console_put_text(con, field.text);
+    console::set_cursor_shape(con, 1);
+    uint8_t closing = 0;
+    while (!closing) {
+        const char c = static_cast<char>(console::wait_key(con) & 0xFF);
+        if (c == '\b') {
+            if (field.length == 0) {
+                closing = kFieldBackspace;
+            } else {
+                field.text[--field.length] = 0;
+                console::console_put_text(con, "\b \b");
+            }
+        } else if (field.length == 1 && field.text[0] == '\'') {
+            // Any key is the character here, Space, Enter and Ctrl-C too.
+            append(field, c);
+            const unsigned char u = static_cast<unsigned char>(c);
+            console::console_put_char(con, u >= 0x20 && u <= 0x7E ? c : '.');
+        } else if (c == ' ' || c == '\r' || c == 3) {
+            closing = static_cast<uint8_t>(c);
+        } else if (accepts(field, c)) {
+            append(field, c);
+            console::console_put_char(con, c);
+        }
+    }
+    shown = field.length;
+    if (field.length == 2 && field.text[0] == '\'') {
+        set_hex_pair(field, static_cast<unsigned char>(field.text[1]));
+    } else if (field.length > 1 && field.text[0] == '#') {
+        unsigned v = 0;
+        for (int i = 1; i < field.length; ++i) v = v * 10 + static_cast<unsigned>(field.text[i] - '0');
+        set_hex_pair(field, v);
+    }
+    console::set_cursor_shape(con, 0);
+    return closing;
+}
+
+}  // namespace zv::memcmd

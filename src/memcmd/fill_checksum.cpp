@@ -1,0 +1,77 @@
+// F and S: fill a stretch of memory with one value, and its plain 16-bit sum.
+#include <cstring>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "interp/sources.h"
+#include "memcmd/memory_commands.h"
+#include "memcmd/memory_range.h"
+
+namespace zv::memcmd {
+
+using interp::CommandContext;
+using interp::CommandResult;
+
+CommandResult cmd_fill(CommandContext& ctx) {
+    const interp::ParsedArg* value = ctx.arg(0);
+    if (value->value > 0xFF) {
+        interp::command_error(ctx.interp, value->text, "INVALID FILL VALUE, 00 - FF REQUIRED\a\n");
+        return CommandResult::kFailed;
+    }
+    uint8_t buffer[kWorkBufferSize];
+    std::memset(buffer, static_cast<int>(value->value), sizeof buffer);
+    uint32_t start = 0;
+    uint32_t length = 0;
+    if (!memory_range(ctx, 1, 2, start, length)) return CommandResult::kFailed;
+
+    interp::info_print(ctx.interp, "Filling %lX bytes at offset %lX with %02X\n",
+                       static_cast<unsigned long>(length), static_cast<unsigned long>(start),
+                       static_cast<unsigned>(value->value));
+    uint32_t corrected = 0;
+    uint32_t done = 0;
+    while (done < length) {
+        if (console::check_cancel(ctx.console)) {
+            interp::info_print(ctx.interp, "Fill Incomplete %lX bytes filled with #%lu corrected RAM write error(s)\n",
+                               static_cast<unsigned long>(done), static_cast<unsigned long>(corrected));
+            return CommandResult::kFailed;
+        }
+        const uint32_t k = length - done < kWorkBufferSize ? length - done : kWorkBufferSize;
+        if (!ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size,
+                                       static_cast<uint16_t>(start + done), buffer,
+                                       static_cast<uint16_t>(k), corrected)) {
+            report_uncorrectable(ctx, corrected);
+            return CommandResult::kFailed;
+        }
+        done += k;
+    }
+    if (corrected != 0)
+        interp::info_print(ctx.interp, "Fill Completed with #%lu corrected RAM write error(s)\n",
+                           static_cast<unsigned long>(corrected));
+    else
+        interp::info_print(ctx.interp, "Fill Completed with no errors\n");
+    return CommandResult::kDone;
+}
+
+CommandResult cmd_checksum(CommandContext& ctx) {
+    uint32_t start = 0;
+    uint32_t length = 0;
+    if (!memory_range(ctx, 0, 1, start, length)) return CommandResult::kFailed;
+    interp::info_print(ctx.interp, "Computing Checksum of %04lX - %04lX\n", static_cast<unsigned long>(start),
+                       static_cast<unsigned long>(start + length - 1));
+    uint8_t buffer[kWorkBufferSize];
+    uint16_t sum = 0;
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t k = length - done < kWorkBufferSize ? length - done : kWorkBufferSize;
+        ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
+                              static_cast<uint16_t>(k));
+        for (uint32_t i = 0; i < k; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
+        done += k;
+    }
+    console::console_print(ctx.console, "CHECKSUM = %04X\n", static_cast<unsigned>(sum));
+    return CommandResult::kDone;
+}
+
+}  // namespace zv::memcmd

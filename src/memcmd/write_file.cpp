@@ -1,0 +1,83 @@
+// W: a stretch of memory into a file, byte for byte.
+#include <string>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "interp/sources.h"
+#include "memcmd/memory_commands.h"
+#include "memcmd/memory_range.h"
+#include "platform/files.h"
+#include "records/keyword_lookup.h"
+
+namespace zv::memcmd {
+
+using interp::CommandContext;
+using interp::CommandResult;
+
+namespace {
+
+enum class Existing { kAsk, kOverwrite, kKeep };
+
+struct ExistingKeyword {
+    const char* name;
+    Existing mode;
+};
+constexpr ExistingKeyword kExistingKeywords[] = {{"Y", Existing::kOverwrite}, {"N", Existing::kKeep}};
+
+}  // namespace
+
+CommandResult cmd_write(CommandContext& ctx) {
+    const interp::ParsedArg* name = ctx.arg(0);
+    uint32_t start = 0;
+    uint32_t length = 0;
+    if (!memory_range(ctx, 1, 2, start, length)) return CommandResult::kFailed;
+
+    Existing mode = Existing::kAsk;
+    if (const interp::ParsedArg* keyword = ctx.arg(3); keyword && keyword->kind != interp::kAbsent) {
+        const ExistingKeyword* row = records::keyword_lookup(keyword->text, kExistingKeywords);
+        if (!row) {
+            interp::command_error(ctx.interp, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            return CommandResult::kFailed;
+        }
+        mode = row->mode;
+    }
+
+    if (platform::path_exists(name->text)) {
+        if (mode == Existing::kKeep) {
+            interp::command_error(ctx.interp, name->text, "OUTPUT FILE ALREADY EXISTS\a\n");
+            return CommandResult::kFailed;
+        }
+        if (mode == Existing::kAsk &&
+            console::ask_yes_no(ctx.console, "OK to Overwrite existing file? (y/n): ") != 'Y')
+            return CommandResult::kFailed;
+    }
+
+    platform::OutputFile file;
+    std::string error;
+    if (!file.create(name->text, error)) {
+        interp::command_error(ctx.interp, name->text, "ERROR CREATING OUTPUT FILE (%s)\a\n", error.c_str());
+        return CommandResult::kFailed;
+    }
+    interp::info_print(ctx.interp, "Writing %lX bytes to file\n", static_cast<unsigned long>(length));
+    uint8_t buffer[kWorkBufferSize];
+    bool written = true;
+    for (uint32_t done = 0; done < length && written;) {
+        const uint32_t k = length - done < kWorkBufferSize ? length - done : kWorkBufferSize;
+        ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
+                              static_cast<uint16_t>(k));
+        written = file.write(buffer, k);
+        done += k;
+    }
+    // An error that only shows when the data reaches the disk counts as a
+    // short write too: the operator must not take a partial file for good.
+    if (!file.close() || !written) {
+        interp::command_error(ctx.interp, nullptr, "OUTPUT DISK FULL\a\n");
+        return CommandResult::kFailed;
+    }
+    return CommandResult::kDone;
+}
+
+}  // namespace zv::memcmd

@@ -1,0 +1,243 @@
+// E, D, F, S and W on simulated units, as an operator sees them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "transcript/runner.h"
+
+namespace zv::transcript {
+namespace {
+
+std::string error(const char* word, const char* message) {
+    return std::string("COMMAND ERROR NEAR \"") + word + "\"\n" + message + "\a\n";
+}
+std::string error(const char* message) { return std::string(message) + "\a\n"; }
+
+const std::string k2764 = "P1U0>T2764\nChecking P1U0 as 2764\n";
+const std::string k27512 = "P1U0>T27512\nChecking P1U0 as 27512\n";
+
+// A dump line of k bytes that all read `byte`, padded for a dump whose lines
+// hold m bytes.
+std::string line_of(unsigned address, int k, int m, unsigned byte = 0xFF) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%04X: ", address);
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X ", byte);
+    std::string s = head;
+    for (int i = 0; i < k; ++i) s += pair;
+    s += std::string(static_cast<std::size_t>(3 * (m - k) + 1), ' ');
+    s += std::string(static_cast<std::size_t>(k), byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.');
+    return s + "\n";
+}
+
+std::string lines_of(unsigned address, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += line_of(address + 16 * static_cast<unsigned>(i), 16, 16);
+    return s;
+}
+
+auto file_is(std::string name, std::string bytes) {
+    return [name, bytes](const std::string& dir) { EXPECT_EQ(read_file(dir + "/" + name), bytes) << name; };
+}
+
+// Eight screen columns a byte: the value read, "=", the value kept, blanks.
+const std::string kBack8 = "\b\b\b\b\b\b\b\b";
+const std::string kBackOver = kBack8 + "        " + kBack8 + "\b\b\b";
+
+const Case kEditCases[] = {
+    {"EditNeedsStartFirst", "T2764\nE\nQN\n",
+     banner_then(k2764 + "P1U0>E\n" + error("START ARGUMENT REQUIRED, LAST COMMAND WAS NOT A SUCCESSFUL EDIT") +
+                 "P1U0>QN\n")},
+    // Values, an empty place, the signed range, a string; a start-less E
+    // continues after them; any other command ends the chain.
+    {"EditDataList", "T2764\nE100,12,,#255,-#128,\"A\\x42\"\nE,1\nD100,8\nE,2\nQN\n",
+     banner_then(k2764 + "P1U0>E100,12,,#255,-#128,\"A\\x42\"\nP1U0>E,1\nP1U0>D100,8\n"
+                 "0100: 12 FF FF 80 41 42 01 FF  ....AB..\n"
+                 "P1U0>E,2\n" + error("START ARGUMENT REQUIRED, LAST COMMAND WAS NOT A SUCCESSFUL EDIT") +
+                 "P1U0>QN\n")},
+    // Nothing is written when any item is refused; data may end exactly at
+    // the device end, and the next Edit starts at 0000 then.
+    {"EditDataListChecks",
+     "T2764\nE100,1,#256\nE100,1,-#129\nE1FFE,1,2,3\nE2000,1\nE-1,1\nE1FFD,1,2,3\nE,5\nD1FFD,4\nD100,1\nQN\n",
+     banner_then(k2764 + "P1U0>E100,1,#256\n" + error("#256", "INVALID DATA ARGUMENT, 00 - FF REQUIRED") +
+                 "P1U0>E100,1,-#129\n" + error("-#129", "INVALID DATA ARGUMENT, 00 - FF REQUIRED") +
+                 "P1U0>E1FFE,1,2,3\n" + error("DATA EXTENDS PAST END OF DEFINED DEVICE") +
+                 "P1U0>E2000,1\n" + error("2000", "INVALID START ARGUMENT") +
+                 "P1U0>E-1,1\n" + error("-1", "INVALID START ARGUMENT") +
+                 "P1U0>E1FFD,1,2,3\nP1U0>E,5\nP1U0>D1FFD,4\n1FFD: 01 02 03 05  ....\n"
+                 "P1U0>D100,1\n0100: FF  .\nP1U0>QN\n")},
+    // A failing Edit of the chain keeps it; one outside it leaves it broken.
+    {"EditChainSurvivesItsFailures", "T2764\nE10,1\nE,#300\nE,2\nD10,2\nQN\n",
+     banner_then(k2764 + "P1U0>E10,1\nP1U0>E,#300\n" + error("#300", "INVALID DATA ARGUMENT, 00 - FF REQUIRED") +
+                 "P1U0>E,2\nP1U0>D10,2\n0010: 01 02  ..\nP1U0>QN\n")},
+    // The entry field: one hex digit, "#" with a digit that would pass 255
+    // ignored, "'" with a blank, lower-case hex with extra keys ignored,
+    // Backspace in a later column, then Enter.
+    {"EditFieldForms", "T2764\nE100\n1 #2565 '  xgabc \bab\nD100,4\nQN\n",
+     banner_then(k2764 + "P1U0>E100\n0100:   FF=1\b01   FF=#255\b\b\b\bFF   FF=' \b\b20   FF=ab\b\bAB   FF=" +
+                 kBackOver + "FF=AB\b\bAB   \n"
+                 "P1U0>D100,4\n0100: 01 FF 20 AB  .. .\nP1U0>QN\n")},
+    // Backspace at column 0 shows the prompt again; "#" alone and an empty
+    // field keep the byte; "'" takes even Ctrl-C as its character; Ctrl-C
+    // writes nothing of its line and the next E shows that line again.
+    {"EditBackspaceCancelAndRepeat", "T2764\nE200\n\b#\rE\n'\x03 7 \x03" "E\n\rD200,3\nQN\n",
+     banner_then(k2764 + "P1U0>E200\n0200:   FF=\b\b\bFF=#\bFF   \n"
+                 "P1U0>E\n0201:   FF='.\b\b03   FF=7\b07   FF=\n[CANCELLED]\n"
+                 "P1U0>E\n0201:   FF=FF   \n"
+                 "P1U0>D200,3\n0200: FF FF FF  ...\nP1U0>QN\n")},
+    // Eight bytes a line; the device end ends a line, and the next starts
+    // at 0000.
+    {"EditLinesAndDeviceEnd", "T2764\nE1FFE\n  \rE\n        \rQN\n",
+     banner_then(k2764 + "P1U0>E1FFE\n1FFE:   FF=FF   FF=FF   \n0000:   FF=FF   \n"
+                 "P1U0>E\n0001:   FF=FF   FF=FF   FF=FF   FF=FF   FF=FF   FF=FF   FF=FF   FF=FF   \n"
+                 "0009:   FF=FF   \nP1U0>QN\n")},
+    {.name = "EditCorrectedAndUncorrectable",
+     .keys = "T2764\nE100,5,6\nE104\n 0\rE105,1\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>E100,5,6\nEdit Completed with #1 corrected RAM write error(s)\n"
+                 "P1U0>E104\n0104:   FF=FF   FF=0\b00   \n" +
+                 error("UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 0105") +
+                 "P1U0>E105,1\n" + error("UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 0105") +
+                 "P1U0>QN\n"),
+     .env = {{"ZVSIM", "flaky@P1U0:0100:3,stuck@P1U0:0105"}}},
+    // Inside a quiet command file the completion message is not shown.
+    {.name = "EditQuietFile",
+     .keys = "T2764\n@q.cmd,Q\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>@q.cmd,Q\nq.cmd>E100,5\nP1U0>QN\n"),
+     .env = {{"ZVSIM", "flaky@P1U0:0100:3"}},
+     .files = {{"q.cmd", "E100,5\n"}}},
+};
+ZV_TRANSCRIPT_SUITE(EditTranscript, kEditCases);
+
+const Case kDumpCases[] = {
+    {"DumpContinues", "T2764\nD\nD\nQN\n",
+     banner_then(k2764 + "P1U0>D\n" + lines_of(0, 8) + "P1U0>D\n" + lines_of(0x80, 8) + "P1U0>QN\n")},
+    // Short lines are padded to the character column of the full ones; a
+    // width over 18 splits each row.
+    {"DumpShapes", "T2764\nE0,0,7F,80,20,41\nD0,5\nD0,#40,#20\nD0,#36,2000\nQN\n",
+     banner_then(k2764 + "P1U0>E0,0,7F,80,20,41\nP1U0>D0,5\n0000: 00 7F 80 20 41  ... A\n"
+                 "P1U0>D0,#40,#20\n0000: 00 7F 80 20 41 FF FF FF FF FF FF FF FF FF FF FF FF FF  ... A.............\n" +
+                 line_of(0x12, 2, 18) + line_of(0x14, 18, 18) + line_of(0x26, 2, 18) +
+                 "P1U0>D0,#36,2000\n0000: 00 7F 80 20 41 FF FF FF FF FF FF FF FF FF FF FF FF FF  ... A.............\n" +
+                 line_of(0x12, 18, 18) + "P1U0>QN\n")},
+    // Past the device end the bytes come from 0000 on; a start equal to the
+    // device size is taken.
+    {"DumpWraps", "T2764\nE0,1,2\nD1FF8,10\nD,1\nD2000,2\nD2001\nQN\n",
+     banner_then(k2764 + "P1U0>E0,1,2\nP1U0>D1FF8,10\n"
+                 "1FF8: FF FF FF FF FF FF FF FF 01 02 FF FF FF FF FF FF  ................\n"
+                 "P1U0>D,1\n0008: FF  .\nP1U0>D2000,2\n2000: 01 02  ..\n"
+                 "P1U0>D2001\n" + error("2001", "INVALID START ARGUMENT") + "P1U0>QN\n")},
+    {"DumpArgumentChecks", "T2764\nD0,0\nD0,1,0\nD0,1,2001\nD-1\nT-\nT27512\nD0,1,10000\nD0,1,FFFF\nQN\n",
+     banner_then(k2764 + "P1U0>D0,0\n" + error("0", "INVALID LENGTH ARGUMENT") +
+                 "P1U0>D0,1,0\n" + error("0", "INVALID WIDTH ARGUMENT") +
+                 "P1U0>D0,1,2001\n" + error("2001", "INVALID WIDTH ARGUMENT") +
+                 "P1U0>D-1\n" + error("-1", "INVALID START ARGUMENT") + "P1U0>T-\n" + k27512 +
+                 "P1U0>D0,1,10000\n" + error("10000", "INVALID WIDTH ARGUMENT") +
+                 "P1U0>D0,1,FFFF\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    // A dump address left by a bigger device starts the dump at 0000.
+    {"DumpAddressBeyondNewType", "T27512\nDF000,1\nT2708\nD,1\nQN\n",
+     banner_then(k27512 + "P1U0>DF000,1\n" + line_of(0xF000, 1, 1) + "P1U0>T2708\n"
+                 "Checking P1U0 as 2708\nP1U0>D,1\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    // Ctrl-S stops between lines, Ctrl-C then cancels, and the next dump
+    // goes on after the last line shown.
+    {"DumpStopAndCancel", "T2764\nD\n\x13\x03" "D,10\nQN\n",
+     banner_then(k2764 + "P1U0>D\n" + lines_of(0, 1) + "\r[STOPPED]\r[CANCELLED]\n" + "P1U0>D,10\n" +
+                 lines_of(0x10, 1) + "P1U0>QN\n")},
+};
+ZV_TRANSCRIPT_SUITE(DumpTranscript, kDumpCases);
+
+const Case kFillCases[] = {
+    {"FillAndChecksum", "T2764\nFFF\nS\nF55,100,10\nS100,10\nS1FFF\nQN\n",
+     banner_then(k2764 + "P1U0>FFF\nFilling 2000 bytes at offset 0 with FF\nFill Completed with no errors\n"
+                 "P1U0>S\nComputing Checksum of 0000 - 1FFF\nCHECKSUM = E000\n"
+                 "P1U0>F55,100,10\nFilling 10 bytes at offset 100 with 55\nFill Completed with no errors\n"
+                 "P1U0>S100,10\nComputing Checksum of 0100 - 010F\nCHECKSUM = 0550\n"
+                 "P1U0>S1FFF\nComputing Checksum of 1FFF - 1FFF\nCHECKSUM = 00FF\nP1U0>QN\n")},
+    {"ChecksumWholeBigDevice", "T27512\nS\nQN\n",
+     banner_then(k27512 + "P1U0>S\nComputing Checksum of 0000 - FFFF\nCHECKSUM = 0000\nP1U0>QN\n")},
+    {"FillChecks", "T2764\nF100\nF-1\nF0,2000\nF0,1FFF,2\nF0,0,0\nS,0\nS2000\nD0,1\nQN\n",
+     banner_then(k2764 + "P1U0>F100\n" + error("100", "INVALID FILL VALUE, 00 - FF REQUIRED") +
+                 "P1U0>F-1\n" + error("-1", "INVALID FILL VALUE, 00 - FF REQUIRED") +
+                 "P1U0>F0,2000\n" + error("2000", "INVALID START ARGUMENT") +
+                 "P1U0>F0,1FFF,2\n" + error("2", "INVALID LENGTH ARGUMENT") +
+                 "P1U0>F0,0,0\n" + error("0", "INVALID LENGTH ARGUMENT") +
+                 "P1U0>S,0\n" + error("0", "INVALID LENGTH ARGUMENT") +
+                 "P1U0>S2000\n" + error("2000", "INVALID START ARGUMENT") +
+                 "P1U0>D0,1\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    // A Ctrl-C typed ahead cancels before the first piece.
+    {"FillCancelled", "T2764\nF0\n\x03" "D0,1\nQN\n",
+     banner_then(k2764 + "P1U0>F0\nFilling 2000 bytes at offset 0 with 00\n[CANCELLED]\n"
+                 "Fill Incomplete 0 bytes filled with #0 corrected RAM write error(s)\n"
+                 "P1U0>D0,1\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    {.name = "FillCorrectedAndUncorrectable",
+     .keys = "T2764\nF0,100,10\nF0\nS0,200\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>F0,100,10\nFilling 10 bytes at offset 100 with 00\n"
+                 "Fill Completed with #1 corrected RAM write error(s)\n"
+                 "P1U0>F0\nFilling 2000 bytes at offset 0 with 00\n" +
+                 error("UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 1234") +
+                 "P1U0>S0,200\nComputing Checksum of 0000 - 01FF\nCHECKSUM = 0000\nP1U0>QN\n"),
+     .env = {{"ZVSIM", "flaky@P1U0:0100:3,stuck@P1U0:1234"}}},
+};
+ZV_TRANSCRIPT_SUITE(FillTranscript, kFillCases);
+
+std::string filled(std::size_t n, char byte) { return std::string(n, byte); }
+
+// 64 KB of zeros with 01 02 03 at 0100.
+std::string edited_27512() {
+    std::string s(65536, '\0');
+    s[0x100] = 1;
+    s[0x101] = 2;
+    s[0x102] = 3;
+    return s;
+}
+
+const Case kWriteCases[] = {
+    {.name = "WriteWholeAndPart",
+     .keys = "T27512\nF0\nE100,1,2,3\nWall.bin\nWpart.bin,FF,10\nQN\n",
+     .screen = banner_then(k27512 + "P1U0>F0\nFilling 10000 bytes at offset 0 with 00\nFill Completed with no errors\n"
+                           "P1U0>E100,1,2,3\nP1U0>Wall.bin\nWriting 10000 bytes to file\n"
+                           "P1U0>Wpart.bin,FF,10\nWriting 10 bytes to file\nP1U0>QN\n"),
+     .after = [](const std::string& dir) {
+         EXPECT_EQ(read_file(dir + "/all.bin"), edited_27512());
+         EXPECT_EQ(read_file(dir + "/part.bin"), edited_27512().substr(0xFF, 16));
+     }},
+    // The question, and the keywords that answer it in advance.
+    {.name = "WriteExistingFile",
+     .keys = "T2708\nWa.bin,0,2\nn\rWa.bin,0,2\ny\rWb.bin,0,2,y\nWc.bin,0,2,N\nWc.bin,0,2,X\nWc.bin,400,,X\nQN\n",
+     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Wa.bin,0,2\nOK to Overwrite existing file? (y/n): n\n"
+                           "P1U0>Wa.bin,0,2\nOK to Overwrite existing file? (y/n): y\nWriting 2 bytes to file\n"
+                           "P1U0>Wb.bin,0,2,y\nWriting 2 bytes to file\n"
+                           "P1U0>Wc.bin,0,2,N\n" + error("c.bin", "OUTPUT FILE ALREADY EXISTS") +
+                           "P1U0>Wc.bin,0,2,X\n" + error("X", "INVALID KEYWORD FOR THIS COMMAND") +
+                           "P1U0>Wc.bin,400,,X\n" + error("400", "INVALID START ARGUMENT") + "P1U0>QN\n"),
+     .files = {{"a.bin", "old a"}, {"b.bin", "old b"}, {"c.bin", "old c"}},
+     .after = [](const std::string& dir) {
+         EXPECT_EQ(read_file(dir + "/a.bin"), "\xFF\xFF");
+         EXPECT_EQ(read_file(dir + "/b.bin"), "\xFF\xFF");
+         EXPECT_EQ(read_file(dir + "/c.bin"), "old c");
+     }},
+    {.name = "WriteAnsweredNoKeepsFile",
+     .keys = "T2708\nWa.bin\nn\rQN\n",
+     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Wa.bin\nOK to Overwrite existing file? (y/n): n\n"
+                           "P1U0>QN\n"),
+     .files = {{"a.bin", "old a"}},
+     .after = file_is("a.bin", "old a")},
+    {"WriteCannotCreate", "T2708\nWno/x.bin\nW.,,,Y\nQN\n",
+     banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Wno/x.bin\n" +
+                 error("no/x.bin", "ERROR CREATING OUTPUT FILE (No such file or directory)") + "P1U0>W.,,,Y\n" +
+                 error(".", "ERROR CREATING OUTPUT FILE (Is a directory)") + "P1U0>QN\n")},
+    // A full disk, made two ways: the device that is always full, and a file
+    // size limit that stops the third piece part way.
+    {"WriteToFullDevice", "T27512\nW/dev/full,,,Y\nQN\n",
+     banner_then(k27512 + "P1U0>W/dev/full,,,Y\nWriting 10000 bytes to file\n" + error("OUTPUT DISK FULL") +
+                 "P1U0>QN\n")},
+    {.name = "WriteDiskFull",
+     .keys = "T27512\nWbig.bin\nQN\n",
+     .screen = banner_then(k27512 + "P1U0>Wbig.bin\nWriting 10000 bytes to file\n" + error("OUTPUT DISK FULL") +
+                           "P1U0>QN\n"),
+     .file_size_limit = 20000,
+     .after = file_is("big.bin", filled(20000, '\xFF'))},
+};
+ZV_TRANSCRIPT_SUITE(WriteTranscript, kWriteCases);
+
+}  // namespace
+}  // namespace zv::transcript
