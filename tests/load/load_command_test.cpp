@@ -224,7 +224,7 @@ TEST(Load, BinaryFileEndingEarly) {
     s.parse("", "fvvvv");
     interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
                                .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .driver = s.driver, .console = s.con, .interp = s.interp};
+                               .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
     LoadTally tally;
     EXPECT_FALSE(binary_load(ctx, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally));
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
