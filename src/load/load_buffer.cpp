@@ -20,6 +20,7 @@ std::size_t MemorySource::read(uint8_t* into, std::size_t n) {
     ++reads;
     std::size_t take = std::min(n, size_ - at_);
     if (piece_ != 0) take = std::min(take, piece_);
+    if (take == 0) return 0;
     std::memcpy(into, bytes_ + at_, take);
     at_ += take;
     return take;
