@@ -3,6 +3,7 @@
 // running checksum, the record number and the failure text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,19 @@
 #include "load/record_text.h"
 
 namespace zv::load {
+
+// Hex digit values by character; kNotHex for every other character.
+constexpr uint8_t kNotHex = 0xFF;
+inline constexpr std::array<uint8_t, 256> kHexValues = [] {
+    std::array<uint8_t, 256> t{};
+    for (auto& v : t) v = kNotHex;
+    for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        t['A' + c] = static_cast<uint8_t>(10 + c);
+        t['a' + c] = static_cast<uint8_t>(10 + c);
+    }
+    return t;
+}();
 
 enum class RecordKind : uint8_t { data, end, start_address, segment_base, sign_on, linear_base, ignored };
 
@@ -53,10 +67,27 @@ protected:
     uint8_t peek() const { return at_ < text_.length ? text_.text[at_] : 0; }
     void skip() { ++at_; }
     // One hex digit; false when the text has none here.
-    bool digit(uint8_t& value);
+    bool digit(uint8_t& value) {
+        if (at_ >= text_.length) return false;
+        const uint8_t v = kHexValues[text_.text[at_]];
+        if (v == kNotHex) return false;
+        value = v;
+        ++at_;
+        return true;
+    }
     // Two hex digits, most significant first, added to the checksum; false
-    // when either is missing or not a hex digit.
-    bool byte(uint8_t& value);
+    // when either is missing or not a hex digit. Inline: it runs for every
+    // byte of every record.
+    bool byte(uint8_t& value) {
+        if (text_.length - at_ < 2) return false;
+        const uint8_t high = kHexValues[text_.text[at_]];
+        const uint8_t low = kHexValues[text_.text[at_ + 1]];
+        if (high == kNotHex || low == kNotHex) return false;
+        value = static_cast<uint8_t>(high << 4 | low);
+        sum_ = static_cast<uint8_t>(sum_ + value);
+        at_ += 2;
+        return true;
+    }
     void reset_sum() { sum_ = 0; }
     uint8_t sum() const { return sum_; }
     // Sets the failure text; always false.
