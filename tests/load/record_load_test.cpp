@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,47 @@ TEST(RecordLoad, SrecCatDefaultsStopAtTheRecordCount) {
     EXPECT_EQ(s.memory(), expected_unit(image, 0, 0x4000, 0, 0, 0, 1));
 }
 
+// Real files cut short anywhere fail on the line that was cut, with the
+// lines before it loaded.
+TEST(RecordLoad, TruncatedFilesFailOnTheLineCut) {
+    const Bytes image = read_bytes(fixture("image.bin"));
+    const Bytes hex = read_bytes(fixture("objcopy.hex"));
+    const Bytes s19 = read_bytes(fixture("srec_cat.s19"));
+    // Where line n (from 1) starts.
+    auto line_start = [](const Bytes& file, int n) {
+        std::size_t at = 0;
+        for (int line = 1; line < n; ++line) at = std::find(file.begin() + at, file.end(), '\n') - file.begin() + 1;
+        return at;
+    };
+    struct Case {
+        const Bytes* file;
+        int line;            // the line cut
+        std::size_t keep;    // its characters kept
+        const char* failure;
+        uint32_t loaded;     // data bytes on the lines before it
+    };
+    const Case cases[] = {
+        {&hex, 757, 0, "UNEXPECTED EOF ON Hex FILE", 0x2F31},
+        {&hex, 100, 7, "BAD HEX DIGIT ON RECORD TYPE BYTE", 99 * 16},
+        {&hex, 100, 20, "INVALID HEX DIGIT ON DATA BYTE 05", 99 * 16},
+        {&hex, 100, 42, "BAD HEX DIGIT ON CHECKSUM BYTE", 99 * 16},
+        {&hex, 2, 1, "BAD HEX DIGIT ON LENGTH", 16},
+        {&s19, 380, 3, "BAD HEX DIGIT ON LENGTH", 0x2F31},
+        {&s19, 200, 6, "BAD HEX DIGIT ON ADDRESS BYTES", 198 * 32},
+        {&s19, 200, 73, "BAD HEX DIGIT ON CHECKSUM BYTE", 198 * 32},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + " " + c.failure);
+        const std::size_t cut = line_start(*c.file, c.line) + c.keep;
+        LoadSession s(0x4000);
+        EXPECT_EQ(s.load(dir.write("cut", Bytes(c.file->begin(), c.file->begin() + cut))), kFailed);
+        const std::string last = "LOAD FAILURE: " + std::string(c.failure) + " (Line #" + std::to_string(c.line) + ")\a\r\n";
+        EXPECT_EQ(s.term.screen.substr(s.term.screen.size() - std::min(s.term.screen.size(), last.size())), last);
+        EXPECT_EQ(s.memory(), expected_unit(image, 0, 0x4000, 0, c.loaded, 0, 1));
+    }
+}
+
 TEST(RecordLoad, WindowsOverWholeFiles) {
     const Bytes image = read_bytes(fixture("image.bin"));
     struct Case {
@@ -214,6 +256,18 @@ TEST(RecordLoad, EndsOfALoad) {
         const std::string kind = c.file[0] == ':' ? "Hex" : "S";
         EXPECT_EQ(s.term.screen, crlf(kind + "-File Load of all bytes from offset 0 to offset 0\n" + c.after_description));
     }
+}
+
+// Line numbers do not wrap at 65536 lines.
+TEST(RecordLoad, FailureLineBeyond65535) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 70000; ++i) file += ":0000000000\n";
+    file += ":00000001FE\n";
+    LoadSession s;
+    EXPECT_EQ(s.load(dir.write("many.hex", file)), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                  "LOAD FAILURE: CHECKSUM MISMATCH (Line #70001)\a\n"));
 }
 
 TEST(RecordLoad, CancelAtTheTenthRecord) {
