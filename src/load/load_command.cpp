@@ -4,7 +4,6 @@
 // successful load as the unit's load defaults.
 #include "load/load_command.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,9 +27,6 @@ using interp::Marker;
 
 constexpr uint32_t kMaxWidth = 65535;
 constexpr std::size_t kStoredNameLength = records::kLoadFileSize - 1;
-
-// The work buffer every load file is read through.
-LoadBuffer g_load_buffer;
 
 enum Position { kFile, kStart, kLength, kTarget, kWidth, kPositions };
 
@@ -103,7 +99,7 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     }
 
     FileSource source(file);
-    LoadBuffer& buffer = g_load_buffer;
+    LoadBuffer buffer;  // one command's work buffer, as the memory commands keep theirs
     reset(buffer, source);
     refill(buffer);
 

@@ -4,7 +4,6 @@
 #include "driver/driver.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
-#include "interp/sources.h"
 #include "load/every_nth.h"
 #include "load/load_messages.h"
 #include "load/record_text.h"
