@@ -15,12 +15,20 @@ printf 'T27512\nD0,10000\nQN\n' > dump.keys
 printf 'T27512\nWout.bin,,,Y\nQN\n' > write.keys
 printf 'QN\n' > start.keys
 
-# Microseconds per run of the command given, averaged over the runs.
-per_run() {
-    local start=$EPOCHREALTIME
-    for ((i = 0; i < runs; i++)); do "$@"; done
-    local end=$EPOCHREALTIME
-    echo $(((${end/./} - ${start/./}) / runs))
+# Runs two commands in turn, so that both see the same load on the machine,
+# and prints the microseconds each took per run.
+pair() {
+    local ta=0 tb=0 t0 t1 t2
+    for ((i = 0; i < runs; i++)); do
+        t0=${EPOCHREALTIME/./}
+        "$1"
+        t1=${EPOCHREALTIME/./}
+        "$2"
+        t2=${EPOCHREALTIME/./}
+        ta=$((ta + t1 - t0))
+        tb=$((tb + t2 - t1))
+    done
+    echo "$((ta / runs)) $((tb / runs))"
 }
 zv_dump() { "$zv" /n <dump.keys >dump.out; }
 xxd_dump() { xxd image.bin >xxd.out; }
@@ -28,12 +36,11 @@ zv_write() { "$zv" /n <write.keys >/dev/null; }
 cp_copy() { cp image.bin copy.bin; }
 zv_start() { "$zv" /n <start.keys >/dev/null; }
 
-zv_dump && cmp -s out.bin image.bin 2>/dev/null || true
-a=$(per_run zv_dump); b=$(per_run xxd_dump)
-c=$(per_run zv_write); d=$(per_run cp_copy)
-e=$(per_run zv_start)
-zv_write && cmp out.bin image.bin
+read -r a b < <(pair zv_dump xxd_dump)
+read -r c d < <(pair zv_write cp_copy)
+read -r e f < <(pair zv_start zv_start)
+cmp out.bin image.bin
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
-printf '%-40s %8s us\n' "zv start and quit" "$e"
-printf '%-40s %8s us   %-16s %8s us   ratio %s\n' "zv D0,10000 of a 27512 to a file" "$a" "xxd of 64 KB" "$b" "$(ratio "$a" "$b")"
-printf '%-40s %8s us   %-16s %8s us   ratio %s\n' "zv W of a whole 27512" "$c" "cp of 64 KB" "$d" "$(ratio "$c" "$d")"
+printf '%-36s %6s us\n' "zv starting and quitting" "$e"
+printf '%-36s %6s us   %-14s %6s us   ratio %s\n' "zv D0,10000 of a 27512 to a file" "$a" "xxd of 64 KB" "$b" "$(ratio "$a" "$b")"
+printf '%-36s %6s us   %-14s %6s us   ratio %s\n' "zv W of a whole 27512" "$c" "cp of 64 KB" "$d" "$(ratio "$c" "$d")"

@@ -20,6 +20,8 @@ public:
     std::deque<uint16_t> arriving;  // keys typed only after type-ahead is dropped
     bool scripted = false;
     int flushes = 0;
+    int polls = 0;           // key polls so far
+    int ctrl_c_at_poll = 0;  // the poll, counted from 1, that finds a Ctrl-C
 
     void type(const std::string& text) {
         for (unsigned char c : text) keys.push_back(word_for(c));
@@ -47,7 +49,10 @@ public:
         if (record_marks) screen += blink ? "{BLINK}" : "{BLANK}";
     }
     uint16_t wait_key() override { return next(); }
-    uint16_t poll_key() override { return keys.empty() && !ended_when_empty ? 0 : next(); }
+    uint16_t poll_key() override {
+        if (++polls == ctrl_c_at_poll) return platform::key::kCtrlC;
+        return keys.empty() && !ended_when_empty ? 0 : next();
+    }
     uint16_t peek_key() override { return keys.empty() ? 0 : keys.front(); }
     void discard_keys() override {
         keys.clear();

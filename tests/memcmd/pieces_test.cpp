@@ -1,0 +1,59 @@
+// The memory commands move memory in pieces of at most 8 KB, and a fill
+// looks for Ctrl-C before every piece.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "memcmd/memory_commands.h"
+#include "support/test_session.h"
+
+namespace zv::memcmd {
+namespace {
+
+struct UnitSession : testing::TestSession {
+    records::UnitRecord* unit = &units[0];
+
+    explicit UnitSession(uint32_t size) {
+        term.ended_when_empty = false;  // a keyboard nobody types on
+        unit->port = 1;
+        unit->unit = 0;
+        unit->device_size = size;
+        states[0].Handle = driver.attach(1, 0, static_cast<uint16_t>(size % 0x10000));
+    }
+
+    std::vector<uint8_t> memory(uint16_t address, uint16_t count) {
+        std::vector<uint8_t> bytes(count);
+        driver.block_read(states[0].Handle, bytes.data(), address, count);
+        return bytes;
+    }
+};
+
+TEST(Fill, PollsBeforeEveryPiece) {
+    UnitSession s(0x10000);
+    ASSERT_NE(s.states[0].Handle, nullptr);
+    EXPECT_EQ(s.run(cmd_fill, "0,0,#20000", "Vvv", s.unit), 0);
+    EXPECT_EQ(s.term.polls, 3);  // 8192, 8192 and 3616 bytes
+    EXPECT_EQ(s.memory(0x4E1F, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+}
+
+// Cancelled before the second piece: the first stays written, whole.
+TEST(Fill, CancelledBetweenPieces) {
+    UnitSession s(0x10000);
+    s.term.ctrl_c_at_poll = 2;
+    EXPECT_EQ(s.run(cmd_fill, "0,0,#20000", "Vvv", s.unit), 2);
+    EXPECT_EQ(s.term.screen,
+              "Filling 4E20 bytes at offset 0 with 00\r\n[CANCELLED]\r\n"
+              "Fill Incomplete 2000 bytes filled with #0 corrected RAM write error(s)\r\n");
+    EXPECT_EQ(s.memory(0x1FFF, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+}
+
+// Checksum and write have no poll at all.
+TEST(Checksum, NeverPolls) {
+    UnitSession s(0x10000);
+    EXPECT_EQ(s.run(cmd_checksum, "", "vv", s.unit), 0);
+    EXPECT_EQ(s.term.polls, 0);
+    EXPECT_NE(s.term.screen.find("CHECKSUM = 0000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zv::memcmd
