@@ -1,7 +1,164 @@
+// The L command: recognises the file's format by its first byte and first
+// record, checks the arguments against the device and the file, runs the
+// binary loader or the record file load loop, and keeps the arguments of a
+// successful load as the unit's load defaults.
 #include "load/load_command.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "load/binary_load.h"
+#include "load/intel_hex.h"
+#include "load/load_buffer.h"
+#include "load/record_load.h"
+#include "load/s_records.h"
+#include "platform/files.h"
 
 namespace zv::load {
 
-interp::CommandResult cmd_load(interp::CommandContext& ctx) { return interp::not_available(ctx); }
+namespace {
+
+using interp::CommandResult;
+using interp::Marker;
+
+constexpr uint32_t kMaxWidth = 65535;
+constexpr std::size_t kStoredNameLength = records::kLoadFileSize - 1;
+
+enum Position { kFile, kStart, kLength, kTarget, kWidth, kPositions };
+
+}  // namespace
+
+CommandResult cmd_load(interp::CommandContext& ctx) {
+    interp::Interpreter& in = ctx.interp;
+    records::UnitRecord& unit = *ctx.record;
+    const interp::ParsedArg* args[kPositions];
+    bool given = false;
+    for (int i = 0; i < kPositions; ++i) {
+        args[i] = ctx.arg(i);
+        given |= args[i]->kind != interp::kAbsent;
+    }
+
+    std::string name;
+    LoadParams p;
+    if (given) {
+        name = args[kFile]->text;
+        p.start = args[kStart]->value;
+        p.length = args[kLength]->value;
+        p.target = args[kTarget]->value;
+        p.width = args[kWidth]->value;
+    } else {
+        name.assign(unit.load_file, strnlen(unit.load_file, sizeof unit.load_file));
+        p.start = unit.load_start;
+        p.length = unit.load_length;
+        p.target = unit.load_target;
+        p.width = unit.load_width;
+    }
+    const uint32_t width_argument = p.width;
+    // Argument errors point at the argument as typed; a load repeated from
+    // the defaults has nothing typed to point at.
+    auto marker = [&](Position at) { return given ? Marker(args[at]->text) : Marker(); };
+
+    if (name.empty()) {
+        interp::command_error(in, nullptr, "LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n");
+        return CommandResult::kFailed;
+    }
+    if (!given)
+        console::console_print(ctx.console, "Using: %s,%lX,%lX,%lX,%lX\n", name.c_str(),
+                               static_cast<unsigned long>(p.start), static_cast<unsigned long>(p.length),
+                               static_cast<unsigned long>(p.target), static_cast<unsigned long>(p.width));
+
+    const uint64_t device_size = unit.device_size;
+    if (p.target >= device_size) {
+        interp::command_error(in, marker(kTarget), "INVALID TARGET ADDRESS ARGUMENT\a\n");
+        return CommandResult::kFailed;
+    }
+    if (p.length != 0 && uint64_t{p.target} + p.length > device_size) {
+        interp::command_error(in, marker(kLength), "INVALID LENGTH ARGUMENT\a\n");
+        return CommandResult::kFailed;
+    }
+    if (p.width == 0) p.width = 1;
+    if (p.width > kMaxWidth) {
+        interp::command_error(in, marker(kWidth), "INVALID WIDTH ARGUMENT\a\n");
+        return CommandResult::kFailed;
+    }
+
+    platform::InputFile file;
+    std::string error;
+    if (!file.open(name.c_str(), error)) {
+        interp::command_error(in, Marker(name.c_str()), "CAN'T OPEN LOAD FILE (%s)\a\n", error.c_str());
+        return CommandResult::kFailed;
+    }
+    const uint64_t file_length = file.length();
+    if (file_length == 0) {
+        interp::command_error(in, Marker(name.c_str()), "LOAD FILE IS EMPTY\a\n");
+        return CommandResult::kFailed;
+    }
+
+    FileSource source(file);
+    LoadBuffer buffer;  // one command's work buffer, as the memory commands keep theirs
+    reset(buffer, source);
+    refill(buffer);
+
+    // A record file is one whose first record reads as one, whatever its
+    // type; anything else is taken byte for byte.
+    IntelHexReader hex(buffer);
+    SRecordReader srec(buffer);
+    RecordReader* reader = nullptr;
+    if (buffer.end > 0 && buffer.bytes[0] == ':') reader = &hex;
+    if (buffer.end > 0 && buffer.bytes[0] == 'S') reader = &srec;
+    if (reader != nullptr) {
+        Record first;
+        reader->restart();
+        if (!reader->next(first, true)) reader = nullptr;
+    }
+
+    LoadTally tally;
+    bool loaded;
+    if (reader != nullptr) {
+        position_at(buffer, 0);
+        loaded = record_load(ctx, *reader, p, tally);
+    } else {
+        if (p.start >= file_length) {
+            interp::command_error(in, marker(kStart), "INVALID START ARGUMENT\a\n");
+            return CommandResult::kFailed;
+        }
+        // Wide arithmetic: start, length and width of 32 bits each may
+        // name a last byte far past what 32 bits hold.
+        const bool computed = p.length == 0;
+        const uint64_t length = computed ? (file_length - p.start + p.width - 1) / p.width : p.length;
+        const uint64_t last_byte = p.start + (length - 1) * p.width;
+        if (last_byte >= file_length || p.target + length > device_size) {
+            if (computed)
+                interp::command_error(in, nullptr, "LOAD FILE IS TOO BIG\a\n");
+            else
+                interp::command_error(in, marker(kLength), "INVALID LENGTH ARGUMENT\a\n");
+            return CommandResult::kFailed;
+        }
+        LoadParams binary = p;
+        binary.length = static_cast<uint32_t>(length);
+        loaded = binary_load(ctx, buffer, binary, tally);
+    }
+    file.close();
+    if (!loaded) return CommandResult::kFailed;
+
+    if (given) {
+        // A name the record cannot hold whole is not kept: a cut name
+        // would make a later L open some other file, or none.
+        if (name.size() <= kStoredNameLength) {
+            std::memcpy(unit.load_file, name.c_str(), name.size() + 1);
+        } else {
+            unit.load_file[0] = 0;
+        }
+        unit.load_start = p.start;
+        unit.load_length = p.length;
+        unit.load_target = static_cast<uint16_t>(p.target);
+        unit.load_width = static_cast<uint16_t>(width_argument);
+    }
+    return CommandResult::kDone;
+}
 
 }  // namespace zv::load

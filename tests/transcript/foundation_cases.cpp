@@ -21,9 +21,9 @@ const Case kCases[] = {
                  "P1U0>Z\nCOMMAND ERROR NEAR \"Z\"\nCOMMAND NOT AVAILABLE YET\a\n"
                  "P1U0>!ls\nCOMMAND ERROR NEAR \"!ls\"\nCOMMAND NOT AVAILABLE YET\a\n"
                  "P1U0>QN\n")},
-    {"UnbuiltMemoryCommandsSaySo", "T64\nL,1\nQN\n",
+    {"UnbuiltTypedCommandsSaySo", "T64\nC1,\nQN\n",
      banner_then("P1U0>T64\nChecking P1U0 as 2764\n"
-                 "P1U0>L,1\nCOMMAND ERROR NEAR \"L,\"\nCOMMAND NOT AVAILABLE YET\a\n"
+                 "P1U0>C1,\nCOMMAND ERROR NEAR \"C1,\"\nCOMMAND NOT AVAILABLE YET\a\n"
                  "P1U0>QN\n")},
     {"Calculator", "=10+#5,FF,-1\nQN\n",
      banner_then("P1U0>=10+#5,FF,-1\n"

@@ -1,0 +1,70 @@
+#include "load/binary_load.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "interp/sources.h"
+#include "load/every_nth.h"
+#include "load/load_messages.h"
+
+namespace zv::load {
+
+bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
+    interp::Interpreter& in = ctx.interp;
+    print_load_description(in, "Binary", p.start, p.length, p.target, p.width);
+    tally = LoadTally{};
+    position_at(b, p.start);
+
+    uint32_t remaining = p.length;
+    uint16_t target = static_cast<uint16_t>(p.target);
+    bool file_ended = false;
+    while (remaining > 0) {
+        uint32_t k = static_cast<uint32_t>(b.end - b.pos);
+        if (k == 0) {
+            file_ended = true;
+            break;
+        }
+        if (console::check_cancel(ctx.console)) break;
+        uint8_t* piece = b.bytes + b.pos;
+        uint32_t phase = 0;
+        if (p.width > 1) {
+            const Selection s = every_nth(piece, piece, k, p.width);
+            k = s.count;
+            phase = s.phase;
+        }
+        k = std::min(k, remaining);
+        if (!ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size, target, piece,
+                                       static_cast<uint16_t>(k), tally.corrected)) {
+            interp::command_error(in, nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
+                                  static_cast<unsigned>(tally.corrected & 0xFFFF));
+            return false;
+        }
+        remaining -= k;
+        tally.bytes_loaded += k;
+        if (remaining == 0) break;
+        target = static_cast<uint16_t>(target + k);
+        // The gap after the last selected byte runs into the next pieces;
+        // pieces that lie wholly inside it are read and stepped over.
+        empty(b);
+        std::size_t got = refill(b);
+        while (got != 0 && phase >= got) {
+            phase -= static_cast<uint32_t>(got);
+            empty(b);
+            got = refill(b);
+        }
+        b.pos = std::min<std::size_t>(phase, b.end);
+    }
+
+    if (remaining > 0) {
+        print_load_incomplete(in, tally.bytes_loaded, tally.corrected);
+        if (file_ended) interp::info_print(in, "UNEXPECTED EOF ON Binary FILE\n");
+        return false;
+    }
+    print_load_completed(in, tally.corrected, tally.bytes_loaded);
+    return true;
+}
+
+}  // namespace zv::load

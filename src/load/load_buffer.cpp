@@ -1,0 +1,79 @@
+#include "load/load_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace zv::load {
+
+std::size_t FileSource::read(uint8_t* into, std::size_t n) {
+    // A read error ends the file as far as the load goes: what was read is
+    // loaded, and the loader reports the file as ending early.
+    const long got = file_.read(into, n);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool FileSource::seek(uint64_t offset) { return file_.seek(offset); }
+
+std::size_t MemorySource::read(uint8_t* into, std::size_t n) {
+    ++reads;
+    std::size_t take = std::min(n, size_ - at_);
+    if (piece_ != 0) take = std::min(take, piece_);
+    if (take == 0) return 0;
+    std::memcpy(into, bytes_ + at_, take);
+    at_ += take;
+    return take;
+}
+
+bool MemorySource::seek(uint64_t offset) {
+    at_ = static_cast<std::size_t>(std::min<uint64_t>(offset, size_));
+    return true;
+}
+
+void reset(LoadBuffer& b, LoadSource& source) {
+    b.source = &source;
+    b.pos = 0;
+    b.end = 0;
+    b.front_offset = 0;
+}
+
+std::size_t refill(LoadBuffer& b) {
+    const std::size_t kept = b.end - b.pos;
+    if (b.pos != 0) std::memmove(b.bytes, b.bytes + b.pos, kept);
+    b.front_offset += b.pos;
+    b.pos = 0;
+    b.end = kept;
+    // A short read before the end (a pipe, a signal) is read on, so that
+    // the pieces are the same whatever the file lives on.
+    std::size_t added = 0;
+    while (b.end < kLoadBufferSize) {
+        const std::size_t got = b.source->read(b.bytes + b.end, kLoadBufferSize - b.end);
+        if (got == 0) break;
+        b.end += got;
+        added += got;
+    }
+    return added;
+}
+
+void empty(LoadBuffer& b) {
+    b.front_offset += b.end;
+    b.pos = 0;
+    b.end = 0;
+}
+
+bool position_at(LoadBuffer& b, uint64_t offset) {
+    if (offset >= b.front_offset && offset - b.front_offset < b.end) {
+        b.pos = static_cast<std::size_t>(offset - b.front_offset);
+        return true;
+    }
+    b.pos = 0;
+    b.end = 0;
+    // A file that cannot be positioned holds nothing more for the load.
+    if (!b.source->seek(offset)) return false;
+    b.front_offset = offset;
+    refill(b);
+    return true;
+}
+
+}  // namespace zv::load

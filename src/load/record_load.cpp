@@ -1,0 +1,158 @@
+#include "load/record_load.h"
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "load/every_nth.h"
+#include "load/load_messages.h"
+#include "load/record_text.h"
+
+namespace zv::load {
+
+namespace {
+
+constexpr uint32_t kPollEvery = 10;  // records between cancel polls
+
+void report_write_failure(interp::Interpreter& in, uint32_t counter) {
+    interp::command_error(in, nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
+                          static_cast<unsigned>(counter & 0xFFFF));
+}
+
+}  // namespace
+
+LoadWindow window_of(const LoadParams& p) {
+    // Computed wide: a window that would reach past the last 32-bit file
+    // address ends there instead of wrapping round below its start.
+    uint64_t end = 0xFFFFFFFFu;
+    if (p.length != 0) {
+        const uint64_t wide = uint64_t{p.start} + uint64_t{p.length} * p.width - 1;
+        if (wide < end) end = wide;
+    }
+    return {p.start, static_cast<uint32_t>(end), p.target, p.width < 1 ? 1u : p.width};
+}
+
+Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uint32_t count) {
+    Placement none;
+    if (count == 0) return none;
+    // The record's last byte, in wide arithmetic so that a record at the
+    // top of the address space does not seem to end below its start.
+    const uint64_t a = address;
+    const uint64_t e = a + count - 1;
+    if (e < w.start || a > w.end) return none;
+    const uint64_t skip = a < w.start ? w.start - a : 0;
+    uint64_t taken = count - skip;
+    if (e > w.end) taken -= e - w.end;
+    const uint64_t first = a + skip;  // file address of the first byte taken
+    Placement p;
+    p.first = static_cast<std::size_t>(skip);
+    if (w.width <= 1) {
+        p.count = static_cast<uint32_t>(taken);
+        p.destination = w.target + (first - w.start);
+        return p;
+    }
+    const uint64_t r = (first - w.start) % w.width;
+    const uint64_t step = r == 0 ? 0 : w.width - r;  // to the next selected file address
+    if (step >= taken) return none;
+    p.first = static_cast<std::size_t>(skip + step);
+    uint8_t* from = data + p.first;
+    p.count = every_nth(from, from, static_cast<uint32_t>(taken - step), w.width).count;
+    p.destination = w.target + (first + step - w.start) / w.width;
+    return p;
+}
+
+bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally) {
+    interp::Interpreter& in = ctx.interp;
+    driver::Driver& drv = ctx.driver;
+    const uint32_t device_size = ctx.record->device_size;
+    print_load_description(in, reader.kind_name(), p.start, p.length, p.target, p.width);
+
+    const LoadWindow window = window_of(p);
+    drv.buffered_begin(ctx.state->Handle, device_size);
+    reader.restart();
+    tally = LoadTally{};
+
+    Record record;
+    uint32_t segment_base = 0;
+    uint32_t linear_base = 0;
+    bool cancelled = false;
+    bool ended = false;
+    uint32_t polled_records = 0;
+    for (;;) {
+        if (!reader.next(record, false)) break;
+        if (record.kind == RecordKind::end) {
+            ended = true;
+            break;
+        }
+        switch (record.kind) {
+            case RecordKind::start_address:
+                console::console_print(ctx.console, "Start Address: %02X%02X%02X%02X\n", record.data[0],
+                                       record.data[1], record.data[2], record.data[3]);
+                break;
+            case RecordKind::segment_base:
+                segment_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 4;
+                break;
+            case RecordKind::linear_base:
+                linear_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 16;
+                break;
+            case RecordKind::sign_on:
+                console::console_print(ctx.console, "Sign On: \"%.*s\"\n", static_cast<int>(record.count),
+                                       reinterpret_cast<const char*>(record.data));
+                break;
+            case RecordKind::data: {
+                const uint32_t address = segment_base + linear_base + record.address;
+                const Placement put = place_record(window, address, record.data, record.count);
+                if (put.count == 0) break;
+                if (put.destination + put.count > device_size) {
+                    if (!drv.buffered_flush(tally.corrected)) {
+                        report_write_failure(in, tally.corrected);
+                        return false;
+                    }
+                    interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
+                                          static_cast<unsigned>(reader.record_number()));
+                    return false;
+                }
+                if (!drv.buffered_add(static_cast<uint16_t>(put.destination), record.data + put.first,
+                                      static_cast<uint16_t>(put.count), tally.corrected)) {
+                    report_write_failure(in, tally.corrected);
+                    return false;
+                }
+                tally.bytes_loaded += put.count;
+                break;
+            }
+            case RecordKind::end:
+            case RecordKind::ignored:
+                break;
+        }
+        if (++polled_records % kPollEvery == 0 && console::check_cancel(ctx.console)) {
+            cancelled = true;
+            break;
+        }
+    }
+
+    if (!drv.buffered_flush(tally.corrected)) {
+        report_write_failure(in, tally.corrected);
+        return false;
+    }
+    if (cancelled) {
+        print_load_incomplete(in, tally.bytes_loaded, tally.corrected);
+        return false;
+    }
+    if (!ended) {
+        interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
+                              static_cast<unsigned>(reader.record_number()));
+        return false;
+    }
+    if (reader.has_program_entry())
+        console::console_print(ctx.console, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
+    print_load_completed(in, tally.corrected, tally.bytes_loaded);
+    const uint32_t end_record = reader.record_number();
+    RecordText more;
+    if (next_record_text(reader.buffer(), more))
+        console::console_print(ctx.console,
+                               "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
+                               reader.kind_name(), static_cast<unsigned>(end_record));
+    return true;
+}
+
+}  // namespace zv::load

@@ -1,0 +1,254 @@
+// The L command: its arguments and defaults, the checks against device and
+// file, format recognition, and the binary loader over files longer than
+// the load buffer.
+#include "load/load_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/driver.h"
+#include "load/binary_load.h"
+#include "load/load_buffer.h"
+#include "load/load_messages.h"
+#include "load/load_session.h"
+#include "load/record_files.h"
+
+namespace zv::load {
+namespace {
+
+using testing::Bytes;
+using testing::crlf;
+using testing::expected_unit;
+using testing::ihex_data;
+using testing::kDone;
+using testing::kFailed;
+using testing::kIhexEnd;
+using testing::LoadSession;
+using testing::TempDir;
+
+Bytes counting_file(std::size_t size) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return b;
+}
+
+std::string hex(uint64_t v) {
+    char s[24];
+    std::snprintf(s, sizeof s, "%llX", static_cast<unsigned long long>(v));
+    return s;
+}
+
+TEST(Load, OrdinalSuffixes) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {1, "st"},  {2, "nd"},  {3, "rd"},   {4, "th"},   {11, "th"},  {12, "th"},   {13, "th"},
+        {21, "st"}, {22, "nd"}, {101, "st"}, {111, "th"}, {112, "th"}, {1003, "rd"}, {65535, "th"},
+    };
+    for (const auto& [n, suffix] : cases) EXPECT_STREQ(ordinal_suffix(n), suffix) << n;
+}
+
+// Every n-th byte of a file much longer than the buffer, for widths that
+// divide 8192, that do not, and that are as long as a buffer or longer.
+TEST(Load, BinaryWindowsOverLongFiles) {
+    TempDir dir;
+    const Bytes file = counting_file(100001);
+    const std::string path = dir.write("long.bin", file);
+    struct Case {
+        uint32_t size, start, length, target, width;
+    };
+    const Case cases[] = {
+        {0x10000, 0, 0x10000, 0, 1},    {0x10000, 0x1FFF, 0, 0x100, 2}, {0x8000, 0x3, 0x7FF0, 0x10, 3},
+        {0x10000, 0x1, 0, 0, 4},        {0x10000, 0x7, 0x3000, 0x8000, 7}, {0x2000, 0x9, 0x1000, 0, 0x18},
+        {0x400, 0, 0, 0, 0x1FFF},       {0x400, 0x10, 0, 0x3F0, 0x2000}, {0x400, 0x2001, 0, 0, 0x2001},
+        {0x400, 0, 0, 0, 0x7531},       {0x400, 0x100, 0, 0, 0xFFFF},    {0x400, 0x186A0, 0, 0x3FF, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + hex(c.start) + " length " + hex(c.length) + " width " + hex(c.width));
+        LoadSession s(c.size);
+        ASSERT_EQ(s.load(path + "," + hex(c.start) + "," + hex(c.length) + "," + hex(c.target) + "," + hex(c.width)),
+                  kDone)
+            << s.term.screen;
+        const uint64_t loaded =
+            c.length != 0 ? c.length : (file.size() - c.start + c.width - 1) / c.width;
+        EXPECT_NE(s.term.screen.find("Load Completed with no errors (" + hex(loaded) + " Bytes Loaded)"),
+                  std::string::npos)
+            << s.term.screen;
+        EXPECT_EQ(s.memory(), expected_unit(file, 0, c.size, c.start, c.length, c.target, c.width));
+    }
+}
+
+TEST(Load, DescriptionAndEveryOtherByte) {
+    TempDir dir;
+    LoadSession s;
+    ASSERT_EQ(s.load(dir.write("ten.bin", std::string("0123456789")) + ",1,0,20,2"), kDone);
+    EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5 bytes from every 2nd byte at offset 1 to offset 20\n"
+                                  "Load Completed with no errors (5 Bytes Loaded)\n"));
+    EXPECT_EQ(s.memory(0x1F, 7), testing::bytes_of("\xFF" "13579\xFF"));
+}
+
+TEST(Load, ArgumentAndFileChecks) {
+    TempDir dir;
+    const std::string small = dir.write("s.bin", counting_file(0x100));
+    const std::string big = dir.write("b.bin", counting_file(0x2001));
+    dir.write("empty", std::string());
+    struct Case {
+        std::string arguments;
+        uint32_t size;
+        int result;
+        std::string screen;  // from the start; a completed load only its first line
+    };
+    const std::string near = "COMMAND ERROR NEAR \"";
+    const Case cases[] = {
+        {",100", 0x2000, kFailed, "LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"},
+        {small + ",0,0,2000", 0x2000, kFailed, near + "2000\"\nINVALID TARGET ADDRESS ARGUMENT\a\n"},
+        {small + ",0,1,1FFF", 0x2000, kDone, "Binary-File Load of 1 bytes from offset 0 to offset 1FFF\n"},
+        {small + ",0,2,1FFF", 0x2000, kFailed, near + "2\"\nINVALID LENGTH ARGUMENT\a\n"},
+        {small + ",0,FFFFFFFF,100", 0x10000, kFailed, near + "FFFFFFFF\"\nINVALID LENGTH ARGUMENT\a\n"},
+        {small + ",,,,10000", 0x2000, kFailed, near + "10000\"\nINVALID WIDTH ARGUMENT\a\n"},
+        {dir.path("none"), 0x2000, kFailed, near + dir.path("none") + "\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n"},
+        {dir.path(""), 0x2000, kFailed, near + dir.path("") + "\"\nCAN'T OPEN LOAD FILE (Is a directory)\a\n"},
+        {dir.path("empty"), 0x2000, kFailed, near + dir.path("empty") + "\"\nLOAD FILE IS EMPTY\a\n"},
+        {small + ",100", 0x2000, kFailed, near + "100\"\nINVALID START ARGUMENT\a\n"},
+        {small + ",FF", 0x2000, kDone, "Binary-File Load of 1 bytes from offset FF to offset 0\n"},
+        {big, 0x2000, kFailed, "LOAD FILE IS TOO BIG\a\n"},
+        {big + ",1", 0x2000, kDone, "Binary-File Load of 2000 bytes from offset 1 to offset 0\n"},
+        {big + ",0,2000", 0x2000, kDone, "Binary-File Load of 2000 bytes from offset 0 to offset 0\n"},
+        {big + ",0,0,1", 0x2000, kFailed, "LOAD FILE IS TOO BIG\a\n"},
+        {small + ",0,81,,2", 0x2000, kFailed, near + "81\"\nINVALID LENGTH ARGUMENT\a\n"},
+        {small + ",0,80,,2", 0x2000, kDone, "Binary-File Load of 80 bytes from every 2nd byte at offset 0 to offset 0\n"},
+        // Start, length and width whose last byte lies past what 32 bits hold.
+        {small + ",FF,10000,0,FFFF", 0x10000, kFailed, near + "10000\"\nINVALID LENGTH ARGUMENT\a\n"},
+        {small + ",FFFFFFFF", 0x2000, kFailed, near + "FFFFFFFF\"\nINVALID START ARGUMENT\a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        LoadSession s(c.size);
+        EXPECT_EQ(s.load(c.arguments), c.result);
+        const std::string screen = crlf(c.screen);
+        EXPECT_EQ(s.term.screen.substr(0, screen.size()), screen);
+        if (c.result == kFailed) {
+            EXPECT_EQ(s.term.screen, screen);
+            EXPECT_EQ(s.unit->load_file[0], 0);
+        }
+    }
+}
+
+TEST(Load, DamagedFirstRecordsLoadAsBinary) {
+    TempDir dir;
+    for (const std::string& text : {std::string(":10000000damaged\n") + kIhexEnd, std::string("s1030000FC\ns9030000FC"),
+                                    std::string("S") + std::string(9000, '1')}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        LoadSession s;
+        ASSERT_EQ(s.load(dir.write("f", text)), kDone) << s.term.screen;
+        EXPECT_EQ(s.term.screen.substr(0, 16), "Binary-File Load");
+        EXPECT_EQ(s.memory(0, static_cast<uint32_t>(text.size())), testing::bytes_of(text));
+    }
+    // A type the loop refuses still makes the file a record file.
+    LoadSession s;
+    EXPECT_EQ(s.load(dir.write("t.hex", ":00000006FA\n" + kIhexEnd)), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                  "LOAD FAILURE: INVALID HEX RECORD TYPE: 06 (Line #1)\a\n"));
+}
+
+TEST(Load, DefaultsKeptAndRepeated) {
+    TempDir dir;
+    const std::string path = dir.write("d.bin", counting_file(0x40));
+    LoadSession s(0x2000);
+    EXPECT_EQ(s.load(""), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"));
+
+    ASSERT_EQ(s.load(path + ",3,10,1000,0"), kDone);
+    EXPECT_EQ(std::string(s.unit->load_file), path);
+    EXPECT_EQ(s.unit->load_start, 3u);
+    EXPECT_EQ(s.unit->load_length, 0x10u);
+    EXPECT_EQ(s.unit->load_target, 0x1000u);
+    EXPECT_EQ(s.unit->load_width, 0u);  // 0 stays 0
+
+    // L alone repeats the load, says so, and stores nothing.
+    s.driver.block_write(s.states[0].Handle, 0x1000, Bytes(16, 0).data(), 16);
+    s.unit->load_width = 2;
+    ASSERT_EQ(s.load(""), kDone);
+    EXPECT_EQ(s.term.screen, crlf("Using: " + path + ",3,10,1000,2\n"
+                                  "Binary-File Load of 10 bytes from every 2nd byte at offset 3 to offset 1000\n"
+                                  "Load Completed with no errors (10 Bytes Loaded)\n"));
+    EXPECT_EQ(s.memory(), expected_unit(counting_file(0x40), 0, 0x2000, 3, 0x10, 0x1000, 2));
+
+    // Errors from the defaults carry no marker, and change nothing.
+    s.unit->load_target = 0x2000;
+    EXPECT_EQ(s.load(""), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Using: " + path + ",3,10,2000,2\nINVALID TARGET ADDRESS ARGUMENT\a\n"));
+    EXPECT_EQ(s.unit->load_target, 0x2000u);
+
+    // A failed load with arguments keeps the old defaults.
+    EXPECT_EQ(s.load(path + ",40"), kFailed);
+    EXPECT_EQ(s.unit->load_start, 3u);
+
+    // A name too long for the record is not kept cut short.
+    const std::string longer = dir.write(std::string(70, 'n'), counting_file(4));
+    ASSERT_EQ(s.load(longer), kDone);
+    EXPECT_EQ(s.unit->load_file[0], 0);
+}
+
+// Cancels at the n-th cancel poll: Ctrl-C arrives while the load writes.
+struct CtrlCWhileWriting : driver::WaitObserver {
+    explicit CtrlCWhileWriting(zv::testing::FakeTerminal& t) : term(t) {}
+    void waited(uint32_t) override {
+        if (!sent) term.type("\x03");
+        sent = true;
+    }
+    zv::testing::FakeTerminal& term;
+    bool sent = false;
+};
+
+TEST(Load, BinaryCancelKeepsWhatWasWritten) {
+    TempDir dir;
+    const Bytes file = counting_file(0x5000);
+    LoadSession s;
+    CtrlCWhileWriting ctrl_c(s.term);
+    s.driver.set_wait_observer(&ctrl_c);
+    EXPECT_EQ(s.load(dir.write("c.bin", file) + ",0,0,0,0"), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                                  "Load Incomplete 2000 bytes loaded with #0 corrected RAM write error(s)\n"));
+    EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, 0, 0x2000, 0, 1));
+    EXPECT_EQ(s.unit->load_file[0], 0);
+}
+
+TEST(Load, BinaryFileEndingEarly) {
+    // The file is shorter than its length said when it was opened.
+    const Bytes file = counting_file(0x3000);
+    MemorySource source(file.data(), file.size());
+    LoadBuffer buffer;
+    reset(buffer, source);
+    refill(buffer);
+    LoadSession s;
+    s.parse("", "fvvvv");
+    interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
+                               .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
+                               .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
+    LoadTally tally;
+    EXPECT_FALSE(binary_load(ctx, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally));
+    EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
+                                  "Load Incomplete 2FF0 bytes loaded with #0 corrected RAM write error(s)\n"
+                                  "UNEXPECTED EOF ON Binary FILE\n"));
+}
+
+TEST(Load, BinaryFaultyMemory) {
+    TempDir dir;
+    const Bytes file = counting_file(0x3000);
+    const std::string path = dir.write("f.bin", file);
+    LoadSession flaky(0x2000, "flaky@P1U0:0100:3");
+    EXPECT_EQ(flaky.load(path + ",1000"), kDone);
+    EXPECT_NE(flaky.term.screen.find("Load Completed with #"), std::string::npos) << flaky.term.screen;
+    EXPECT_EQ(flaky.memory(), expected_unit(file, 0, 0x2000, 0x1000, 0, 0, 1));
+
+    LoadSession stuck(0x10000, "stuck@P1U0:2345");
+    EXPECT_EQ(stuck.load(path), kFailed);
+    EXPECT_EQ(stuck.term.screen, crlf("Binary-File Load of 3000 bytes from offset 0 to offset 0\n"
+                                      "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 2345\a\n"));
+    // The first piece is in; the failing one was written once in full.
+    EXPECT_EQ(stuck.memory(0, 0x2345), Bytes(file.begin(), file.begin() + 0x2345));
+    EXPECT_EQ(stuck.memory(0x2346, 1)[0], file[0x2346]);
+}
+
+}  // namespace
+}  // namespace zv::load

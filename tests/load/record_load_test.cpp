@@ -1,0 +1,309 @@
+// The record file load loop: the window arithmetic record by record, whole
+// files from objcopy and srec_cat against the binary they came from, and
+// the loop's ends: outside the device, reader failures, cancel, faulty
+// memory, data after the end record.
+#include "load/record_load.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "load/load_session.h"
+#include "load/record_files.h"
+
+namespace zv::load {
+namespace {
+
+using testing::Bytes;
+using testing::crlf;
+using testing::expected_unit;
+using testing::fixture;
+using testing::ihex;
+using testing::ihex_data;
+using testing::kDone;
+using testing::kFailed;
+using testing::kIhexEnd;
+using testing::LoadSession;
+using testing::read_bytes;
+using testing::srec;
+using testing::TempDir;
+
+TEST(PlaceRecord, WindowArithmetic) {
+    struct Case {
+        const char* name;
+        LoadParams params;
+        uint32_t address;
+        uint32_t count;
+        // What goes: the record's bytes by their position in it, and where.
+        std::vector<uint8_t> positions;
+        uint64_t destination;
+    };
+    const Case cases[] = {
+        {"front skipped", {0x1000, 0, 0, 1}, 0x0FF8, 16, {8, 9, 10, 11, 12, 13, 14, 15}, 0},
+        {"every 2nd from an odd address", {0, 0, 0, 2}, 1, 4, {1, 3}, 1},
+        {"crossing the window end", {0x100, 16, 0, 1}, 0x108, 16, {0, 1, 2, 3, 4, 5, 6, 7}, 8},
+        {"wholly below the start", {0x100, 0, 0, 1}, 0, 16, {}, 0},
+        {"wholly past the window", {0, 0x10, 0, 1}, 0x10, 16, {}, 0},
+        {"past the window and the device", {0, 0x2000, 0, 1}, 0xFFFFFF00, 255, {}, 0},
+        {"every 4th, start inside", {0x1001, 0, 0x10, 4}, 0x1000, 32, {1, 5, 9, 13, 17, 21, 25, 29}, 0x10},
+        {"every 3rd, stepping to the next", {0, 0, 0, 3}, 5, 10, {1, 4, 7}, 2},
+        {"every 3rd, nothing selected", {0, 0, 0, 3}, 4, 2, {}, 0},
+        {"every 3rd, window end cuts", {0, 4, 0x20, 3}, 6, 10, {0, 3}, 0x22},
+        {"every 65535th", {0, 0, 0, 65535}, 0xFFFE1, 255, {0x0F}, 16},
+        {"window at the top of the address space", {0xFFFFFF00, 0x200, 0, 1}, 0xFFFFFFF0, 16,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0xF0},
+        {"record past the last address", {0, 0, 0, 1}, 0xFFFFFFF8, 16, {0, 1, 2, 3, 4, 5, 6, 7}, 0xFFFFFFF8},
+        {"empty record", {0, 0, 0, 1}, 0x10, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t data[kRecordDataSize];
+        for (std::size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<uint8_t>(i);
+        const Placement p = place_record(window_of(c.params), c.address, data, c.count);
+        ASSERT_EQ(p.count, c.positions.size());
+        if (p.count == 0) continue;
+        EXPECT_EQ(p.destination, c.destination);
+        EXPECT_EQ(std::vector<uint8_t>(data + p.first, data + p.first + p.count), c.positions);
+    }
+}
+
+struct FixtureLoad {
+    const char* file;
+    const char* arguments;  // after the file name
+    uint32_t base;          // file address of image.bin's first byte
+    const char* special;    // the lines between description and completion
+};
+
+TEST(RecordLoad, FilesFromRealToolsLoadByteForByte) {
+    const Bytes image = read_bytes(fixture("image.bin"));
+    ASSERT_EQ(image.size(), 0x2F31u);
+    const FixtureLoad cases[] = {
+        {"objcopy.hex", "", 0, ""},
+        {"objcopy_segment.hex", ",2F000", 0x2F000, "Start Address: 2000F000\n"},
+        {"objcopy_linear.hex", ",1234F800", 0x1234F800, ""},
+        {"srec_cat_segment.hex", ",1E000", 0x1E000, "Start Address: 0001E000\n"},
+        {"srec_cat_linear.hex", ",7FFFF000", 0x7FFFF000, ""},
+        {"objcopy.srec", "", 0, "Sign On: \"objcopy.srec\"\nProgram Entry: 000000\n"},
+        {"objcopy_s3.srec", "", 0, "Sign On: \"objcopy_s3.srec\"\nProgram Entry: 000000\n"},
+        {"srec_cat.s19", "", 0, "Sign On: \"http://srecord.sourceforge.net/\"\nProgram Entry: 000100\n"},
+        {"srec_cat.s28", ",12345", 0x12345, "Sign On: \"http://srecord.sourceforge.net/\"\nProgram Entry: 012345\n"},
+        {"srec_cat.s37", ",7F000000", 0x7F000000,
+         "Sign On: \"http://srecord.sourceforge.net/\"\nProgram Entry: 7F000000\n"},
+    };
+    for (const FixtureLoad& c : cases) {
+        SCOPED_TRACE(c.file);
+        LoadSession s(0x4000);
+        ASSERT_EQ(s.load(fixture(c.file) + c.arguments), kDone) << s.term.screen;
+        const bool hex = std::string(c.file).find(".hex") != std::string::npos;
+        char description[96];
+        std::snprintf(description, sizeof description, "%s-File Load of all bytes from offset %X to offset 0\n",
+                      hex ? "Hex" : "S", c.base);
+        EXPECT_EQ(s.term.screen,
+                  crlf(description + std::string(c.special) + "Load Completed with no errors (2F31 Bytes Loaded)\n"));
+        EXPECT_EQ(s.memory(), expected_unit(image, c.base, 0x4000, c.base, 0, 0, 1));
+    }
+}
+
+TEST(RecordLoad, SrecCatDefaultsStopAtTheRecordCount) {
+    const Bytes image = read_bytes(fixture("image.bin"));
+    LoadSession s(0x4000);
+    EXPECT_EQ(s.load(fixture("srec_cat_count.s19")), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("S-File Load of all bytes from offset 0 to offset 0\n"
+                                  "Sign On: \"http://srecord.sourceforge.net/\"\n"
+                                  "LOAD FAILURE: INVALID S RECORD TYPE: 05 (Line #380)\a\n"));
+    // Every data record before it is in the unit.
+    EXPECT_EQ(s.memory(), expected_unit(image, 0, 0x4000, 0, 0, 0, 1));
+}
+
+// Real files cut short anywhere fail on the line that was cut, with the
+// lines before it loaded.
+TEST(RecordLoad, TruncatedFilesFailOnTheLineCut) {
+    const Bytes image = read_bytes(fixture("image.bin"));
+    const Bytes hex = read_bytes(fixture("objcopy.hex"));
+    const Bytes s19 = read_bytes(fixture("srec_cat.s19"));
+    // Where line n (from 1) starts.
+    auto line_start = [](const Bytes& file, int n) {
+        std::size_t at = 0;
+        for (int line = 1; line < n; ++line) at = std::find(file.begin() + at, file.end(), '\n') - file.begin() + 1;
+        return at;
+    };
+    struct Case {
+        const Bytes* file;
+        int line;            // the line cut
+        std::size_t keep;    // its characters kept
+        const char* failure;
+        uint32_t loaded;     // data bytes on the lines before it
+    };
+    const Case cases[] = {
+        {&hex, 757, 0, "UNEXPECTED EOF ON Hex FILE", 0x2F31},
+        {&hex, 100, 7, "BAD HEX DIGIT ON RECORD TYPE BYTE", 99 * 16},
+        {&hex, 100, 20, "INVALID HEX DIGIT ON DATA BYTE 05", 99 * 16},
+        {&hex, 100, 42, "BAD HEX DIGIT ON CHECKSUM BYTE", 99 * 16},
+        {&hex, 2, 1, "BAD HEX DIGIT ON LENGTH", 16},
+        {&s19, 380, 3, "BAD HEX DIGIT ON LENGTH", 0x2F31},
+        {&s19, 200, 6, "BAD HEX DIGIT ON ADDRESS BYTES", 198 * 32},
+        {&s19, 200, 73, "BAD HEX DIGIT ON CHECKSUM BYTE", 198 * 32},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + " " + c.failure);
+        const std::size_t cut = line_start(*c.file, c.line) + c.keep;
+        LoadSession s(0x4000);
+        EXPECT_EQ(s.load(dir.write("cut", Bytes(c.file->begin(), c.file->begin() + cut))), kFailed);
+        const std::string last = "LOAD FAILURE: " + std::string(c.failure) + " (Line #" + std::to_string(c.line) + ")\a\r\n";
+        EXPECT_EQ(s.term.screen.substr(s.term.screen.size() - std::min(s.term.screen.size(), last.size())), last);
+        EXPECT_EQ(s.memory(), expected_unit(image, 0, 0x4000, 0, c.loaded, 0, 1));
+    }
+}
+
+TEST(RecordLoad, WindowsOverWholeFiles) {
+    const Bytes image = read_bytes(fixture("image.bin"));
+    struct Case {
+        uint32_t size;
+        uint32_t start, length, target, width;
+    };
+    const Case cases[] = {
+        {0x2000, 0, 0x2000, 0, 1},       {0x2000, 0x1001, 0x10, 0x1FF0, 1}, {0x10000, 0x7, 0, 0x8000, 2},
+        {0x2000, 0x1, 0x11, 0x3, 2},     {0x10000, 0x2, 0, 0x100, 4},       {0x1000, 0x11, 0x333, 0x10, 3},
+        {0x400, 0x5, 0, 0, 0x0C},        {0x10000, 0, 0, 0, 5},             {0x10000, 0x123, 3, 0, 0x1000},
+    };
+    for (const char* file : {"objcopy.hex", "srec_cat.s37", "srec_cat.s28"}) {
+        const uint32_t base = std::string(file) == "srec_cat.s37" ? 0x7F000000 : std::string(file) == "srec_cat.s28" ? 0x12345 : 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file) + " start " + std::to_string(c.start) + " width " + std::to_string(c.width));
+            LoadSession s(c.size);
+            char arguments[96];
+            std::snprintf(arguments, sizeof arguments, ",%X,%X,%X,%X", base + c.start, c.length, c.target, c.width);
+            ASSERT_EQ(s.load(fixture(file) + arguments), kDone) << s.term.screen;
+            EXPECT_EQ(s.memory(), expected_unit(image, base, c.size, base + c.start, c.length, c.target, c.width));
+        }
+    }
+}
+
+TEST(RecordLoad, SplitAtFFFFAndBothBases) {
+    TempDir dir;
+    // Linear 0001 and segment 1000 add up to a base of 20000; under the
+    // segment base the record at FFF8 wraps to the front of the segment.
+    const std::string file = ihex(0, 4, {0x00, 0x01}) + "\n" + ihex(0, 2, {0x10, 0x00}) + "\n" +
+                             ihex_data(0xFFF8, 16, 0x40) + "\n" + ihex_data(0x0010, 2, 0x80) + "\n" + kIhexEnd + "\n";
+    LoadSession s;
+    ASSERT_EQ(s.load(dir.write("a.hex", file) + ",20000"), kDone) << s.term.screen;
+    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 20000 to offset 0\n"
+                                  "Load Completed with no errors (12 Bytes Loaded)\n"));
+    const Bytes memory = s.memory();
+    EXPECT_EQ(Bytes(memory.begin() + 0xFFF8, memory.end()), (Bytes{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}));
+    EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 0x12),
+              (Bytes{0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80,
+                     0x81}));
+}
+
+TEST(RecordLoad, LoadOutsideTheDeviceKeepsWhatCameBefore) {
+    TempDir dir;
+    LoadSession s(0x2000);
+    // Records past a window that fits pass, wherever they lie.
+    const std::string beyond = ihex_data(0x1FF0, 16, 1) + "\n" + ihex(0, 4, {0x12, 0x34}) + "\n" +
+                               ihex_data(0xFF00, 255) + "\n" + kIhexEnd + "\n";
+    ASSERT_EQ(s.load(dir.write("w.hex", beyond) + ",0,2000"), kDone) << s.term.screen;
+    EXPECT_EQ(s.memory(0x1FF0, 16)[15], 16);
+
+    LoadSession t(0x2000);
+    const std::string crossing =
+        ihex_data(0x1000, 16, 1) + "\n" + ihex_data(0x1FF8, 16, 0x20) + "\n" + kIhexEnd + "\n";
+    EXPECT_EQ(t.load(dir.write("c.hex", crossing)), kFailed);
+    EXPECT_EQ(t.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                  "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #2)\a\n"));
+    EXPECT_EQ(t.memory(0x1000, 16), Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(t.memory(0x1FF8, 8), Bytes(8, 0xFF));  // the crossing record places nothing
+    // With a target the record fits under no window but the device.
+    LoadSession u(0x2000);
+    EXPECT_EQ(u.load(dir.write("t.hex", ihex_data(0, 16) + "\n" + kIhexEnd) + ",0,0,1FF8"), kFailed);
+    EXPECT_NE(u.term.screen.find("OUTSIDE OF EMULATED DEVICE (Line #1)"), std::string::npos);
+}
+
+TEST(RecordLoad, EndsOfALoad) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int result;
+        std::string after_description;
+    };
+    const Case cases[] = {
+        {"no end record", ihex_data(0, 4) + "\n\n\n" + ihex_data(4, 4) + "\n", kFailed,
+         "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #3)\a\n"},
+        {"bad record", ihex_data(0, 4) + "\n:010000000000\n" + kIhexEnd, kFailed,
+         "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a\n"},
+        {"type 06 during the load", ihex_data(0, 4) + "\n" + ihex(0, 6, {}) + "\n" + kIhexEnd, kFailed,
+         "LOAD FAILURE: INVALID HEX RECORD TYPE: 06 (Line #2)\a\n"},
+        {"text after the end", ihex_data(0, 4) + " " + kIhexEnd + "\r\n:junk\r\n", kDone,
+         "Load Completed with no errors (4 Bytes Loaded)\n"
+         "WARNING: MORE DATA EXISTS IN Hex FILE FOLLOWING EOF  RECORD (Line #2) IGNORED\n"},
+        {"Ctrl-Z after the end", ihex_data(0, 4) + "\r\n" + kIhexEnd + "\r\n\x1A:junk", kDone,
+         "Load Completed with no errors (4 Bytes Loaded)\n"},
+        {"start address", ihex(0, 3, {0x12, 0x34, 0xAB, 0xCD}) + "\n" + kIhexEnd, kDone,
+         "Start Address: 1234ABCD\nLoad Completed with no errors (0 Bytes Loaded)\n"},
+        {"S-records", srec(0, 0, {'H', 'D', 'R'}) + "\n" + srec(1, 0, {1, 2}) + "\n" + srec(9, 0, {}) + "\nS5", kDone,
+         "Sign On: \"HDR\"\nProgram Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n"
+         "WARNING: MORE DATA EXISTS IN S FILE FOLLOWING EOF  RECORD (Line #3) IGNORED\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadSession s;
+        EXPECT_EQ(s.load(dir.write("f", c.file)), c.result);
+        const std::string kind = c.file[0] == ':' ? "Hex" : "S";
+        EXPECT_EQ(s.term.screen, crlf(kind + "-File Load of all bytes from offset 0 to offset 0\n" + c.after_description));
+    }
+}
+
+// Line numbers do not wrap at 65536 lines.
+TEST(RecordLoad, FailureLineBeyond65535) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 70000; ++i) file += ":0000000000\n";
+    file += ":00000001FE\n";
+    LoadSession s;
+    EXPECT_EQ(s.load(dir.write("many.hex", file)), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                  "LOAD FAILURE: CHECKSUM MISMATCH (Line #70001)\a\n"));
+}
+
+TEST(RecordLoad, CancelAtTheTenthRecord) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 25; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
+    file += kIhexEnd;
+    LoadSession s;
+    s.term.type("\x03");
+    EXPECT_EQ(s.load(dir.write("long.hex", file) + ",0"), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                                  "Load Incomplete A0 bytes loaded with #0 corrected RAM write error(s)\n"));
+    EXPECT_EQ(s.memory(0x9F, 2), (Bytes{9 + 15, 0xFF}));
+    EXPECT_EQ(s.unit->load_file[0], 0);  // a cancelled load keeps no defaults
+}
+
+TEST(RecordLoad, FaultyMemory) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 0x40; ++i) file += ihex_data(static_cast<uint16_t>(0x1200 + i * 16), 16) + "\n";
+    file += kIhexEnd;
+    const std::string path = dir.write("f.hex", file);
+
+    LoadSession flaky(0x10000, "flaky@P1U0:1234:3");
+    EXPECT_EQ(flaky.load(path), kDone);
+    EXPECT_EQ(flaky.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                      "Load Completed with #1 corrected RAM write error(s) (400 Bytes Loaded)\n"));
+    EXPECT_EQ(flaky.memory(0x1234, 1)[0], 4);
+
+    LoadSession stuck(0x10000, "stuck@P1U0:1234");
+    EXPECT_EQ(stuck.load(path), kFailed);
+    EXPECT_EQ(stuck.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                      "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 1234\a\n"));
+    // The block was written once in full.
+    EXPECT_EQ(stuck.memory(0x1233, 3), (Bytes{3, 0xFF, 5}));
+}
+
+}  // namespace
+}  // namespace zv::load

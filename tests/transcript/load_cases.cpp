@@ -1,0 +1,216 @@
+// L on simulated units, as an operator sees it: files from objcopy and
+// srec_cat loaded and written back with W, the load window, defaults,
+// failures with their line numbers, cancel, faulty memory, quiet files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "transcript/runner.h"
+
+namespace zv::transcript {
+namespace {
+
+std::string fixture(const char* name) { return read_file(std::string(ZV_LOAD_FIXTURES) + "/" + name); }
+
+std::string error(const std::string& word, const std::string& message) {
+    return "COMMAND ERROR NEAR \"" + word + "\"\n" + message + "\a\n";
+}
+
+const std::string k27128 = "P1U0>T27128\nChecking P1U0 as 27128\n";
+const std::string k2764 = "P1U0>T2764\nChecking P1U0 as 2764\n";
+const std::string k27512 = "P1U0>T27512\nChecking P1U0 as 27512\n";
+
+std::string completed(const char* bytes) {
+    return std::string("Load Completed with no errors (") + bytes + " Bytes Loaded)\n";
+}
+
+// ":LLAAAA00<data>CC" with the data bytes first, first + 1, ...
+std::string ihex_data(unsigned address, unsigned count, unsigned first = 0) {
+    char piece[16];
+    std::snprintf(piece, sizeof piece, ":%02X%04X00", count, address);
+    std::string text = piece;
+    unsigned sum = count + (address >> 8) + (address & 0xFF);
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(piece, sizeof piece, "%02X", (first + i) & 0xFF);
+        text += piece;
+        sum += first + i;
+    }
+    std::snprintf(piece, sizeof piece, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return text + piece;
+}
+
+std::string ihex_records(unsigned count, unsigned at = 0) {
+    std::string out;
+    for (unsigned i = 0; i < count; ++i) out += ihex_data(at + i * 16, 16, at + i * 16);
+    return out + ":00000001FF\r\n";
+}
+
+struct RoundTrip {
+    const char* file;
+    const char* start;
+    const char* kind;
+    const char* special;
+};
+
+// Each real-tool file loaded into a 27128 and written back: the file W
+// writes is the binary the tool converted from.
+std::vector<Case> round_trips() {
+    const RoundTrip trips[] = {
+        {"objcopy.hex", "", "Hex", ""},
+        {"objcopy_segment.hex", "2F000", "Hex", "Start Address: 2000F000\n"},
+        {"objcopy_linear.hex", "1234F800", "Hex", ""},
+        {"srec_cat_segment.hex", "1E000", "Hex", "Start Address: 0001E000\n"},
+        {"srec_cat_linear.hex", "7FFFF000", "Hex", ""},
+        {"objcopy.srec", "", "S", "Sign On: \"objcopy.srec\"\nProgram Entry: 000000\n"},
+        {"objcopy_s3.srec", "", "S", "Sign On: \"objcopy_s3.srec\"\nProgram Entry: 000000\n"},
+        {"srec_cat.s19", "", "S", "Sign On: \"http://srecord.sourceforge.net/\"\nProgram Entry: 000100\n"},
+        {"srec_cat.s28", "12345", "S", "Sign On: \"http://srecord.sourceforge.net/\"\nProgram Entry: 012345\n"},
+        {"srec_cat.s37", "7F000000", "S", "Sign On: \"http://srecord.sourceforge.net/\"\nProgram Entry: 7F000000\n"},
+        {"image.bin", "", "Binary", ""},
+    };
+    std::vector<Case> cases;
+    for (const RoundTrip& t : trips) {
+        std::string name;
+        for (const char* p = t.file; *p; ++p) name += (*p == '.' || *p == '_') ? '_' : *p;
+        const std::string arguments = std::string(t.file) + (*t.start ? std::string(",") + t.start : "");
+        const std::string length = std::string(t.kind) == "Binary" ? "2F31" : "all";
+        const std::string start = *t.start ? t.start : "0";
+        cases.push_back(Case{
+            .name = "RoundTrip_" + name,
+            .keys = "T27128\nL" + arguments + "\nWout.bin,0,2F31\nQN\n",
+            .screen = banner_then(k27128 + "P1U0>L" + arguments + "\n" + t.kind + "-File Load of " + length +
+                                  " bytes from offset " + start + " to offset 0\n" + t.special + completed("2F31") +
+                                  "P1U0>Wout.bin,0,2F31\nWriting 2F31 bytes to file\nP1U0>QN\n"),
+            .files = {{t.file, fixture(t.file)}},
+            .after = [](const std::string& dir) {
+                EXPECT_EQ(read_file(dir + "/out.bin"), fixture("image.bin"));
+            },
+        });
+    }
+    return cases;
+}
+
+ZV_TRANSCRIPT_SUITE(LoadRoundTrip, round_trips());
+
+// A 256-byte binary whose byte i is i.
+std::string counting(unsigned n) {
+    std::string s;
+    for (unsigned i = 0; i < n; ++i) s += static_cast<char>(i);
+    return s;
+}
+
+const Case kCases[] = {
+    // The window, every n-th byte and the target, checked through W.
+    {.name = "WindowWidthsAndTargets",
+     .keys = "T2708\nLc.bin,1,4,3F0,2\nLc.hex,10,0,10,3\nLc.hex,22,#8,3F8,4\nW o.bin,3F0,10\nWs.bin,10,8\nQN\n",
+     .screen = banner_then(
+         "P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Lc.bin,1,4,3F0,2\n"
+         "Binary-File Load of 4 bytes from every 2nd byte at offset 1 to offset 3F0\n" + completed("4") +
+         "P1U0>Lc.hex,10,0,10,3\nHex-File Load of all bytes from every 3rd byte at offset 10 to offset 10\n" +
+         completed("50") +
+         "P1U0>Lc.hex,22,#8,3F8,4\nHex-File Load of 8 bytes from every 4th byte at offset 22 to offset 3F8\n" +
+         completed("8") + "P1U0>W o.bin,3F0,10\n" + error("W", "MISSING FILENAME ARGUMENT") +
+         "P1U0>Ws.bin,10,8\nWriting 8 bytes to file\nP1U0>QN\n"),
+     .files = {{"c.bin", counting(256)}, {"c.hex", ihex_records(16)}},
+     .after = [](const std::string& dir) {
+         EXPECT_EQ(read_file(dir + "/s.bin"), "\x10\x13\x16\x19\x1C\x1F\x22\x25");
+     }},
+    {.name = "WindowEndAndOutsideTheDevice",
+     .keys = "T2764\nLb.hex,1FF8,10\nLb.hex\nWo.bin,1FF0,10\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>Lb.hex,1FF8,10\n"
+                           "Hex-File Load of 10 bytes from offset 1FF8 to offset 0\n" + completed("20") +
+                           "P1U0>Lb.hex\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                           "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #3)\a\n"
+                           "P1U0>Wo.bin,1FF0,10\nWriting 10 bytes to file\nP1U0>QN\n"),
+     .files = {{"b.hex", ihex_data(0x1FE0, 16, 0xA0) + ihex_data(0x1FF0, 16, 0xB0) + ihex_data(0x2000, 16, 0xC0) +
+                             ihex_data(0x1FF8, 16, 0xD0) + ":00000001FF\r\n"}},
+     .after = [](const std::string& dir) {
+         // The records before the one that would not fit are in the unit.
+         std::string want;
+         for (int i = 0; i < 16; ++i) want += static_cast<char>(0xB0 + i);
+         EXPECT_EQ(read_file(dir + "/o.bin"), want);
+     }},
+    {.name = "DefaultsRepeatAndAreSaved",
+     .keys = "T2764\nL\nLa.bin,10,20,100,0\n?\nL\nQY\n",
+     .screen = banner_then(k2764 + "P1U0>L\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"
+                           "P1U0>La.bin,10,20,100,0\nBinary-File Load of 20 bytes from offset 10 to offset 100\n" +
+                           completed("20") +
+                           "P1U0>?\n\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+                           "No.  No.  Type  Inactive Address Feature Defaults\n\n"
+                           "1    0    2764  LOW      0000    (none)  a.bin,10,20,100\n"
+                           "P1U0>L\nUsing: a.bin,10,20,100,0\n"
+                           "Binary-File Load of 20 bytes from offset 10 to offset 100\n" + completed("20") +
+                           "P1U0>QY\n"),
+     .files = {{"a.bin", counting(256)}},
+     .after = [](const std::string& dir) {
+         const std::string cfg = read_file(dir + "/ZARVO.CFG");
+         EXPECT_NE(cfg.find("a.bin"), std::string::npos);
+     }},
+    {.name = "ArgumentErrors",
+     .keys = "T2764\nLa.bin,0,0,2000\nLa.bin,,2001\nLa.bin,,,,10000\nLnone.bin\nLempty\nLa.bin,100\n"
+             "Lbig.bin\nLa.bin,0,101\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>La.bin,0,0,2000\n" + error("2000", "INVALID TARGET ADDRESS ARGUMENT") +
+                           "P1U0>La.bin,,2001\n" + error("2001", "INVALID LENGTH ARGUMENT") +
+                           "P1U0>La.bin,,,,10000\n" + error("10000", "INVALID WIDTH ARGUMENT") +
+                           "P1U0>Lnone.bin\n" + error("none.bin", "CAN'T OPEN LOAD FILE (No such file or directory)") +
+                           "P1U0>Lempty\n" + error("empty", "LOAD FILE IS EMPTY") +
+                           "P1U0>La.bin,100\n" + error("100", "INVALID START ARGUMENT") +
+                           "P1U0>Lbig.bin\nLOAD FILE IS TOO BIG\a\n"
+                           "P1U0>La.bin,0,101\n" + error("101", "INVALID LENGTH ARGUMENT") + "P1U0>QN\n"),
+     .files = {{"a.bin", counting(256)}, {"empty", ""}, {"big.bin", std::string(0x2001, 'x')}}},
+    {.name = "ReaderFailuresNameTheLine",
+     .keys = "T2764\nL1.hex\nL2.hex\nL3.s\nL4.s\nL5.hex\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>L1.hex\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                           "LOAD FAILURE: INVALID HEX DIGIT ON DATA BYTE 02 (Line #3)\a\n"
+                           "P1U0>L2.hex\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                           "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #3)\a\n"
+                           "P1U0>L3.s\nS-File Load of all bytes from offset 0 to offset 0\n"
+                           "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a\n"
+                           "P1U0>L4.s\nS-File Load of all bytes from offset 0 to offset 0\n"
+                           "LOAD FAILURE: BAD LENGTH VALUE (Line #2)\a\n"
+                           "P1U0>L5.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" + completed("20") +
+                           "WARNING: MORE DATA EXISTS IN Hex FILE FOLLOWING EOF  RECORD (Line #3) IGNORED\n"
+                           "P1U0>QN\n"),
+     .files = {{"1.hex", ihex_data(0, 16) + "\r\n\r\n  " + ihex_data(0x10, 16) + ":03002000AABBXX00\r\n"},
+               {"2.hex", ihex_data(0, 16) + ihex_data(0x10, 16)},
+               {"3.s", "S1030000FC\nS1030000FD\nS9030000FC\n"},
+               {"4.s", "S1030000FC\r\nS2030100FB\r\n"},
+               {"5.hex", ihex_records(2) + " trailing\r\n\x1A\r\n"}}},
+    // A Ctrl-C that is the next key stops the load at its next poll: the
+    // tenth record, or the first piece of a binary file.
+    {.name = "CancelAndWhatIsKept",
+     .keys = "T27512\nLlong.hex\n\x03Ll.bin\n\x03QN\n",
+     .screen = banner_then(k27512 + "P1U0>Llong.hex\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                           "[CANCELLED]\nLoad Incomplete A0 bytes loaded with #0 corrected RAM write error(s)\n"
+                           "P1U0>Ll.bin\nBinary-File Load of 4000 bytes from offset 0 to offset 0\n"
+                           "[CANCELLED]\nLoad Incomplete 0 bytes loaded with #0 corrected RAM write error(s)\n"
+                           "P1U0>QN\n"),
+     .files = {{"long.hex", ihex_records(40)}, {"l.bin", std::string(0x4000, 'l')}}},
+    {.name = "CorrectedAndUncorrectableWrites",
+     .keys = "T27512\nLa.hex\nU1 T27512\nLa.hex\nLa.bin,0,0,1200\nQN\n",
+     .screen = banner_then(k27512 + "P1U0>La.hex\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                           "Load Completed with #1 corrected RAM write error(s) (200 Bytes Loaded)\n"
+                           "P1U0>U1 T27512\nChecking P1U1 as 27512\nP1U1>La.hex\n"
+                           "Hex-File Load of all bytes from offset 0 to offset 0\n"
+                           "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 0134\a\n"
+                           "P1U1>La.bin,0,0,1200\nBinary-File Load of 100 bytes from offset 0 to offset 1200\n"
+                           "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 1234\a\n"
+                           "P1U1>QN\n"),
+     .env = {{"ZVSIM", "flaky@P1U0:0100:3,stuck@P1U1:0134,stuck@P1U1:1234"}},
+     .files = {{"a.hex", ihex_records(32)}, {"a.bin", counting(256)}}},
+    // A quiet command file silences the progress lines, not the errors or
+    // what the records say.
+    {.name = "QuietCommandFile",
+     .keys = "T2764\n@q.cmd,Q\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>@q.cmd,Q\nq.cmd>Ls.hex\nStart Address: 00001000\n"
+                           "q.cmd>Lbad.hex\nLOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a\nP1U0>QN\n"),
+     .files = {{"q.cmd", "Ls.hex\nLbad.hex\nLs.hex\n"},
+               {"s.hex", ":0400000300001000E9\r\n" + ihex_records(1)},
+               {"bad.hex", ihex_data(0, 16) + ":00000001FE\r\n"}}},
+};
+ZV_TRANSCRIPT_SUITE(LoadTranscript, kCases);
+
+}  // namespace
+}  // namespace zv::transcript
