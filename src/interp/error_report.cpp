@@ -38,4 +38,9 @@ void command_error(Interpreter& in, Marker marker, const char* message, ...) {
     va_end(args);
 }
 
+void report_uncorrectable_write(Interpreter& in, uint32_t address) {
+    command_error(in, nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
+                  static_cast<unsigned>(address & 0xFFFF));
+}
+
 }  // namespace zv::interp

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 namespace zv::interp {
 
@@ -27,5 +28,9 @@ struct Marker {
 void command_error(Interpreter& in, Marker marker, const char* message, ...)
     __attribute__((format(printf, 3, 4)));
 void command_verror(Interpreter& in, Marker marker, const char* message, va_list args);
+
+// Every command that writes a unit's memory gives up on a byte that would
+// not take with this report; `address` is the failing unit address.
+void report_uncorrectable_write(Interpreter& in, uint32_t address);
 
 }  // namespace zv::interp

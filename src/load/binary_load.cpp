@@ -38,8 +38,7 @@ bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p
         k = std::min(k, remaining);
         if (!ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size, target, piece,
                                        static_cast<uint16_t>(k), tally.corrected)) {
-            interp::command_error(in, nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
-                                  static_cast<unsigned>(tally.corrected & 0xFFFF));
+            interp::report_uncorrectable_write(in, tally.corrected);
             return false;
         }
         remaining -= k;

@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
-void report_write_failure(interp::Interpreter& in, uint32_t counter) {
-    interp::command_error(in, nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
-                          static_cast<unsigned>(counter & 0xFFFF));
-}
-
 }  // namespace
 
 LoadWindow window_of(const LoadParams& p) {
@@ -105,7 +100,7 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
                 if (put.count == 0) break;
                 if (put.destination + put.count > device_size) {
                     if (!drv.buffered_flush(tally.corrected)) {
-                        report_write_failure(in, tally.corrected);
+                        interp::report_uncorrectable_write(in, tally.corrected);
                         return false;
                     }
                     interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
@@ -114,7 +109,7 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
                 }
                 if (!drv.buffered_add(static_cast<uint16_t>(put.destination), record.data + put.first,
                                       static_cast<uint16_t>(put.count), tally.corrected)) {
-                    report_write_failure(in, tally.corrected);
+                    interp::report_uncorrectable_write(in, tally.corrected);
                     return false;
                 }
                 tally.bytes_loaded += put.count;
@@ -131,7 +126,7 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
     }
 
     if (!drv.buffered_flush(tally.corrected)) {
-        report_write_failure(in, tally.corrected);
+        interp::report_uncorrectable_write(in, tally.corrected);
         return false;
     }
     if (cancelled) {

@@ -1,4 +1,6 @@
 // D: memory as hex bytes and characters, one address-labelled line at a time.
+#include <algorithm>
+
 #include "console/console.h"
 #include "driver/driver.h"
 #include "interp/args.h"
@@ -17,12 +19,10 @@ constexpr uint32_t kMaxLineBytes = 18;  // 79 columns
 
 bool given(const interp::ParsedArg* a) { return a && a->kind == interp::kValue; }
 
-uint32_t smallest(uint32_t a, uint32_t b) { return a < b ? a : b; }
-
 // k bytes from `address` on, going on at 0 past the device end.
 void read_wrapping(CommandContext& ctx, uint8_t* bytes, uint16_t address, uint32_t k) {
     const uint32_t size = ctx.record->device_size;
-    const uint32_t before_end = address < size ? smallest(k, size - address) : 0;
+    const uint32_t before_end = address < size ? std::min(k, size - address) : 0;
     if (before_end) ctx.driver.block_read(ctx.state->Handle, bytes, address, static_cast<uint16_t>(before_end));
     if (k > before_end)
         ctx.driver.block_read(ctx.state->Handle, bytes + before_end, 0, static_cast<uint16_t>(k - before_end));
@@ -90,14 +90,14 @@ CommandResult cmd_dump(CommandContext& ctx) {
     header.dump_width = static_cast<uint16_t>(width);
     header.dump_length = length;
 
-    const uint32_t m = smallest(smallest(length, width), kMaxLineBytes);
+    const uint32_t m = std::min({length, width, kMaxLineBytes});
     const uint16_t mask = static_cast<uint16_t>(size - 1);
     uint16_t address = static_cast<uint16_t>(start);
     uint32_t remaining = length;
     uint8_t bytes[kMaxLineBytes];
     while (remaining) {
         for (uint32_t in_row = 0; in_row < width && remaining;) {
-            const uint32_t k = smallest(smallest(kMaxLineBytes, width - in_row), remaining);
+            const uint32_t k = std::min({kMaxLineBytes, width - in_row, remaining});
             read_wrapping(ctx, bytes, address, k);
             print_line(ctx, address, bytes, k, m);
             address = static_cast<uint16_t>((address + k) & mask);

@@ -1,6 +1,5 @@
 // E: look at and change single bytes, typed one by one or given as a list.
 #include <cstdint>
-#include <cstdio>
 
 #include "console/console.h"
 #include "driver/driver.h"
@@ -27,7 +26,7 @@ bool present(const ParsedArg* a) { return a && a->kind != interp::kAbsent; }
 bool write_block(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint16_t count, uint32_t& corrected) {
     if (ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size, address, bytes, count, corrected))
         return true;
-    report_uncorrectable(ctx, corrected);
+    interp::report_uncorrectable_write(ctx.interp, corrected);
     return false;
 }
 
@@ -104,8 +103,7 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corre
                     // open the previous byte again with what it was given.
                     console::console_put_text(con, "\b\b\b\b\b\b\b\b        \b\b\b\b\b\b\b\b");
                     --n;
-                    std::snprintf(field.text, sizeof field.text, "%02X", row[n]);
-                    field.length = 2;
+                    field.set(row[n]);
                 }
                 console::console_put_text(con, "\b\b\b");
             } else {

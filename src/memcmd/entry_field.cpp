@@ -19,11 +19,6 @@ void append(EntryField& field, char c) {
     field.text[field.length] = 0;
 }
 
-void set_hex_pair(EntryField& field, unsigned value) {
-    std::snprintf(field.text, sizeof field.text, "%02X", value & 0xFF);
-    field.length = 2;
-}
-
 // Whether the field takes `c` after what it holds.
 bool accepts(const EntryField& field, char c) {
     if (field.length == 0) return c == '\'' || c == '#' || is_hex_digit(c);
@@ -41,6 +36,11 @@ bool accepts(const EntryField& field, char c) {
 }  // namespace
 
 bool EntryField::has_value() const { return length > 0 && is_hex_digit(text[0]); }
+
+void EntryField::set(uint8_t byte) {
+    std::snprintf(text, sizeof text, "%02X", byte);
+    length = 2;
+}
 
 uint8_t EntryField::value() const {
     unsigned v = 0;
@@ -75,11 +75,11 @@ uint8_t read_entry_field(console::Console& con, EntryField& field, int& shown) {
     }
     shown = field.length;
     if (field.length == 2 && field.text[0] == '\'') {
-        set_hex_pair(field, static_cast<unsigned char>(field.text[1]));
+        field.set(static_cast<uint8_t>(field.text[1]));
     } else if (field.length > 1 && field.text[0] == '#') {
         unsigned v = 0;
         for (int i = 1; i < field.length; ++i) v = v * 10 + static_cast<unsigned>(field.text[i] - '0');
-        set_hex_pair(field, v);
+        field.set(static_cast<uint8_t>(v));
     }
     console::set_cursor_shape(con, 0);
     return closing;

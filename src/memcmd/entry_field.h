@@ -19,6 +19,8 @@ struct EntryField {
     // Holds a value to use: text that starts with a hex digit.
     bool has_value() const;
     uint8_t value() const;
+    // Holds `byte` as two upper-case hex digits.
+    void set(uint8_t byte);
 };
 
 // What closed the field (an ASCII code).

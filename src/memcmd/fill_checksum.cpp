@@ -1,4 +1,5 @@
 // F and S: fill a stretch of memory with one value, and its plain 16-bit sum.
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -38,11 +39,11 @@ CommandResult cmd_fill(CommandContext& ctx) {
                                static_cast<unsigned long>(done), static_cast<unsigned long>(corrected));
             return CommandResult::kFailed;
         }
-        const uint32_t k = length - done < kWorkBufferSize ? length - done : kWorkBufferSize;
+        const uint32_t k = std::min(length - done, kWorkBufferSize);
         if (!ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size,
                                        static_cast<uint16_t>(start + done), buffer,
                                        static_cast<uint16_t>(k), corrected)) {
-            report_uncorrectable(ctx, corrected);
+            interp::report_uncorrectable_write(ctx.interp, corrected);
             return CommandResult::kFailed;
         }
         done += k;
@@ -64,7 +65,7 @@ CommandResult cmd_checksum(CommandContext& ctx) {
     uint8_t buffer[kWorkBufferSize];
     uint16_t sum = 0;
     for (uint32_t done = 0; done < length;) {
-        const uint32_t k = length - done < kWorkBufferSize ? length - done : kWorkBufferSize;
+        const uint32_t k = std::min(length - done, kWorkBufferSize);
         ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
                               static_cast<uint16_t>(k));
         for (uint32_t i = 0; i < k; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);

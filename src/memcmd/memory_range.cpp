@@ -24,10 +24,4 @@ bool memory_range(interp::CommandContext& ctx, int start_index, int length_index
     return true;
 }
 
-void report_uncorrectable(interp::CommandContext& ctx, uint32_t address) {
-    interp::command_error(ctx.interp, nullptr,
-                          "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
-                          static_cast<unsigned>(address & 0xFFFF));
-}
-
 }  // namespace zv::memcmd

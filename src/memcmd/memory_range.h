@@ -1,5 +1,5 @@
 // What the memory commands share: the start and length of a stretch of the
-// current unit's memory, and the report of a byte that would not take.
+// current unit's memory, and the piece size they move it in.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,5 @@ constexpr uint32_t kWorkBufferSize = 8192;
 // the error report.
 bool memory_range(interp::CommandContext& ctx, int start_index, int length_index, uint32_t& start,
                   uint32_t& length);
-
-// A verified write gave up on `address`.
-void report_uncorrectable(interp::CommandContext& ctx, uint32_t address);
 
 }  // namespace zv::memcmd

@@ -1,4 +1,5 @@
 // W: a stretch of memory into a file, byte for byte.
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
@@ -65,7 +66,7 @@ CommandResult cmd_write(CommandContext& ctx) {
     uint8_t buffer[kWorkBufferSize];
     bool written = true;
     for (uint32_t done = 0; done < length && written;) {
-        const uint32_t k = length - done < kWorkBufferSize ? length - done : kWorkBufferSize;
+        const uint32_t k = std::min(length - done, kWorkBufferSize);
         ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
                               static_cast<uint16_t>(k));
         written = file.write(buffer, k);
