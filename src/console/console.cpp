@@ -100,6 +100,17 @@ uint16_t poll_key(Console& con) { return con.terminal.poll_key(); }
 
 bool input_ended(Console& con) { return con.terminal.input_ended(); }
 
+uint16_t round_key(Console& con) {
+    platform::Terminal& t = con.terminal;
+    if (!t.keys_scripted()) return t.poll_key();
+    uint16_t key = t.peek_key();
+    return key ? key : (t.input_ended() ? t.poll_key() : 0);
+}
+
+void take_round_key(Console& con, uint16_t key) {
+    if (key && con.terminal.keys_scripted()) con.terminal.poll_key();
+}
+
 bool check_cancel(Console& con) {
     platform::Terminal& t = con.terminal;
     for (;;) {
@@ -184,5 +195,10 @@ void beep(Console& con) {
 }
 
 void delay_ms(Console& con, uint16_t ms) { wait_ticks(con, (static_cast<uint32_t>(ms) + 54) / 55 + 1); }
+
+void pace(Console& con, uint16_t period_ms) {
+    con.terminal.flush();
+    con.clock.pace(period_ms);
+}
 
 }  // namespace zv::console

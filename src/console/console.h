@@ -44,11 +44,20 @@ void console_vprint(Console& con, const char* format, va_list args);
 uint16_t wait_key(Console& con);
 uint16_t poll_key(Console& con);
 bool input_ended(Console& con);
+// A key for a loop that polls once a round and may end before the key has
+// acted. A keyboard's key is taken at once; a script's is only looked at
+// until take_round_key() takes it, so a round that ends the loop leaves it
+// for the next read. Ctrl-C once input has ended, 0 when no key waits.
+uint16_t round_key(Console& con);
+void take_round_key(Console& con, uint16_t key);
 bool check_cancel(Console& con);
 int pause_output(Console& con);
 char ask_yes_no(Console& con, const char* prompt);
 void set_cursor_shape(Console& con, int shape);
 void beep(Console& con);
 void delay_ms(Console& con, uint16_t ms);
+// Shows what was written and sleeps out the rest of `period_ms` since the
+// last call: a loop that redraws the screen calls it once per round.
+void pace(Console& con, uint16_t period_ms);
 
 }  // namespace zv::console

@@ -1,11 +1,109 @@
+// A, C and Z set up the units' features; R drives the target's reset line.
 #include "features/feature_commands.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/sources.h"
+#include "records/features.h"
+#include "records/keyword_lookup.h"
 
 namespace zv::features {
 
-interp::CommandResult cmd_activate(interp::CommandContext& ctx) { return interp::not_available(ctx); }
-interp::CommandResult cmd_compare(interp::CommandContext& ctx) { return interp::not_available(ctx); }
-interp::CommandResult cmd_features_off(interp::CommandContext& ctx) { return interp::not_available(ctx); }
-interp::CommandResult cmd_reset(interp::CommandContext& ctx) { return interp::not_available(ctx); }
-interp::CommandResult cmd_monitor(interp::CommandContext& ctx) { return interp::not_available(ctx); }
+using interp::CommandContext;
+using interp::CommandResult;
+
+namespace {
+
+struct FeatureKeyword {
+    const char* name;
+    uint8_t feature;
+};
+constexpr FeatureKeyword kFeatureKeywords[] = {
+    {"C", records::kCompare}, {"T", records::kTrigger}, {"S", records::kSnap}};
+
+struct LevelKeyword {
+    const char* name;
+    uint8_t level;
+};
+constexpr LevelKeyword kLevelKeywords[] = {{"H", 1}, {"L", 0}};
+
+const char* level_name(uint8_t level) { return level ? "HIGH" : "LOW"; }
+
+bool given(const interp::ParsedArg* arg) { return arg && arg->kind != interp::kAbsent; }
+
+CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg) {
+    interp::command_error(ctx.interp, arg->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+    return CommandResult::kFailed;
+}
+
+}  // namespace
+
+CommandResult cmd_activate(CommandContext& ctx) {
+    records::UnitRecord& unit = *ctx.record;
+    const interp::ParsedArg* arg = ctx.arg(0);
+    if (!given(arg)) {
+        unit.feature = 0;
+        interp::info_print(ctx.interp, "Features Deactivated for Port %X Unit %X\n", unit.port, unit.unit);
+        return CommandResult::kDone;
+    }
+    const FeatureKeyword* row = records::keyword_lookup(arg->text, kFeatureKeywords);
+    if (!row) return invalid_keyword(ctx, arg);
+    // The unit already holds its compare address: nothing goes to it.
+    unit.feature = row->feature;
+    interp::info_print(ctx.interp, "%s Feature Activated for Port %X Unit %X\n", records::feature_name(unit.feature),
+                       unit.port, unit.unit);
+    return CommandResult::kDone;
+}
+
+CommandResult cmd_compare(CommandContext& ctx) {
+    records::UnitRecord& unit = *ctx.record;
+    const interp::ParsedArg* arg = ctx.arg(0);
+    const int32_t address = static_cast<int32_t>(arg->value);
+    if (address < 0 || static_cast<uint32_t>(address) >= unit.device_size) {
+        interp::command_error(ctx.interp, arg->text, "INVALID COMPARE ADDRESS\a\n");
+        return CommandResult::kFailed;
+    }
+    unit.compare_address = static_cast<uint16_t>(address);
+    unit.feature = records::kCompare;
+    ctx.driver.load_compare_address(ctx.state->Handle, unit.compare_address);
+    interp::info_print(ctx.interp, "Compare Address set to %04X, COMPARE Feature Activated\n", unit.compare_address);
+    return CommandResult::kDone;
+}
+
+CommandResult cmd_features_off(CommandContext& ctx) {
+    for (records::UnitRecord& unit : ctx.units) unit.feature = 0;
+    interp::info_print(ctx.interp, "All Features Deactivated for All Units\n");
+    return CommandResult::kDone;
+}
+
+CommandResult cmd_reset(CommandContext& ctx) {
+    records::UnitRecord& unit = *ctx.record;
+    driver::UnitHandle* handle = ctx.state->Handle;
+    const interp::ParsedArg* arg = ctx.arg(0);
+    if (!given(arg)) {
+        // A pulse to the other level and back: the target sees a reset of
+        // 100 ms and then as long again to come out of it before the next
+        // command touches the unit.
+        const uint8_t rest = unit.reset_level;
+        interp::info_print(ctx.interp, "Pulsing Reset Line %s\n", level_name(rest == 0));
+        ctx.driver.set_reset_level(handle, rest);
+        ctx.driver.set_reset_level(handle, rest == 0 ? 1 : 0);
+        console::delay_ms(ctx.console, 100);
+        ctx.driver.set_reset_level(handle, rest);
+        console::delay_ms(ctx.console, 100);
+        return CommandResult::kDone;
+    }
+    const LevelKeyword* row = records::keyword_lookup(arg->text, kLevelKeywords);
+    if (!row) return invalid_keyword(ctx, arg);
+    unit.reset_level = row->level;
+    ctx.driver.set_reset_level(handle, unit.reset_level);
+    interp::info_print(ctx.interp, "Reset Line Set %s\n", level_name(unit.reset_level));
+    console::delay_ms(ctx.console, 100);
+    return CommandResult::kDone;
+}
 
 }  // namespace zv::features

@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
     }
     zv::platform::PosixTerminal terminal;
     zv::platform::MonotonicClock clock;
-    zv::platform::ConsoleLockState locks;
+    std::unique_ptr<zv::platform::LockState> locks = zv::platform::lock_state_from_environment();
     std::vector<std::string> warnings;
     zv::driver::port_access::PortSetup port = zv::driver::port_access::from_environment(warnings);
     // The session goes before the port backend it drives.
-    auto session = std::make_unique<zv::app::Session>(terminal, clock, *port.access, locks, port.faults);
+    auto session = std::make_unique<zv::app::Session>(terminal, clock, *port.access, *locks, port.faults);
     int status = zv::app::run(*session, argc, argv, warnings);
     session.reset();
     return status;

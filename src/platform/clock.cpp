@@ -28,4 +28,16 @@ void MonotonicClock::idle() {
     nanosleep(&ts, nullptr);
 }
 
+void MonotonicClock::pace(uint32_t period_ms) {
+    const long long due = paced_ns_ + static_cast<long long>(period_ms) * 1'000'000LL;
+    long long now = monotonic_ns();
+    if (now < due) {
+        const long long ns = due - now;
+        timespec ts{static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+        nanosleep(&ts, nullptr);
+        now = monotonic_ns();
+    }
+    paced_ns_ = now;
+}
+
 }  // namespace zv::platform

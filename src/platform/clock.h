@@ -16,6 +16,9 @@ public:
     // Pass some time, at most until the next tick: waits call it between
     // readings instead of spinning.
     virtual void idle() = 0;
+    // Sleep until `period_ms` have passed since the last pace ended; at once
+    // when they already have. Paces a loop without counting on ticks.
+    virtual void pace(uint32_t period_ms) = 0;
 };
 
 // The system's monotonic clock in nanoseconds.
@@ -26,6 +29,10 @@ class MonotonicClock final : public Clock {
 public:
     uint32_t ticks() override;
     void idle() override;
+    void pace(uint32_t period_ms) override;
+
+private:
+    long long paced_ns_ = 0;
 };
 
 }  // namespace zv::platform

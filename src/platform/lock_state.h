@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace zv::platform {
 
@@ -24,6 +26,28 @@ class ConsoleLockState final : public LockState {
 public:
     uint8_t read() override;
     void switch_off(uint8_t bits) override;
+    // Standard input is a virtual console whose LEDs can be read.
+    static bool available();
+};
+
+// Locks kept as letters in a file: C (Caps), N (Num) and S (Scroll), in
+// either case, anything else ignored. Another terminal or a script makes a
+// hit with `echo C > file`; switching a lock off takes its letter out of the
+// file again. A missing or unreadable file reads as every lock off.
+class FileLockState final : public LockState {
+public:
+    // The file is read again at most once per `refresh_ns`: the monitor
+    // polls every unit many times a second.
+    explicit FileLockState(std::string path, long long refresh_ns = 2'000'000);
+    uint8_t read() override;
+    void switch_off(uint8_t bits) override;
+
+private:
+    std::string path_;
+    long long refresh_ns_;
+    long long read_at_ns_ = 0;
+    bool fresh_ = false;
+    uint8_t bits_ = 0;
 };
 
 // Every lock off, always: for runs without a keyboard of their own.
@@ -32,5 +56,9 @@ public:
     uint8_t read() override { return 0; }
     void switch_off(uint8_t) override {}
 };
+
+// The real locks on a virtual console; elsewhere the file named by ZVLOCKS
+// when it is set; otherwise none.
+std::unique_ptr<LockState> lock_state_from_environment();
 
 }  // namespace zv::platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/clock.h"
@@ -84,10 +85,14 @@ public:
     uint32_t now = 0;
     int idles = 0;
     uint32_t ticks() override { return now; }
+    std::function<void()> on_idle;  // to mark the waits among other events
     void idle() override {
         ++idles;
+        if (on_idle) on_idle();
         now = (now + 1) % platform::kTicksPerDay;
     }
+    int paces = 0;
+    void pace(uint32_t) override { ++paces; }
 };
 
 }  // namespace zv::testing

@@ -19,6 +19,11 @@
 namespace zv::testing {
 
 struct TestSession {
+    TestSession() = default;
+    // Drives units through `access` instead of the simulated port, e.g. to
+    // watch the register traffic.
+    explicit TestSession(driver::port_access::PortAccess& access) : driver{access, locks, &sim.store_faults()} {}
+
     FakeTerminal term;
     FakeClock clock;
     console::Console con{term, clock};
