@@ -20,7 +20,7 @@ trap cleanup EXIT
 cat > "$dir/run.sh" <<SCRIPT
 cd "$dir"
 stty -g > before.txt
-"$zv"
+ZVLOCKS="$dir/locks" "$zv"
 echo "exit status \$?"
 stty -g > after.txt
 echo ALL-DONE
@@ -30,7 +30,7 @@ echo SIGNAL-DONE
 sleep 60
 SCRIPT
 
-clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ESCDELAY LC_ALL=C.UTF-8 TERM=xterm-256color"
+clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ESCDELAY LC_ALL=C.UTF-8 TERM=xterm-256color"
 tmux -L "$sock" -u -f /dev/null new-session -d -s main -x 100 -y 40 "$clean_env bash $dir/run.sh"
 target=main
 
@@ -128,6 +128,25 @@ screen | grep -qF "0100:   FF=01   FF=FF   FF=42" || fail "the edit line was not
 keys "D0,FFFFFF" Enter
 keys C-s
 expect "[STOPPED]"
+keys C-c
+expect "[CANCELLED]"
+
+# The monitor: a hit written into the lock file from outside shows at once
+# and is taken out of the file; a snap unit spinning costs little CPU.
+keys "C1234" Enter
+keys "M" Enter
+expect "1234 -"
+echo C > "$dir/locks"
+expect "1234 1234 -"
+[ "$(cat "$dir/locks")" = "" ] || fail "the hit was not taken out of the lock file"
+keys Escape
+keys "AS M" Enter
+expect "SNAP"
+zv_pid=$(pgrep -f -n "^$zv\$")
+cpu_before=$(awk '{print $14 + $15}' "/proc/$zv_pid/stat")
+sleep 2
+cpu_after=$(awk '{print $14 + $15}' "/proc/$zv_pid/stat"); echo "monitor cpu: $cpu_before -> $cpu_after" >&2
+[ -n "$zv_pid" ] && [ -n "$cpu_after" ] && [ $((cpu_after - cpu_before)) -lt 40 ] || fail "the monitor used $((cpu_after - cpu_before)) ticks of CPU in 2 s"
 keys C-c
 expect "[CANCELLED]"
 keys "T-" Enter
