@@ -78,6 +78,28 @@ TEST(Reset, LevelsAndWaitsInOrder) {
     }
 }
 
+// Only C reaches the unit, at once, and only with an address it accepts.
+TEST(Compare, SendsTheAddressAtOnce) {
+    TracedSession t;
+    auto raw = [&t] {
+        std::fflush(t.file);
+        std::string lines(t.text + t.mark, t.size - t.mark);
+        t.mark = t.size;
+        return lines;
+    };
+    EXPECT_EQ(t.s.run(cmd_compare, "2000", "V", t.unit), 2);
+    EXPECT_EQ(t.s.run(cmd_activate, "T", "k", t.unit), 0);
+    EXPECT_EQ(t.s.run(cmd_features_off, "", "", nullptr), 0);
+    EXPECT_EQ(raw(), "");
+    EXPECT_EQ(t.s.run(cmd_compare, "1A23", "V", t.unit), 0);
+    const std::string sent = raw();
+    t.s.driver.load_compare_address(t.s.states[0].Handle, 0x1A23);
+    EXPECT_EQ(sent, raw());
+    EXPECT_NE(sent.find("P1 U0 DATA 23\n"), std::string::npos) << sent;
+    EXPECT_EQ(t.unit->compare_address, 0x1A23);
+    EXPECT_EQ(t.unit->feature, records::kCompare);
+}
+
 // Each round of the monitor is paced, however fast the unit answers: one
 // pace a round that goes on.
 TEST(Monitor, PacesEveryRound) {
