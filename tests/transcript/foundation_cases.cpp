@@ -15,11 +15,9 @@ std::string values(int n) {
 
 const Case kCases[] = {
     // Commands still to come say so and fail, dropping the rest of the line.
-    {"UnbuiltCommandsSaySo", "H\nM =1\nZ\n!ls\nQN\n",
-     banner_then("P1U0>H\nCOMMAND ERROR NEAR \"H\"\nCOMMAND NOT AVAILABLE YET\a\n"
-                 "P1U0>M =1\nCOMMAND ERROR NEAR \"M\"\nCOMMAND NOT AVAILABLE YET\a\n"
+    {"UnbuiltCommandsSaySo", "M =1\nZ\nQN\n",
+     banner_then("P1U0>M =1\nCOMMAND ERROR NEAR \"M\"\nCOMMAND NOT AVAILABLE YET\a\n"
                  "P1U0>Z\nCOMMAND ERROR NEAR \"Z\"\nCOMMAND NOT AVAILABLE YET\a\n"
-                 "P1U0>!ls\nCOMMAND ERROR NEAR \"!ls\"\nCOMMAND NOT AVAILABLE YET\a\n"
                  "P1U0>QN\n")},
     {"UnbuiltTypedCommandsSaySo", "T64\nC1,\nQN\n",
      banner_then("P1U0>T64\nChecking P1U0 as 2764\n"
