@@ -44,10 +44,8 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
     if (text == nullptr || text->kind == interp::kAbsent) {
         const char* shell = platform::get_env("SHELL");
         if (shell == nullptr || *shell == 0) shell = "/bin/sh";
-        console::console_suspend(con, nullptr, "Type 'exit' to resume ZV");
-        // A shell's prompt starts where the cursor is.
-        console::console_new_line(con);
-        con.terminal.flush();
+        // Ended, since a shell's prompt starts where the cursor is.
+        console::console_suspend(con, nullptr, "Type 'exit' to resume ZV\n");
         platform::ChildEnd end = platform::run_program(shell, {shell});
         if (end.how == platform::ChildEnd::How::not_started) return failed(ctx, end);
         console::console_resume(con, true);
