@@ -37,6 +37,8 @@ void console_suspend(Console& con, const char* first, const char* second) {
     console_write(con, first);
     console_write(con, second);
     con.terminal.flush();
+    // The child reads on from the same input.
+    con.terminal.hand_over_input();
 }
 
 void console_resume(Console& con, bool) {

@@ -51,8 +51,4 @@ struct CommandContext {
 
 using CommandHandler = CommandResult (*)(CommandContext& ctx);
 
-// For a command whose work is still to come: says so at its letter and
-// fails.
-CommandResult not_available(CommandContext& ctx);
-
 }  // namespace zv::interp

@@ -9,6 +9,7 @@
 #include "units/selection.h"
 #include "util/function_key_command.h"
 #include "util/help_command.h"
+#include "util/shell_command.h"
 
 namespace zv::app {
 

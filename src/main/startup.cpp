@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "units/config.h"
 #include "units/config_file.h"
+#include "util/help_command.h"
 
 namespace zv::app {
 
@@ -39,6 +40,7 @@ int run(Session& session, int argc, char** argv, const std::vector<std::string>&
     console::console_setup(con);
     console::console_print(con, "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
     for (const std::string& w : warnings) console::console_print(con, "%s\n", w.c_str());
+    util::remember_program_path(session.remembered, argc > 0 ? argv[0] : nullptr);
 
     const char* zarvo = platform::get_env("ZARVO");
     if (!zarvo) zarvo = "";

@@ -14,9 +14,9 @@
 
 namespace zv::platform {
 
-namespace {
-
 std::string error_text(int error) { return std::strerror(error); }
+
+namespace {
 
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -150,16 +150,33 @@ void InputFile::close() {
 int TextReader::raw() {
     if (pos_ == count_) {
         if (ended_) return kEnd;
+        base_ += count_;
+        pos_ = count_ = 0;
         long n = file_.read(buffer_, sizeof buffer_);
         if (n < 0) return kError;
         if (n == 0) {
             ended_ = true;
             return kEnd;
         }
-        pos_ = 0;
         count_ = static_cast<std::size_t>(n);
     }
     return buffer_[pos_++];
+}
+
+uint64_t TextReader::position() const { return base_ + pos_ - (holding_ ? 1 : 0); }
+
+bool TextReader::seek(uint64_t offset) {
+    if (!file_.seek(offset)) return false;
+    base_ = offset;
+    pos_ = count_ = 0;
+    ended_ = holding_ = false;
+    return true;
+}
+
+bool TextFile::open(const char* path, std::string& error) {
+    if (!file_.open(path, error)) return false;
+    reader_.seek(0);
+    return true;
 }
 
 int TextReader::get() {
@@ -236,6 +253,21 @@ bool is_directory(const char* path) {
 bool path_exists(const char* path) {
     struct stat info {};
     return lstat(path, &info) == 0;
+}
+
+std::string search_path(const char* name) {
+    std::string found = name;
+    if (access(found.c_str(), F_OK) == 0) return found;
+    const char* path = std::getenv("PATH");
+    if (!path) return "";
+    for (const char* p = path;; ++p) {
+        const char* end = std::strchr(p, ':');
+        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
+        found = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(found.c_str(), F_OK) == 0) return found;
+        if (!end) return "";
+        p = end;
+    }
 }
 
 std::string replace_temporary_prefix(const std::string& path) { return path + ".zvsave-"; }

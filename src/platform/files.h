@@ -49,17 +49,36 @@ public:
     // The next byte, kEnd at the end of the text, kError when reading failed
     // (the file's error() says why).
     int get();
+    // The file offset of the next byte get() takes, to come back to with
+    // seek(). The reader starts at offset 0.
+    uint64_t position() const;
+    bool seek(uint64_t offset);
 
 private:
     int raw();
 
     InputFile& file_;
     unsigned char buffer_[4096];
+    uint64_t base_ = 0;  // the file offset of buffer_[0]
     std::size_t pos_ = 0;
     std::size_t count_ = 0;
     bool ended_ = false;
     bool holding_ = false;  // a byte was read ahead after a CR
     int held_ = 0;
+};
+
+// A DOS text file kept open for reading, whose places can be noted and gone
+// back to.
+class TextFile {
+public:
+    bool open(const char* path, std::string& error);
+    int get() { return reader_.get(); }
+    uint64_t position() const { return reader_.position(); }
+    bool seek(uint64_t offset) { return reader_.seek(offset); }
+
+private:
+    InputFile file_;
+    TextReader reader_{file_};
 };
 
 // A file created (or truncated) for writing, mode 0666 less the umask.
@@ -85,6 +104,14 @@ private:
 };
 
 bool is_directory(const char* path);
+
+// The system's text for an error number.
+std::string error_text(int error);
+
+// The first place that holds a file called `name`: the current directory,
+// then the directories of PATH in their order (an empty entry is the current
+// directory). Empty when there is none.
+std::string search_path(const char* name);
 
 // Whether anything is there under that name: a file, a directory, or a
 // symbolic link even when what it points to is gone.

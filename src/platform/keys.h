@@ -79,6 +79,15 @@ public:
     // Off for scripts, which have no timing: there ESC a is Escape, then a.
     void set_alt_prefix(bool on) { alt_prefix_ = on; }
 
+    // The last key ended in a CR, so an LF that comes next is part of it.
+    bool lf_belongs_to_last_key() const { return after_cr_; }
+    // The next byte starts afresh, whatever came before (someone else has
+    // read on from here).
+    void start_afresh() {
+        after_cr_ = false;
+        skipping_ = false;
+    }
+
 private:
     Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow,
                          std::size_t limit);

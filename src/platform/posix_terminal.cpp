@@ -3,9 +3,11 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +159,9 @@ long long now_ms() { return monotonic_ns() / 1'000'000; }
 constexpr long long kLiveFlushNs = 20'000'000;
 constexpr long long kIdlePollNs = 1'000'000;
 
+// As much of a pipe as is copied out at once: a default pipe's capacity.
+constexpr std::size_t kPipeCopy = 1 << 16;
+
 }  // namespace
 
 PosixTerminal::PosixTerminal(int input_fd, int output_fd)
@@ -169,9 +174,18 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
       controls_(terminal_controls(term_for(output_fd))),
       decoder_(term_for(input_fd)) {
     decoder_.set_alt_prefix(input_tty_);
+    struct stat info {};
+    if (!input_tty_ && fstat(input_fd, &info) == 0) {
+        if (S_ISREG(info.st_mode)) source_ = Source::file;
+        else if (S_ISFIFO(info.st_mode)) source_ = Source::pipe;
+    }
 }
 
-PosixTerminal::~PosixTerminal() { flush(); }
+PosixTerminal::~PosixTerminal() {
+    flush();
+    for (int fd : copy_)
+        if (fd >= 0) close(fd);
+}
 
 void PosixTerminal::put(const char* bytes, std::size_t count) {
     if (output_tty_) {
@@ -268,25 +282,8 @@ void PosixTerminal::check_width() {
 bool PosixTerminal::fill(int timeout_ms) {
     if (eof_) return false;
     if (timeout_ms == 0 && monotonic_ns() - idle_since_ns_ < kIdlePollNs) return false;
-    pollfd pfd{in_, POLLIN, 0};
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
-    for (;;) {
-        int wait = timeout_ms;
-        if (timeout_ms > 0) {
-            long long left = deadline - now_ms();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
-        int r = poll(&pfd, 1, wait);
-        if (r < 0 && errno == EINTR) {
-            if (state.resized) check_width();
-            continue;
-        }
-        if (r <= 0) {
-            if (timeout_ms == 0) idle_since_ns_ = monotonic_ns();
-            return false;
-        }
-        break;
-    }
+    if (source_ == Source::pipe) return fill_from_pipe(timeout_ms);
+    if (!wait_readable(timeout_ms)) return false;
     if (in_pos_ > 0 && in_pos_ == in_buf_.size()) {
         in_buf_.clear();
         in_pos_ = 0;
@@ -306,6 +303,103 @@ bool PosixTerminal::fill(int timeout_ms) {
     }
 }
 
+bool PosixTerminal::wait_readable(int timeout_ms) {
+    pollfd pfd{in_, POLLIN, 0};
+    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    for (;;) {
+        int wait = timeout_ms;
+        if (timeout_ms > 0) {
+            long long left = deadline - now_ms();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        int r = poll(&pfd, 1, wait);
+        if (r < 0 && errno == EINTR) {
+            if (state.resized) check_width();
+            continue;
+        }
+        if (r <= 0) {
+            if (timeout_ms == 0) idle_since_ns_ = monotonic_ns();
+            return false;
+        }
+        return true;
+    }
+}
+
+bool PosixTerminal::fill_from_pipe(int timeout_ms) {
+    if (copy_[0] < 0 && pipe2(copy_, O_CLOEXEC) != 0) {
+        source_ = Source::other;
+        return fill(timeout_ms);
+    }
+    // What has been decoded leaves the pipe for good.
+    drop_from_pipe(in_pos_);
+    in_buf_.erase(in_buf_.begin(), in_buf_.begin() + static_cast<std::ptrdiff_t>(in_pos_));
+    in_pos_ = 0;
+    // Left over, and still in the pipe: the start of a key sequence whose
+    // rest has not come yet.
+    const std::size_t pending = in_buf_.size();
+    if (!wait_for_pipe(pending, timeout_ms)) return false;
+    ssize_t n;
+    do n = tee(in_, copy_[1], kPipeCopy, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return false;
+    if (n < 0) {
+        // A pipe tee(2) does not take: read it as any other input, after
+        // what is already in hand.
+        source_ = Source::other;
+        drop_from_pipe(pending);
+        return fill(timeout_ms);
+    }
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    // The copy starts with the pending bytes again.
+    std::vector<uint8_t> copied(static_cast<std::size_t>(n));
+    std::size_t got = 0;
+    while (got < copied.size()) {
+        ssize_t r = read(copy_[0], copied.data() + got, copied.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    if (got <= pending) return false;
+    copied.resize(got);
+    in_buf_.swap(copied);
+    return true;
+}
+
+bool PosixTerminal::wait_for_pipe(std::size_t pending, int timeout_ms) {
+    if (pending == 0) return wait_readable(timeout_ms);
+    // The pipe is readable already, so poll() cannot tell when more comes:
+    // its byte count is looked at every millisecond instead. Only a key
+    // sequence cut by the writer waits here.
+    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    for (;;) {
+        pollfd pfd{in_, POLLIN, 0};
+        bool writers_gone = poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0;
+        int available = 0;
+        if (ioctl(in_, FIONREAD, &available) != 0) return true;
+        if (available > static_cast<int>(pending)) return true;
+        if (writers_gone) {
+            eof_ = true;
+            return false;
+        }
+        if (timeout_ms == 0 || (timeout_ms > 0 && now_ms() >= deadline)) return false;
+        if (state.resized) check_width();
+        poll(nullptr, 0, 1);
+    }
+}
+
+void PosixTerminal::drop_from_pipe(std::size_t n) {
+    uint8_t scratch[16384];
+    while (n > 0) {
+        ssize_t r = read(in_, scratch, std::min(n, sizeof scratch));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return;
+        n -= static_cast<std::size_t>(r);
+    }
+}
+
 uint16_t PosixTerminal::next_key(bool wait) {
     for (;;) {
         if (in_pos_ == in_buf_.size()) {
@@ -322,7 +416,10 @@ uint16_t PosixTerminal::next_key(bool wait) {
         }
         if (r.used == 0) r.used = 1;  // never stall on a byte
         in_pos_ += r.used;
-        if (r.status == KeyDecoder::Status::key) return r.word;
+        if (r.status == KeyDecoder::Status::key) {
+            last_key_at_ = in_pos_ - r.used;
+            return r.word;
+        }
     }
 }
 
@@ -349,7 +446,10 @@ uint16_t PosixTerminal::poll_key() { return take_key(false); }
 uint16_t PosixTerminal::peek_key() {
     if (state.resized) check_width();
     flush_before_key(false);
-    if (!peeked_) peeked_ = next_key(false);
+    if (!peeked_) {
+        peeked_ = next_key(false);
+        peeked_at_ = last_key_at_;
+    }
     return peeked_;
 }
 
@@ -360,6 +460,30 @@ void PosixTerminal::discard_keys() {
 }
 
 bool PosixTerminal::input_ended() const { return eof_ && in_pos_ == in_buf_.size() && !peeked_; }
+
+void PosixTerminal::hand_over_input() {
+    std::size_t start = peeked_ ? peeked_at_ : in_pos_;
+    // The LF of a CR LF line end went with its CR.
+    if (!peeked_ && decoder_.lf_belongs_to_last_key() && start < in_buf_.size() && in_buf_[start] == '\n') ++start;
+    switch (source_) {
+        case Source::file: {
+            off_t back = static_cast<off_t>(in_buf_.size() - start);
+            // Should the file not wind back, the program keeps the bytes.
+            if (back > 0 && lseek(in_, -back, SEEK_CUR) < 0) return;
+            break;
+        }
+        case Source::pipe:
+            drop_from_pipe(start);
+            break;
+        case Source::other:
+            return;  // keys typed ahead on a terminal stay the program's
+    }
+    in_buf_.clear();
+    in_pos_ = 0;
+    peeked_ = 0;
+    eof_ = false;
+    decoder_.start_afresh();
+}
 
 void PosixTerminal::setup() {
     // Ctrl-C is a key of the program, never the end of it.
@@ -373,7 +497,10 @@ void PosixTerminal::setup() {
     shape_ = -1;
     if (raw_ || (!input_tty_ && !output_tty_)) return;
     if (input_tty_) {
-        if (tcgetattr(in_, &saved_) != 0) return;
+        // Taken again after a child program, the terminal gets the modes it
+        // had at start back at exit, whatever the child left.
+        if (!saved_known_ && tcgetattr(in_, &saved_) != 0) return;
+        saved_known_ = true;
         termios raw = saved_;
         // Keys as they are typed: no echo, no line discipline, no signals
         // from Ctrl-C, Ctrl-Z or Ctrl-\, no XON/XOFF so Ctrl-S reaches the

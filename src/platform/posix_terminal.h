@@ -30,6 +30,7 @@ public:
     bool keys_scripted() const override { return !input_tty_; }
     void setup() override;
     void restore() override;
+    void hand_over_input() override;
 
     bool output_is_terminal() const { return output_tty_; }
 
@@ -40,6 +41,17 @@ private:
     // Reads what is there, waiting up to timeout_ms (-1: until something
     // comes). False when nothing came.
     bool fill(int timeout_ms);
+    // fill() for a pipe, which cannot be wound back: its bytes are copied
+    // out with tee(2) and taken out of the pipe only once they have been
+    // decoded as keys.
+    bool fill_from_pipe(int timeout_ms);
+    // Waits until the pipe holds more than `pending` bytes, or its writers
+    // have gone.
+    bool wait_for_pipe(std::size_t pending, int timeout_ms);
+    // Takes the first n bytes, already copied into in_buf_, out of the pipe.
+    void drop_from_pipe(std::size_t n);
+    // Waits up to timeout_ms for input to read.
+    bool wait_readable(int timeout_ms);
     // Decodes the next key from the bytes read so far, reading more as
     // needed; with `wait` false it only reads what is already there.
     uint16_t next_key(bool wait);
@@ -63,12 +75,21 @@ private:
     int escape_wait_;
     bool raw_ = false;
     bool eof_ = false;
+    bool saved_known_ = false;  // the modes found at the first setup are kept
     termios saved_{};
     TerminalControls controls_;
     std::string out_buf_;
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;
+    std::size_t peeked_at_ = 0;   // where the peeked key's bytes start in in_buf_
+    std::size_t last_key_at_ = 0;
+    // What standard input is decides how unread bytes go back to it.
+    enum class Source { other, file, pipe };
+    Source source_ = Source::other;
+    // The pipe tee(2) copies a piped input into. A piped input still holds
+    // every byte of in_buf_ until the next fill.
+    int copy_[2] = {-1, -1};
     long long last_flush_ns_ = 0;
     long long idle_since_ns_ = -(1LL << 62);  // the last poll that found no input
     int shape_ = -1;

@@ -44,6 +44,10 @@ public:
     // back as found (exit, before a child program).
     virtual void setup() = 0;
     virtual void restore() = 0;
+    // Before a child program that reads the same input: every byte not yet
+    // taken as a key goes back to the input, so the child reads it next and
+    // the program afterwards reads on from where the child stopped.
+    virtual void hand_over_input() {}
 };
 
 }  // namespace zv::platform

@@ -2,7 +2,14 @@
 // whole program rather than per unit.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zv::platform {
+class TextFile;
+}
 
 namespace zv::records {
 
@@ -15,8 +22,28 @@ struct EditChain {
     uint16_t chain_number = 0xFFFE;
 };
 
+constexpr std::size_t kHelpTopicName = 4;
+constexpr int kHelpTopics = 30;
+
+// A topic of the help file seen once: its name and where its text starts.
+struct HelpTopic {
+    char name[kHelpTopicName + 1] = {};
+    uint64_t position = 0;
+};
+
+struct HelpState {
+    std::string program_path;  // as the program was started, beside which the help file is looked for
+    // The help file once found: it stays open for the run. Shared only so
+    // that this header needs no file type (the deleter comes with it).
+    std::shared_ptr<platform::TextFile> file;
+    std::array<HelpTopic, kHelpTopics> topics{};
+    int topic_count = 0;
+};
+
 struct CommandState {
     EditChain edit;
+    HelpState help;
+    bool shell_prompt_set = false;  // the child shells' prompt marker, added once a run
 };
 
 }  // namespace zv::records

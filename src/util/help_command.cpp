@@ -1,9 +1,176 @@
 #include "util/help_command.h"
 
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "platform/files.h"
+
 namespace zv::util {
 
-interp::CommandResult cmd_help(interp::CommandContext& ctx) { return interp::not_available(ctx); }
+namespace {
 
-interp::CommandResult cmd_shell(interp::CommandContext& ctx) { return interp::not_available(ctx); }
+using interp::CommandResult;
+using records::HelpState;
+
+constexpr char kHelpFile[] = "ZARVO.HLP";
+// Lines are read in pieces of at most this many characters, the line end
+// included; each piece counts as a line of its own.
+constexpr std::size_t kPieceLimit = 80;
+
+struct Piece {
+    char text[kPieceLimit + 1];
+    std::size_t length;
+    bool has_line_end;
+
+    bool is_control() const { return text[0] == '#'; }
+    // The name after "#", without the line end.
+    std::size_t name_length() const { return length - 1 - (has_line_end ? 1 : 0); }
+    const char* name() const { return text + 1; }
+};
+
+// False at the end of the file (or when it cannot be read on).
+bool read_piece(platform::TextFile& file, Piece& piece) {
+    piece.length = 0;
+    piece.has_line_end = false;
+    while (piece.length < kPieceLimit) {
+        int c = file.get();
+        if (c < 0) break;
+        piece.text[piece.length++] = static_cast<char>(c);
+        if (c == '\n') {
+            piece.has_line_end = true;
+            break;
+        }
+    }
+    piece.text[piece.length] = 0;
+    return piece.length > 0;
+}
+
+int find_in_table(const HelpState& help, const char* name, std::size_t length) {
+    for (int i = 0; i < help.topic_count; ++i) {
+        const char* known = help.topics[static_cast<std::size_t>(i)].name;
+        if (std::strlen(known) == length && strncasecmp(known, name, length) == 0) return i;
+    }
+    return -1;
+}
+
+// A topic passed on the way is noted while the table has room. A name seen
+// before keeps its first place: only that one can be found by name.
+void note_topic(HelpState& help, const char* name, std::size_t length, uint64_t position) {
+    if (help.topic_count >= records::kHelpTopics || find_in_table(help, name, length) >= 0) return;
+    records::HelpTopic& topic = help.topics[static_cast<std::size_t>(help.topic_count++)];
+    std::memcpy(topic.name, name, length);
+    topic.name[length] = 0;
+    topic.position = position;
+}
+
+bool open_help_file(HelpState& help, std::string& error) {
+    auto file = std::make_shared<platform::TextFile>();
+    error = platform::error_text(ENOENT);
+    std::size_t slash = help.program_path.rfind('/');
+    if (slash != std::string::npos) {
+        std::string beside = help.program_path.substr(0, slash + 1) + kHelpFile;
+        if (file->open(beside.c_str(), error)) {
+            help.file = file;
+            return true;
+        }
+    }
+    std::string found = platform::search_path(kHelpFile);
+    if (found.empty() || !file->open(found.c_str(), error)) return false;
+    help.file = file;
+    return true;
+}
+
+// Leaves the file at the start of the topic's text.
+bool find_topic(HelpState& help, const char* name) {
+    platform::TextFile& file = *help.file;
+    const std::size_t length = std::strlen(name);
+    int known = find_in_table(help, name, length);
+    if (known >= 0) return file.seek(help.topics[static_cast<std::size_t>(known)].position);
+    // Every topic before the last one noted is in the table already.
+    if (!file.seek(help.topic_count > 0 ? help.topics[static_cast<std::size_t>(help.topic_count - 1)].position : 0))
+        return false;
+    Piece piece;
+    while (read_piece(file, piece)) {
+        if (!piece.is_control()) continue;
+        std::size_t n = piece.name_length();
+        if (n == 0 || n > records::kHelpTopicName) continue;
+        note_topic(help, piece.name(), n, file.position());
+        if (n == length && strncasecmp(piece.name(), name, n) == 0) return true;
+    }
+    return false;
+}
+
+// At a page break: false when the operator stops the topic.
+bool more(console::Console& con) {
+    for (;;) {
+        console::console_print(con, "-- MORE -- (Press SPACE or ESC)");
+        int code = console::wait_key(con) & 0xFF;
+        console::console_print(con, "\r%79s\r", "");
+        if (code == 0x1B) return false;
+        if (code == 3) {
+            console::console_print(con, "[CANCELLED]\n");
+            return false;
+        }
+        if (code == ' ') return true;
+    }
+}
+
+void show_topic(console::Console& con, HelpState& help) {
+    platform::TextFile& file = *help.file;
+    Piece piece;
+    bool line_open = false;
+    while (read_piece(file, piece)) {
+        if (!piece.is_control()) {
+            console::console_write(con, piece.text);
+            line_open = !piece.has_line_end;
+            continue;
+        }
+        std::size_t n = piece.name_length();
+        if (n == 0) {
+            if (!more(con)) return;
+            continue;
+        }
+        // The next topic's header ends this one.
+        if (n <= records::kHelpTopicName) note_topic(help, piece.name(), n, file.position());
+        return;
+    }
+    // A last line without its line end must not run into the prompt.
+    if (line_open) console::console_new_line(con);
+}
+
+}  // namespace
+
+void remember_program_path(records::CommandState& state, const char* path) {
+    state.help.program_path = path ? path : "";
+}
+
+CommandResult cmd_help(interp::CommandContext& ctx) {
+    HelpState& help = ctx.remembered.help;
+    const interp::ParsedArg* topic = ctx.arg(0);
+    // H alone is the topic "elp", so that H and HELP show the same.
+    const bool given = topic != nullptr && topic->kind != interp::kAbsent;
+    const char* name = given ? topic->text : "elp";
+    if (!help.file) {
+        std::string error;
+        if (!open_help_file(help, error)) {
+            interp::command_error(ctx.interp, nullptr, "CANNOT OPEN HELP FILE \"%s\" (%s)\a\n", kHelpFile,
+                                  error.c_str());
+            return CommandResult::kFailed;
+        }
+    }
+    if (!find_topic(help, name)) {
+        interp::command_error(ctx.interp, given ? topic->text : "", "SORRY, NO HELP IS AVAILABLE ON THAT SUBJECT\a\n");
+        return CommandResult::kFailed;
+    }
+    show_topic(ctx.console, help);
+    return CommandResult::kDone;
+}
 
 }  // namespace zv::util

@@ -1,11 +1,14 @@
-// H, the help viewer, and !, the command shell.
+// H, the help viewer: topics of the help file ZARVO.HLP, page by page.
 #pragma once
 
 #include "interp/command.h"
 
 namespace zv::util {
 
+// Start-up hands over the path the program was started by (argv[0]): the
+// help file is looked for beside it first.
+void remember_program_path(records::CommandState& state, const char* path);
+
 interp::CommandResult cmd_help(interp::CommandContext& ctx);
-interp::CommandResult cmd_shell(interp::CommandContext& ctx);
 
 }  // namespace zv::util

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace zv::platform {
 namespace {
@@ -57,6 +58,36 @@ TEST_F(Files, TextIsReadAsDosTextMode) {
     // A CR LF split by the reader's buffer is still one line end.
     std::string big(4095, 'a');
     EXPECT_EQ(text_of(big + "\r\nb"), big + "\nb$");
+}
+
+// A place noted before any byte gives, when gone back to, the same text
+// from there on: across the reader's buffer, inside a CR LF pair, after a
+// lone CR and at the Ctrl-Z end.
+TEST_F(Files, TextFilePlacesCanBeGoneBackTo) {
+    const std::string bytes = std::string(4094, 'a') + "\r\r\nb\rc\r\nd\x1a" "ignored";
+    TextFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(make("t", bytes).c_str(), error)) << error;
+    std::vector<uint64_t> places;
+    std::string text;
+    for (;;) {
+        places.push_back(file.position());
+        int c = file.get();
+        if (c < 0) break;
+        text += static_cast<char>(c);
+    }
+    EXPECT_EQ(text, std::string(4094, 'a') + "\r\nb\rc\nd");
+    EXPECT_EQ(places[4096], 4097u);  // the LF of the CR LF pair counts with its CR
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 10 && i < 4090) continue;
+        ASSERT_TRUE(file.seek(places[i]));
+        std::string again;
+        for (int c; (c = file.get()) >= 0;) again += static_cast<char>(c);
+        EXPECT_EQ(again, text.substr(i)) << "from byte " << i;
+    }
+    // Opened again, the file is read from its start.
+    ASSERT_TRUE(file.open(make("u", "xy").c_str(), error)) << error;
+    EXPECT_EQ(file.get(), 'x');
 }
 
 TEST_F(Files, OpenAndReadErrorsComeAsTheSystemWordsThem) {

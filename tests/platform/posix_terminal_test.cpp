@@ -269,8 +269,26 @@ Words read_all_keys(PosixTerminal& t) {
     return words;
 }
 
+// Writes `input` to fd in pieces of `step` bytes from a child process,
+// pausing between them so that they arrive apart, and closes it.
+pid_t write_in_pieces(int fd, const std::string& input, std::size_t step) {
+    pid_t writer = fork();
+    if (writer == 0) {
+        for (std::size_t at = 0; at < input.size(); at += step) {
+            std::string piece = input.substr(at, step);
+            if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) _exit(1);
+            usleep(200);
+        }
+        _exit(0);
+    }
+    close(fd);
+    return writer;
+}
+
 // Scripted keys: the same bytes give the same keys whether they come whole
-// or in reads of any length. A datagram socket makes every write one read.
+// or in reads of any length. A datagram socket makes every write one read;
+// a pipe is only copied from until its bytes are taken as keys, and a
+// sequence cut between writes waits for its rest.
 TEST(PosixTerminalKeys, PipedScriptInPiecesGivesTheSameKeys) {
     std::string params;
     for (int i = 0; i < 20; ++i) params += "1;";
@@ -278,22 +296,101 @@ TEST(PosixTerminalKeys, PipedScriptInPiecesGivesTheSameKeys) {
                               "~y\x1b[21;3~\x1b[1\r\x1bOPz";
     const Words expected = {0x1E61, 0x3062, key::kUp, key::kEscape, 0x2D78, key::kEscape, key::kF1, key::kEnter,
                             0x2D78, 0x1579, 0x7100, key::kEnter, key::kF1, 0x2C7A};
-    for (std::size_t step = input.size(); step >= 1; --step) {
-        int fds[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-        for (std::size_t at = 0; at < input.size(); at += step) {
-            std::string piece = input.substr(at, step);
-            ASSERT_EQ(write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    for (bool pipe_input : {false, true}) {
+        for (std::size_t step = input.size(); step >= 1; --step) {
+            int fds[2];
+            pid_t writer = -1;
+            if (pipe_input) {
+                ASSERT_EQ(pipe(fds), 0);
+                writer = write_in_pieces(fds[1], input, step);
+            } else {
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+                for (std::size_t at = 0; at < input.size(); at += step) {
+                    std::string piece = input.substr(at, step);
+                    ASSERT_EQ(write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+                }
+                close(fds[1]);
+            }
+            int null = open("/dev/null", O_WRONLY);
+            {
+                PosixTerminal t(fds[0], null);
+                EXPECT_EQ(read_all_keys(t), expected) << (pipe_input ? "pipe" : "socket") << ", pieces of " << step;
+            }
+            close(null);
+            close(fds[0]);
+            if (writer > 0) waitpid(writer, nullptr, 0);
         }
-        close(fds[1]);
-        int null = open("/dev/null", O_WRONLY);
-        {
-            PosixTerminal t(fds[0], null);
-            EXPECT_EQ(read_all_keys(t), expected) << "pieces of " << step;
-        }
-        close(null);
-        close(fds[0]);
     }
+}
+
+// Before a child program runs, every byte not yet taken as a key goes back
+// to the input, a file's and a pipe's alike; after the child the program
+// reads on from where the child stopped.
+TEST(PosixTerminalKeys, UnreadInputIsHandedToAChild) {
+    const struct {
+        const char* what;
+        std::string input;
+        int taken;  // keys the program takes first
+        bool peek;  // and looks at the next one
+        std::string left;
+    } cases[] = {
+        {"after keys", "ab\x1b[Acd", 2, false, "\x1b[Acd"},
+        {"after a sequence", "\x1b[Acd", 1, false, "cd"},
+        {"a key looked at", "ab\x1b[Acd", 2, true, "\x1b[Acd"},
+        {"the LF of a CR LF", "x\r\nyz", 2, false, "yz"},
+        {"an LF on its own", "x\n\nyz", 2, false, "\nyz"},
+        {"all taken", "x\r\n", 2, false, ""},
+    };
+    char path[] = "/tmp/zv-handover-XXXXXX";
+    int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    close(file);
+    for (const auto& c : cases) {
+        for (bool pipe_input : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (pipe_input ? ", pipe" : ", file"));
+            // A long script, so that the program has read far ahead.
+            const std::string rest = std::string(100000, '=') + "Q";
+            int fd = -1;
+            pid_t writer = -1;
+            if (pipe_input) {
+                int fds[2];
+                ASSERT_EQ(pipe(fds), 0);
+                writer = write_in_pieces(fds[1], c.input + rest, 1 << 20);
+                fd = fds[0];
+            } else {
+                int out = open(path, O_WRONLY | O_TRUNC);
+                ASSERT_EQ(write(out, (c.input + rest).data(), c.input.size() + rest.size()),
+                          static_cast<ssize_t>(c.input.size() + rest.size()));
+                close(out);
+                fd = open(path, O_RDONLY);
+            }
+            int null = open("/dev/null", O_WRONLY);
+            {
+                PosixTerminal t(fd, null);
+                for (int i = 0; i < c.taken; ++i) t.wait_key();
+                if (c.peek) {
+                    EXPECT_NE(t.peek_key(), 0);
+                }
+                t.hand_over_input();
+                // The child reads what is left, all but the last byte.
+                std::string child(c.left.size() + rest.size() - 1, 0);
+                std::size_t got = 0;
+                while (got < child.size()) {
+                    ssize_t n = read(fd, child.data() + got, child.size() - got);
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+                EXPECT_EQ(child, c.left + rest.substr(0, rest.size() - 1));
+                EXPECT_EQ(t.wait_key() & 0xFF, 'Q');
+                EXPECT_EQ(t.wait_key(), key::kCtrlC);
+                EXPECT_TRUE(t.input_ended());
+            }
+            close(null);
+            close(fd);
+            if (writer > 0) waitpid(writer, nullptr, 0);
+        }
+    }
+    unlink(path);
 }
 
 // A keyboard: bytes that come within the Escape wait (ESCDELAY, 50 ms when

@@ -30,7 +30,7 @@ echo SIGNAL-DONE
 sleep 60
 SCRIPT
 
-clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ESCDELAY LC_ALL=C.UTF-8 TERM=xterm-256color"
+clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ESCDELAY -u PS1 -u PROMPT SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
 tmux -L "$sock" -u -f /dev/null new-session -d -s main -x 100 -y 40 "$clean_env bash $dir/run.sh"
 target=main
 
@@ -151,6 +151,27 @@ keys C-c
 expect "[CANCELLED]"
 keys "T-" Enter
 
+# ! hands the terminal over in its own modes, to a command line and to a
+# shell, and takes it back raw: keys work as before afterwards. Ctrl-C
+# stops the command, not the program.
+tty=$(tmux -L "$sock" display -p -t main '#{pane_tty}')
+keys "!echo some thing" Enter
+expect "some thing"
+keys "!" Enter
+expect "Type 'exit' to resume ZV"
+expect '(zv) $'
+keys 'stty -a | grep -q -- -icanon && echo modes-raw || echo modes-cooked' Enter
+expect "modes-cooked"
+keys "exit" Enter
+keys "=2" Left "7" Enter
+expect "7 = 7  = #7"
+case "$(stty -a -F "$tty")" in *-icanon*) ;; *) fail "canonical mode after !" ;; esac
+keys "!sleep 30" Enter
+keys C-c
+expect "FAILURE EXECUTING DOS COMMAND (signal 2, Interrupt)"
+keys "=3" Left "8" Enter
+expect "8 = 8  = #8"
+
 # F10's built-in definition quits without saving.
 keys F10
 expect "ALL-DONE"
@@ -205,6 +226,22 @@ case "$modes" in *-icanon*) ;; *) fail "canonical mode after fg" ;; esac
 case "$modes" in *-echo\ *) ;; *) fail "echo on after fg" ;; esac
 keys Enter
 expect "12 = 12 = #18"
+# Ctrl-Z in a command run from ! stops the program with it; fg brings both
+# back.
+keys "!sleep 30; echo slept" Enter
+stops=$(screen | grep -c "Stopped")
+keys C-z
+for i in $(seq 1 50); do
+    [ "$(screen | grep -c "Stopped")" -gt "$stops" ] && break
+    sleep 0.1
+done
+[ "$(screen | grep -c "Stopped")" -gt "$stops" ] || fail "Ctrl-Z in a command run from ! did not stop the program"
+keys "fg" Enter
+sleep 0.3
+keys C-c
+expect "FAILURE EXECUTING DOS COMMAND (signal 2, Interrupt)"
+keys "=4" Left "9" Enter
+expect "9 = 9  = #9"
 keys F10
 expect_shell
 

@@ -14,11 +14,6 @@ std::string values(int n) {
 }
 
 const Case kCases[] = {
-    // Commands still to come say so and fail, dropping the rest of the line.
-    {"UnbuiltCommandsSaySo", "H\n!ls\nQN\n",
-     banner_then("P1U0>H\nCOMMAND ERROR NEAR \"H\"\nCOMMAND NOT AVAILABLE YET\a\n"
-                 "P1U0>!ls\nCOMMAND ERROR NEAR \"!ls\"\nCOMMAND NOT AVAILABLE YET\a\n"
-                 "P1U0>QN\n")},
     {"Calculator", "=10+#5,FF,-1\nQN\n",
      banner_then("P1U0>=10+#5,FF,-1\n"
                  "10+#5 = 15       = #21\n"

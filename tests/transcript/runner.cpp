@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,8 +26,29 @@ const char* const kBanner = "Zarvo Interactive Control Program, Version 2.9\nTyp
 namespace {
 
 void write_file(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+// Writes the keys into a pipe a piece at a time, with a pause between
+// pieces so that they arrive apart; returns the reading end.
+int keys_through_pipe(const std::string& keys, std::size_t piece) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t writer = fork();
+    if (writer < 0) return -1;
+    if (writer == 0) {
+        close(fds[0]);
+        for (std::size_t at = 0; at < keys.size(); at += piece) {
+            std::size_t n = std::min(piece, keys.size() - at);
+            if (write(fds[1], keys.data() + at, n) != static_cast<ssize_t>(n)) _exit(1);
+            usleep(300);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    return fds[0];
 }
 
 // Shows control bytes so a failing comparison can be read.
@@ -88,11 +110,19 @@ void run_case(const Case& c) {
     std::string screen_path = dir + "/.screen";
     write_file(keys_path, c.keys);
 
+    std::string program = ZV_BINARY;
+    if (c.argv0.find('/') != std::string::npos) {
+        std::filesystem::create_directories(std::filesystem::path(dir + "/" + c.argv0).parent_path());
+        std::filesystem::create_symlink(ZV_BINARY, dir + "/" + c.argv0);
+        program = c.argv0;
+    }
+    std::string argv0 = c.argv0.empty() ? program : c.argv0;
+
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open(keys_path.c_str(), O_RDONLY);
+        int in = c.pipe_piece > 0 ? keys_through_pipe(c.keys, c.pipe_piece) : open(keys_path.c_str(), O_RDONLY);
         int out = open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0) _exit(126);
         dup2(in, 0);
@@ -106,14 +136,14 @@ void run_case(const Case& c) {
         if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
         for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ZV_BINARY));
+        argv.push_back(const_cast<char*>(argv0.c_str()));
         for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         if (c.file_size_limit > 0) {
             rlimit limit{static_cast<rlim_t>(c.file_size_limit), static_cast<rlim_t>(c.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execv(ZV_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
 

@@ -29,6 +29,14 @@ struct Case {
     // The screen is compared as written, without turning "\n" into CR LF
     // (for text written before the console is set up).
     bool plain_lines = false;
+    // The program's argv[0]. With a "/" it is a path in the case's directory
+    // where a symbolic link to the built program is made and run; without
+    // one the program runs as a shell runs what it found along PATH. Empty:
+    // the built program's own path.
+    std::string argv0 = {};
+    // 0: the keys come from a file. n: through a pipe, n bytes a write, so
+    // that the program reads them in pieces.
+    std::size_t pipe_piece = 0;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }

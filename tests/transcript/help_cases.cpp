@@ -1,0 +1,119 @@
+// H: topics of a help file of the tests' own, where the program looks for it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "transcript/runner.h"
+
+namespace zv::transcript {
+namespace {
+
+std::string fixture() { return read_file(std::string(ZV_HELP_FIXTURES) + "/ZARVO.HLP"); }
+
+const std::string kMore = "-- MORE -- (Press SPACE or ESC)\r" + std::string(79, ' ') + "\r";
+const std::string kNoHelp = "SORRY, NO HELP IS AVAILABLE ON THAT SUBJECT\a\n";
+const std::string kLongLine =
+    "A line longer than a piece: 01234567890123456789012345678901234567890123456789012345678901234567890123456789"
+    " (end)\n";
+
+std::string cannot_open(const char* reason) {
+    return std::string("CANNOT OPEN HELP FILE \"ZARVO.HLP\" (") + reason + ")\a\n";
+}
+
+// A help file whose one topic says where it was found.
+std::string saying(const char* where) { return std::string("#elp\r\n") + where + "\r\n"; }
+
+// Topics T1 to T35, more than the table of 30 holds.
+std::string many_topics() {
+    std::string s;
+    for (int i = 1; i <= 35; ++i) s += "#T" + std::to_string(i) + "\r\ntopic " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+std::vector<Case> cases() {
+    return {
+        // Names are found whatever their case; a topic ends at the next
+        // header, even one too long to be a topic; a long line comes whole;
+        // the last topic ends with the file.
+        {.name = "TopicsByName",
+         .keys = "hd\nHD\nHP\nHL\nHLOAD1\nHQ\nQN\n",
+         .screen = banner_then("P1U0>hd\nD start,length,width\nP1U0>HD\nD start,length,width\n"
+                               "P1U0>HP\nP port\n" + kLongLine +
+                               "P1U0>HL\nL file: the last topic, ending with the file, without a line end\n"
+                               "P1U0>HLOAD1\nCOMMAND ERROR NEAR \"LOAD1\"\n" + kNoHelp +
+                               "P1U0>HQ\nCOMMAND ERROR NEAR \"Q\"\n" + kNoHelp + "P1U0>QN\n"),
+         .files = {{"bin/ZARVO.HLP", fixture()}},
+         .argv0 = "bin/zv"},
+        // H and HELP show the topic "elp". At a page break other keys ask
+        // again, Space goes on, Escape stops, Ctrl-C cancels, and so does
+        // the end of the script.
+        {.name = "PageBreaks",
+         .keys = "H\nx HELP\n\x1b" "H\n\x03" "H\n",
+         .screen = banner_then("P1U0>H\nOverview, first page.\n" + kMore + kMore + "Overview, second page.\n" +
+                               "P1U0>HELP\nOverview, first page.\n" + kMore +
+                               "P1U0>H\nOverview, first page.\n" + kMore + "[CANCELLED]\n" +
+                               "P1U0>H\nOverview, first page.\n" + kMore + "[CANCELLED]\n" + "P1U0>\n"),
+         .files = {{"bin/ZARVO.HLP", fixture()}},
+         .argv0 = "bin/zv"},
+        {.name = "BehindTheTopicTable",
+         .keys = "HT31\nHT35\nHT1\nHT36\nQN\n",
+         .screen = banner_then("P1U0>HT31\ntopic 31\nP1U0>HT35\ntopic 35\nP1U0>HT1\ntopic 1\n"
+                               "P1U0>HT36\nCOMMAND ERROR NEAR \"T36\"\n" + kNoHelp + "P1U0>QN\n"),
+         .files = {{"bin/ZARVO.HLP", many_topics()}},
+         .argv0 = "bin/zv"},
+        // Beside the program first, then the current directory, then PATH.
+        {.name = "BesideTheProgramFirst",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nbeside the program\nP1U0>QN\n"),
+         .env = {{"PATH", "docs:/usr/bin:/bin"}},
+         .files = {{"bin/ZARVO.HLP", saying("beside the program")},
+                   {"ZARVO.HLP", saying("current directory")},
+                   {"docs/ZARVO.HLP", saying("along PATH")}},
+         .argv0 = "bin/zv"},
+        {.name = "CurrentDirectoryNext",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\ncurrent directory\nP1U0>QN\n"),
+         .env = {{"PATH", "docs:/usr/bin:/bin"}},
+         .files = {{"ZARVO.HLP", saying("current directory")}, {"docs/ZARVO.HLP", saying("along PATH")}},
+         .argv0 = "bin/zv"},
+        {.name = "ThenAlongPath",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nalong PATH\nP1U0>QN\n"),
+         .env = {{"PATH", "/usr/bin:none::docs:/bin"}},
+         .files = {{"docs/ZARVO.HLP", saying("along PATH")}},
+         .argv0 = "bin/zv"},
+        // Started by a bare name, as found along PATH: no directory to look in.
+        {.name = "ProgramByBareName",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nalong PATH\nP1U0>QN\n"),
+         .env = {{"PATH", "docs:bin:/usr/bin:/bin"}},
+         .files = {{"bin/ZARVO.HLP", saying("beside the program")}, {"docs/ZARVO.HLP", saying("along PATH")}},
+         .argv0 = "zv"},
+        // Every H looks again, beside the program first.
+        {.name = "NoHelpFileAnywhere",
+         .keys = "H\nHD\n!mv stash/ZARVO.HLP bin/\nHD\nQN\n",
+         .screen = banner_then("P1U0>H\n" + cannot_open("No such file or directory") + "P1U0>HD\n" +
+                               cannot_open("No such file or directory") + "P1U0>!mv stash/ZARVO.HLP bin/\n\n" +
+                               "P1U0>HD\nD start,length,width\nP1U0>QN\n"),
+         .files = {{"stash/ZARVO.HLP", fixture()}},
+         .argv0 = "bin/zv"},
+        {.name = "HelpFileIsADirectory",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\n" + cannot_open("Is a directory") + "P1U0>QN\n"),
+         .files = {{"ZARVO.HLP/inside", ""}},
+         .argv0 = "bin/zv"},
+        // Once found, the file stays open.
+        {.name = "HelpFileStaysOpen",
+         .keys = "HD\n!rm bin/ZARVO.HLP\nHP\nQN\n",
+         .screen = banner_then("P1U0>HD\nD start,length,width\nP1U0>!rm bin/ZARVO.HLP\n\n"
+                               "P1U0>HP\nP port\n" + kLongLine + "P1U0>QN\n"),
+         .files = {{"bin/ZARVO.HLP", fixture()}},
+         .argv0 = "bin/zv"},
+    };
+}
+
+ZV_TRANSCRIPT_SUITE(Help, cases());
+
+}  // namespace
+}  // namespace zv::transcript

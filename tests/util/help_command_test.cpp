@@ -1,0 +1,63 @@
+// H's topic table: a topic seen once is reached again without a search, and
+// a search goes on from the last topic noted, also once the table is full.
+#include "util/help_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/test_session.h"
+
+namespace zv::util {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 2;
+
+TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
+    char dir_template[] = "/tmp/zv-help-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const std::string path = dir + "/ZARVO.HLP";
+    std::string text;
+    for (int i = 1; i <= 35; ++i) text += "#T" + std::to_string(i) + "\r\ntopic " + std::to_string(i) + "\r\n";
+    std::ofstream(path, std::ios::binary) << text;
+
+    testing::TestSession s;
+    remember_program_path(s.remembered, (dir + "/zv").c_str());
+    const records::HelpState& help = s.remembered.help;
+    auto shows = [&](const char* topic) {
+        s.term.screen.clear();
+        int result = s.run(cmd_help, topic, "k");
+        return result == kDone ? s.term.screen : "failed";
+    };
+
+    EXPECT_EQ(shows("t2"), "topic 2\r\n");
+    ASSERT_EQ(help.topic_count, 3);  // T1 on the way, T3 where T2 ends
+    // The open file is changed in place, T2 renamed X2: the table still
+    // knows T2's place, and a search starts after the last topic noted, so
+    // it never sees X2.
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(text.find("#T2\r")));
+        f << "#X2";
+    }
+    EXPECT_EQ(shows("T2"), "topic 2\r\n");
+    EXPECT_EQ(help.topic_count, 3);  // T3, passed again, is not noted twice
+    EXPECT_EQ(shows("X2"), "failed");
+
+    EXPECT_EQ(shows("T35"), "topic 35\r\n");
+    ASSERT_EQ(help.topic_count, 30);
+    EXPECT_STREQ(help.topics[29].name, "T30");
+    EXPECT_EQ(shows("T31"), "topic 31\r\n");
+    EXPECT_EQ(help.topic_count, 30);
+    EXPECT_EQ(s.run(cmd_help, "T36", "k"), kFailed);
+
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zv::util
