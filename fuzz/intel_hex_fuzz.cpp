@@ -82,15 +82,5 @@ void check_records(const Reading& reading, const std::vector<std::string>& texts
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < kHeaderSize) return 0;
-    const Window w = window_from(data);
-    const uint8_t* file = data + kHeaderSize;
-    const std::size_t length = size - kHeaderSize;
-
-    const Reading reading = read_all<zv::load::IntelHexReader>(file, length, 0);
-    require(same(reading, read_all<zv::load::IntelHexReader>(file, length, w.piece)),
-            "reading in other pieces gives the same records");
-    check_records(reading, reference_texts(file, length));
-    check_load<zv::load::IntelHexReader>(file, length, w, reading);
-    return 0;
+    return fuzz_reader<zv::load::IntelHexReader>(data, size, check_records);
 }

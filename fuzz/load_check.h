@@ -140,4 +140,21 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
     }
 }
 
+// One fuzz input of a record reader: a window header, then the file. The
+// file read whole and in other pieces must give the same records, which
+// `check_records` holds against the text; then the load is checked.
+template <typename Reader, typename CheckRecords>
+int fuzz_reader(const uint8_t* data, std::size_t size, CheckRecords check_records) {
+    if (size < kHeaderSize) return 0;
+    const Window w = window_from(data);
+    const uint8_t* file = data + kHeaderSize;
+    const std::size_t length = size - kHeaderSize;
+
+    const Reading reading = read_all<Reader>(file, length, 0);
+    require(same(reading, read_all<Reader>(file, length, w.piece)), "reading in other pieces gives the same records");
+    check_records(reading, reference_texts(file, length));
+    check_load<Reader>(file, length, w, reading);
+    return 0;
+}
+
 }  // namespace zv::fuzz

@@ -33,10 +33,8 @@ constexpr LevelKeyword kLevelKeywords[] = {{"H", 1}, {"L", 0}};
 
 const char* level_name(uint8_t level) { return level ? "HIGH" : "LOW"; }
 
-bool given(const interp::ParsedArg* arg) { return arg && arg->kind != interp::kAbsent; }
-
 CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg) {
-    interp::command_error(ctx.interp, arg->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+    interp::report_invalid_keyword(ctx.interp, arg->text);
     return CommandResult::kFailed;
 }
 
@@ -45,7 +43,7 @@ CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg)
 CommandResult cmd_activate(CommandContext& ctx) {
     records::UnitRecord& unit = *ctx.record;
     const interp::ParsedArg* arg = ctx.arg(0);
-    if (!given(arg)) {
+    if (!interp::given(arg)) {
         unit.feature = 0;
         interp::info_print(ctx.interp, "Features Deactivated for Port %X Unit %X\n", unit.port, unit.unit);
         return CommandResult::kDone;
@@ -84,7 +82,7 @@ CommandResult cmd_reset(CommandContext& ctx) {
     records::UnitRecord& unit = *ctx.record;
     driver::UnitHandle* handle = ctx.state->Handle;
     const interp::ParsedArg* arg = ctx.arg(0);
-    if (!given(arg)) {
+    if (!interp::given(arg)) {
         // A pulse to the other level and back: the target sees a reset of
         // 100 ms and then as long again to come out of it before the next
         // command touches the unit.

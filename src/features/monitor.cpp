@@ -178,10 +178,10 @@ void advance_log(console::Console& con, Monitor& m, int key) {
 
 CommandResult cmd_monitor(CommandContext& ctx) {
     uint8_t flags = 0;
-    if (const interp::ParsedArg* arg = ctx.arg(0); arg && arg->kind != interp::kAbsent) {
+    if (const interp::ParsedArg* arg = ctx.arg(0); interp::given(arg)) {
         const MonitorKeyword* row = records::keyword_lookup(arg->text, kMonitorKeywords);
         if (!row) {
-            interp::command_error(ctx.interp, arg->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            interp::report_invalid_keyword(ctx.interp, arg->text);
             return CommandResult::kFailed;
         }
         flags = row->flags;

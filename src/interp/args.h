@@ -16,6 +16,9 @@ struct ParsedArg {
     const char* data = "";     // a string's decoded bytes, zero-terminated
 };
 
+// The argument was typed: there is one at that place and it is not empty.
+inline bool given(const ParsedArg* arg) { return arg != nullptr && arg->kind != kAbsent; }
+
 constexpr int kMaxArgs = 40;
 constexpr std::size_t kPoolSize = 500;
 

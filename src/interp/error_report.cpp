@@ -38,6 +38,10 @@ void command_error(Interpreter& in, Marker marker, const char* message, ...) {
     va_end(args);
 }
 
+void report_invalid_keyword(Interpreter& in, const char* word) {
+    command_error(in, word, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+}
+
 void report_uncorrectable_write(Interpreter& in, uint32_t address) {
     command_error(in, nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION %04X\a\n",
                   static_cast<unsigned>(address & 0xFFFF));

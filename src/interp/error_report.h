@@ -29,6 +29,9 @@ void command_error(Interpreter& in, Marker marker, const char* message, ...)
     __attribute__((format(printf, 3, 4)));
 void command_verror(Interpreter& in, Marker marker, const char* message, va_list args);
 
+// A keyword the command does not know, marked at the word as typed.
+void report_invalid_keyword(Interpreter& in, const char* word);
+
 // Every command that writes a unit's memory gives up on a byte that would
 // not take with this report; `address` is the failing unit address.
 void report_uncorrectable_write(Interpreter& in, uint32_t address);

@@ -157,7 +157,7 @@ CommandResult cmd_command_file(CommandContext& ctx) {
     if (keyword->kind != kAbsent) {
         change = records::keyword_lookup(keyword->text, kFileKeywords);
         if (!change) {
-            command_error(in, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            report_invalid_keyword(in, keyword->text);
             return CommandResult::kFailed;
         }
     }
@@ -186,7 +186,7 @@ CommandResult cmd_quit(CommandContext& ctx) {
     if (keyword->kind == kAbsent) return CommandResult::kQuitAsk;
     const QuitKeyword* q = records::keyword_lookup(keyword->text, kQuitKeywords);
     if (!q) {
-        command_error(ctx.interp, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+        report_invalid_keyword(ctx.interp, keyword->text);
         return CommandResult::kFailed;
     }
     return q->code;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kMaxLineBytes = 18;  // 79 columns
 
-bool given(const interp::ParsedArg* a) { return a && a->kind == interp::kValue; }
+bool value_given(const interp::ParsedArg* a) { return a && a->kind == interp::kValue; }
 
 // k bytes from `address` on, going on at 0 past the device end.
 void read_wrapping(CommandContext& ctx, uint8_t* bytes, uint16_t address, uint32_t k) {
@@ -58,7 +58,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
 
     const interp::ParsedArg* a = ctx.arg(0);
     uint32_t start = ctx.record->dump_address > size ? 0 : ctx.record->dump_address;
-    if (given(a)) {
+    if (value_given(a)) {
         if (a->value > size) {
             interp::command_error(ctx.interp, a->text, "INVALID START ARGUMENT\a\n");
             return CommandResult::kFailed;
@@ -68,7 +68,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
 
     a = ctx.arg(1);
     uint32_t length = header.dump_length == 0 || header.dump_length > size ? 128 : header.dump_length;
-    if (given(a)) {
+    if (value_given(a)) {
         if (a->value < 1) {
             interp::command_error(ctx.interp, a->text, "INVALID LENGTH ARGUMENT\a\n");
             return CommandResult::kFailed;
@@ -78,7 +78,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
 
     a = ctx.arg(2);
     uint32_t width = header.dump_width == 0 ? 16 : header.dump_width;
-    if (given(a)) {
+    if (value_given(a)) {
         // The remembered width has 16 bits, so the 64 KB device's own size
         // does not fit it and is refused as well.
         if (a->value < 1 || a->value > size || a->value > 0xFFFF) {

@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kBytesPerLine = 8;
 
-bool present(const ParsedArg* a) { return a && a->kind != interp::kAbsent; }
-
 bool write_block(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint16_t count, uint32_t& corrected) {
     if (ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size, address, bytes, count, corrected))
         return true;
@@ -132,7 +130,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
 
     const ParsedArg* start_arg = ctx.arg(0);
     uint16_t start = chain.continuation;
-    if (!present(start_arg)) {
+    if (!interp::given(start_arg)) {
         if (!joins) {
             interp::command_error(ctx.interp, nullptr,
                                   "START ARGUMENT REQUIRED, LAST COMMAND WAS NOT A SUCCESSFUL EDIT\a\n");
@@ -147,7 +145,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
     }
 
     bool data_list = false;
-    for (int i = 1; const ParsedArg* a = ctx.arg(i); ++i) data_list = data_list || present(a);
+    for (int i = 1; const ParsedArg* a = ctx.arg(i); ++i) data_list = data_list || interp::given(a);
 
     uint32_t corrected = 0;
     uint16_t address = start;

@@ -37,10 +37,10 @@ CommandResult cmd_write(CommandContext& ctx) {
     if (!memory_range(ctx, 1, 2, start, length)) return CommandResult::kFailed;
 
     Existing mode = Existing::kAsk;
-    if (const interp::ParsedArg* keyword = ctx.arg(3); keyword && keyword->kind != interp::kAbsent) {
+    if (const interp::ParsedArg* keyword = ctx.arg(3); interp::given(keyword)) {
         const ExistingKeyword* row = records::keyword_lookup(keyword->text, kExistingKeywords);
         if (!row) {
-            interp::command_error(ctx.interp, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            interp::report_invalid_keyword(ctx.interp, keyword->text);
             return CommandResult::kFailed;
         }
         mode = row->mode;

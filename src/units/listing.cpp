@@ -77,7 +77,7 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
     bool diagnostic = false;
     if (keyword->kind != interp::kAbsent) {
         if (std::strcmp(keyword->text, "????") != 0) {
-            interp::command_error(ctx.interp, keyword->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+            interp::report_invalid_keyword(ctx.interp, keyword->text);
             return interp::CommandResult::kFailed;
         }
         diagnostic = true;

@@ -65,8 +65,8 @@ void list_function_keys(console::Console& con) {
 CommandResult cmd_function_keys(interp::CommandContext& ctx) {
     const interp::ParsedArg* name = ctx.arg(0);
     const interp::ParsedArg* text = ctx.arg(1);
-    bool has_name = name != nullptr && name->kind != interp::kAbsent;
-    bool has_text = text != nullptr && text->kind != interp::kAbsent;
+    bool has_name = interp::given(name);
+    bool has_text = interp::given(text);
 
     if (!has_name) {
         if (!has_text) {
@@ -80,7 +80,7 @@ CommandResult cmd_function_keys(interp::CommandContext& ctx) {
     console::FunctionKeyTable& keys = ctx.console.function_keys;
     console::FunctionKey* key = keys.find_by_name(name->text);
     if (key == nullptr) {
-        interp::command_error(ctx.interp, name->text, "INVALID KEYWORD FOR THIS COMMAND\a\n");
+        interp::report_invalid_keyword(ctx.interp, name->text);
         return CommandResult::kFailed;
     }
 

@@ -155,7 +155,7 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
     HelpState& help = ctx.remembered.help;
     const interp::ParsedArg* topic = ctx.arg(0);
     // H alone is the topic "elp", so that H and HELP show the same.
-    const bool given = topic != nullptr && topic->kind != interp::kAbsent;
+    const bool given = interp::given(topic);
     const char* name = given ? topic->text : "elp";
     if (!help.file) {
         std::string error;

@@ -41,7 +41,7 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
     console::Console& con = ctx.console;
     const interp::ParsedArg* text = ctx.arg(0);
 
-    if (text == nullptr || text->kind == interp::kAbsent) {
+    if (!interp::given(text)) {
         const char* shell = platform::get_env("SHELL");
         if (shell == nullptr || *shell == 0) shell = "/bin/sh";
         // Ended, since a shell's prompt starts where the cursor is.

@@ -17,20 +17,7 @@ using testing::ihex;
 using testing::ihex_data;
 using testing::kIhexEnd;
 
-struct Reading {
-    explicit Reading(const std::string& file)
-        : text(file), source(reinterpret_cast<const uint8_t*>(text.data()), text.size()) {
-        reset(buffer, source);
-        reader.restart();
-    }
-    std::string text;
-    MemorySource source;
-    LoadBuffer buffer;
-    IntelHexReader reader{buffer};
-    Record record;
-
-    bool next(bool accept_any = false) { return reader.next(record, accept_any); }
-};
+using Reading = testing::Reading<IntelHexReader>;
 
 TEST(IntelHex, FailureTexts) {
     struct Case {

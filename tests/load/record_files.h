@@ -7,7 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "load/load_buffer.h"
+#include "load/record_reader.h"
+
 namespace zv::load::testing {
+
+// A reader of `Reader`'s format over the text of a whole file in memory.
+template <typename Reader>
+struct Reading {
+    explicit Reading(const std::string& file)
+        : text(file), source(reinterpret_cast<const uint8_t*>(text.data()), text.size()) {
+        reset(buffer, source);
+        reader.restart();
+    }
+    std::string text;
+    MemorySource source;
+    LoadBuffer buffer;
+    Reader reader{buffer};
+    Record record;
+
+    bool next(bool accept_any = false) { return reader.next(record, accept_any); }
+};
 
 // ":LLAAAATT<data>CC".
 inline std::string ihex(uint16_t address, uint8_t type, const std::vector<uint8_t>& data) {

@@ -15,20 +15,7 @@ namespace {
 
 using testing::srec;
 
-struct Reading {
-    explicit Reading(const std::string& file)
-        : text(file), source(reinterpret_cast<const uint8_t*>(text.data()), text.size()) {
-        reset(buffer, source);
-        reader.restart();
-    }
-    std::string text;
-    MemorySource source;
-    LoadBuffer buffer;
-    SRecordReader reader{buffer};
-    Record record;
-
-    bool next(bool accept_any = false) { return reader.next(record, accept_any); }
-};
+using Reading = testing::Reading<SRecordReader>;
 
 TEST(SRecords, FailureTexts) {
     struct Case {
