@@ -6,8 +6,12 @@
 # process against a port backend that does nothing (build/bench/load_bench),
 # against the same objcopy runs, and the cost of a window over a large file
 # against that of only reading its records.
-#   bench/load_bench.sh [build directory]      RUNS=n sets the runs per figure
+#   bench/load_bench.sh [--ratios] [build directory]      RUNS=n sets the runs per figure
+# --ratios prints only the ratios, a line each: what, the two sides and
+# the ratio, separated by tabs (bench/run_all.sh reads them).
 set -euo pipefail
+ratios=0
+if [ "${1:-}" = --ratios ]; then ratios=1; shift; fi
 build=$(realpath "${1:-build}")
 zv="$build/zv"
 runs=${RUNS:-100}
@@ -60,11 +64,14 @@ zh=$(per_run zv_run hex.keys); oh=$(per_run objcopy_run ihex image.hex)
 zs=$(per_run zv_run srec.keys); os=$(per_run objcopy_run srec image.srec)
 zw=$(per_run zv_run window.keys); ow=$(per_run objcopy_run ihex big.hex)
 
-echo "Whole processes (zv: start, T27512, L, quit; verified writes on the simulated unit)"
-printf '  %-34s %8s us\n' "zv start, T27512 and quit" "$start"
-printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "64 KB as Intel hex" "$zh" "$oh" "$(ratio "$zh" "$oh")"
-printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "64 KB as S-records" "$zs" "$os" "$(ratio "$zs" "$os")"
-printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "1 MB hex, 64 KB window" "$zw" "$ow" "$(ratio "$zw" "$ow")"
+# The figures as text, or (--ratios) only the ratios at the end.
+if ((ratios == 0)); then
+    echo "Whole processes (zv: start, T27512, L, quit; verified writes on the simulated unit)"
+    printf '  %-34s %8s us\n' "zv start, T27512 and quit" "$start"
+    printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "64 KB as Intel hex" "$zh" "$oh" "$(ratio "$zh" "$oh")"
+    printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "64 KB as S-records" "$zs" "$os" "$(ratio "$zs" "$os")"
+    printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "1 MB hex, 64 KB window" "$zw" "$ow" "$(ratio "$zw" "$ow")"
+fi
 
 # In process, the fastest of 7 repetitions in microseconds: the other
 # programs on a shared machine only ever add time.
@@ -73,13 +80,25 @@ fastest() { awk -F, -v name="\"$1\"" '$1 == name && (m == "" || $3 < m) { m = $3
 ih=$(fastest load_file/hex_64K); is=$(fastest load_file/srec_64K)
 iw=$(fastest load_file/hex_1M_window_64K); i16=$(fastest load_file/hex_1M_window_16)
 r1m=$(fastest read_records/hex_1M); r64=$(fastest read_records/hex_64K)
+placing=$((ih - r64))
+if ((ratios)); then
+    report() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(ratio "$4" "$5")"; }
+    report "load 64 KB Intel hex" zv objcopy "$zh" "$oh"
+    report "load 64 KB S-records" zv objcopy "$zs" "$os"
+    report "load a 64 KB window of 1 MB hex" zv objcopy "$zw" "$ow"
+    report "load 64 KB Intel hex in process" zv objcopy "$ih" "$oh"
+    report "load 64 KB S-records in process" zv objcopy "$is" "$os"
+    report "load a 64 KB window of 1 MB hex in process" zv objcopy "$iw" "$ow"
+    report "a 16-byte window of 1 MB hex" "load" "reading the records" "$i16" "$r1m"
+    report "a 64 KB window of 1 MB hex" "load" "reading + placing" "$iw" "$((r1m + placing))"
+    exit 0
+fi
 echo "In process, port backend that does nothing (against the objcopy processes above)"
 printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "64 KB as Intel hex" "$ih" "$oh" "$(ratio "$ih" "$oh")"
 printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "64 KB as S-records" "$is" "$os" "$(ratio "$is" "$os")"
 printf '  %-34s %8s us   objcopy %8s us   ratio %s\n' "1 MB hex, 64 KB window" "$iw" "$ow" "$(ratio "$iw" "$ow")"
 echo "A window's cost: loads of the 1 MB file against only reading its records"
 printf '  %-34s %8s us   reading %8s us   ratio %s\n' "16-byte window" "$i16" "$r1m" "$(ratio "$i16" "$r1m")"
-placing=$((ih - r64))
 printf '  %-34s %8s us   reading + placing %8s us   ratio %s\n' "64 KB window" "$iw" "$((r1m + placing))" \
     "$(ratio "$iw" "$((r1m + placing))")"
 echo "  (placing: the 64 KB load less the reading of its records, $placing us)"

@@ -3,8 +3,12 @@
 # mode into a file against xxd of the same 64 KB, and zv writing the whole
 # 27512 to a file against cp of a 64 KB file. The simulated unit holds FF in
 # every byte, so xxd and cp get a file of 65536 FF bytes.
-#   bench/memory_bench.sh [path/to/zv]      RUNS=n sets the runs per figure
+#   bench/memory_bench.sh [--ratios] [path/to/zv]      RUNS=n sets the runs per figure
+# --ratios prints only the ratios, a line each: what, the two sides and
+# the ratio, separated by tabs (bench/run_all.sh reads them).
 set -euo pipefail
+ratios=0
+if [ "${1:-}" = --ratios ]; then ratios=1; shift; fi
 zv=$(realpath "${1:-build/zv}")
 runs=${RUNS:-200}
 dir=$(mktemp -d)
@@ -41,6 +45,11 @@ read -r c d < <(pair zv_write cp_copy)
 read -r e f < <(pair zv_start zv_start)
 cmp out.bin image.bin
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
+if ((ratios)); then
+    printf 'dump 64 KB\tzv\txxd\t%s\n' "$(ratio "$a" "$b")"
+    printf 'write 64 KB to a file\tzv\tcp\t%s\n' "$(ratio "$c" "$d")"
+    exit 0
+fi
 printf '%-36s %6s us\n' "zv starting and quitting" "$e"
 printf '%-36s %6s us   %-14s %6s us   ratio %s\n' "zv D0,10000 of a 27512 to a file" "$a" "xxd of 64 KB" "$b" "$(ratio "$a" "$b")"
 printf '%-36s %6s us   %-14s %6s us   ratio %s\n' "zv W of a whole 27512" "$c" "cp of 64 KB" "$d" "$(ratio "$c" "$d")"
