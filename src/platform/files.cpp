@@ -270,6 +270,25 @@ std::string search_path(const char* name) {
     }
 }
 
+std::string program_directory(const char* command) {
+    std::string name = command ? command : "";
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) return name.substr(0, slash + 1);
+    const char* path = std::getenv("PATH");
+    if (name.empty() || !path) return "";
+    for (const char* p = path;; ++p) {
+        const char* end = std::strchr(p, ':');
+        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
+        dir = dir.empty() ? std::string("./") : dir + "/";
+        std::string candidate = dir + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return dir;
+        if (!end) return "";
+        p = end;
+    }
+}
+
 std::string replace_temporary_prefix(const std::string& path) { return path + ".zvsave-"; }
 
 bool replace_file(const char* path, const void* bytes, std::size_t n, std::string& error) {

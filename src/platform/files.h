@@ -113,6 +113,12 @@ std::string error_text(int error);
 // directory). Empty when there is none.
 std::string search_path(const char* name);
 
+// The directory, with its trailing "/", of the program a shell would run for
+// `command`: the command's own directory when it holds a "/", otherwise the
+// first directory of PATH with an executable file of that name (an empty
+// entry is the current directory, "./"). Empty when there is none.
+std::string program_directory(const char* command);
+
 // Whether anything is there under that name: a file, a directory, or a
 // symbolic link even when what it points to is gone.
 bool path_exists(const char* path);

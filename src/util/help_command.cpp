@@ -81,6 +81,17 @@ bool open_help_file(HelpState& help, std::string& error) {
             return true;
         }
     }
+    // An installed program keeps its help file with the shared data of its
+    // prefix: /usr/bin/zv reads /usr/share/zv/ZARVO.HLP. Started by a bare
+    // name, the program's directory is the one PATH led the shell to.
+    std::string dir = platform::program_directory(help.program_path.c_str());
+    if (!dir.empty()) {
+        std::string shared = dir + "../share/zv/" + kHelpFile;
+        if (file->open(shared.c_str(), error)) {
+            help.file = file;
+            return true;
+        }
+    }
     std::string found = platform::search_path(kHelpFile);
     if (found.empty() || !file->open(found.c_str(), error)) return false;
     help.file = file;

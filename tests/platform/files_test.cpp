@@ -144,5 +144,43 @@ TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
     EXPECT_EQ(error, "Too many levels of symbolic links");
 }
 
+// Where a shell would have found the program: only an executable regular
+// file counts, and an empty PATH entry is the current directory.
+TEST_F(Files, ProgramDirectoryIsWherePathLeadsTo) {
+    std::filesystem::create_directories(dir + "/lib/zv");
+    std::filesystem::create_directories(dir + "/bin");
+    std::filesystem::create_directories(dir + "/plain");
+    make("plain/zv", "#!/bin/sh\n");
+    make("bin/zv", "#!/bin/sh\n");
+    std::filesystem::permissions(dir + "/bin/zv", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir + "/lib/zv", std::filesystem::perms::owner_all);
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const char* old_path = std::getenv("PATH");
+    std::string saved = old_path ? old_path : "";
+    struct {
+        const char* path;
+        const char* command;
+        const char* directory;
+    } cases[] = {
+        {"lib:plain:bin", "zv", "bin/"},     // a directory and a file without x are passed over
+        {"/nowhere:", "zv", ""},             // the current directory holds no zv
+        {"/nowhere::bin", "bin/zv", "bin/"}, // a path is taken as it is, not searched
+        {"", "zv", ""},
+        {"/nowhere:", "bin/zv", "bin/"},
+        {"nowhere", "/usr/bin/zv", "/usr/bin/"},
+        {"bin", "", ""},
+    };
+    for (const auto& c : cases) {
+        setenv("PATH", c.path, 1);
+        EXPECT_EQ(program_directory(c.command), c.directory) << c.path << " " << c.command;
+    }
+    setenv("PATH", ":", 1);
+    ASSERT_EQ(chdir((dir + "/bin").c_str()), 0);
+    EXPECT_EQ(program_directory("zv"), "./");
+    setenv("PATH", saved.c_str(), 1);
+    std::filesystem::current_path(old_cwd);
+}
+
 }  // namespace
 }  // namespace zv::platform

@@ -117,6 +117,10 @@ void run_case(const Case& c) {
         program = c.argv0;
     }
     std::string argv0 = c.argv0.empty() ? program : c.argv0;
+    for (const std::string& link : c.program_links) {
+        std::filesystem::create_directories(std::filesystem::path(dir + "/" + link).parent_path());
+        std::filesystem::create_symlink(ZV_BINARY, dir + "/" + link);
+    }
 
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -34,6 +34,9 @@ struct Case {
     // one the program runs as a shell runs what it found along PATH. Empty:
     // the built program's own path.
     std::string argv0 = {};
+    // Paths in the case's directory where symbolic links to the built
+    // program are made, such as a directory on PATH for a bare argv0.
+    std::vector<std::string> program_links = {};
     // 0: the keys come from a file. n: through a pipe, n bytes a write, so
     // that the program reads them in pieces.
     std::size_t pipe_piece = 0;

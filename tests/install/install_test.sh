@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The installed program, as a user gets it: installed into a prefix of its
+# own (tree) or packed into a Debian package (deb), run from elsewhere, must
+# find its help file and bring its manual page.
+#   install_test.sh tree <cmake> <build dir> <source dir>
+#   install_test.sh deb <cpack> <build dir> <source dir>
+set -u
+mode=$1 tool=$2 build=$3 source=$4
+
+fail() {
+    echo "FAILED: $1" >&2
+    exit 1
+}
+
+if [ "$mode" = deb ] && ! command -v dpkg-deb >/dev/null 2>&1; then
+    echo "SKIPPED: dpkg-deb is not installed (apt-get install dpkg), so no Debian package can be checked"
+    exit 77
+fi
+
+work=$(mktemp -d /tmp/zv-install-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/elsewhere"
+
+# Runs the program in scripted mode in a directory without a help file and
+# with a PATH that leads nowhere near the build; $1 is how it is started, $2
+# the PATH. The first help page must appear, not the open failure.
+check_help() {
+    local program=$1 path=$2 out
+    out=$(cd "$work/elsewhere" && printf 'H\nQN\n' |
+        env -i PATH="$path" ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+            ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$program" /n 2>&1)
+    [ $? -eq 0 ] || fail "$program did not end with status 0:
+$out"
+    case $out in
+        *"CANNOT OPEN HELP FILE"*) fail "$program did not find its help file:
+$out" ;;
+    esac
+    case $out in
+        *"zv controls EPROM emulator units"*) ;;
+        *) fail "$program showed no help text:
+$out" ;;
+    esac
+}
+
+# Only these files, with the help file and manual page as in the source.
+check_tree() {
+    local root=$1 files expected
+    files=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+    expected=$(printf '%s\n' "bin/zv" "share/man/man1/zv.1.gz" "share/zv/ZARVO.HLP")
+    if [ "$files" != "$expected" ]; then
+        # Without gzip the page is installed as it is.
+        expected=$(printf '%s\n' "bin/zv" "share/man/man1/zv.1" "share/zv/ZARVO.HLP")
+        [ "$files" = "$expected" ] || fail "installed files:
+$files"
+    fi
+    [ -x "$root/bin/zv" ] || fail "bin/zv is not executable"
+    cmp -s "$root/share/zv/ZARVO.HLP" "$source/data/ZARVO.HLP" || fail "the installed help file differs"
+    if [ -f "$root/share/man/man1/zv.1.gz" ]; then
+        gzip -dc "$root/share/man/man1/zv.1.gz" | cmp -s - "$source/data/zv.1" ||
+            fail "the installed manual page differs"
+    else
+        cmp -s "$root/share/man/man1/zv.1" "$source/data/zv.1" || fail "the installed manual page differs"
+    fi
+}
+
+case $mode in
+tree)
+    prefix="$work/prefix"
+    "$tool" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+        fail "cmake --install failed: $(cat "$work/install.log")"
+    check_tree "$prefix"
+    # By its path, and by a bare name found along PATH, as a shell starts it.
+    check_help "$prefix/bin/zv" /usr/bin:/bin
+    check_help zv "$prefix/bin:/usr/bin:/bin"
+    ;;
+deb)
+    "$tool" --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
+        fail "cpack failed: $(cat "$work/cpack.log")"
+    deb=$(ls "$work"/package/zv_*.deb 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || fail "no zv_*.deb made: $(cat "$work/cpack.log")"
+    listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
+    for f in ./usr/bin/zv ./usr/share/zv/ZARVO.HLP ./usr/share/man/man1/zv.1.gz; do
+        printf '%s\n' "$listing" | grep -q " $f\$" || fail "the package lacks $f:
+$listing"
+    done
+    printf '%s\n' "$listing" | grep ' \./usr/bin/zv$' | grep -q '^-rwxr-xr-x root/root ' ||
+        fail "usr/bin/zv is not root's and executable: $listing"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    case $depends in
+        libc6*|*", libc6"*) ;;
+        *) fail "Depends does not name libc6: $depends" ;;
+    esac
+    [ "$(dpkg-deb -f "$deb" Package)" = zv ] || fail "the package is not called zv"
+    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
+    dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
+    check_tree "$work/root/usr"
+    check_help "$work/root/usr/bin/zv" /usr/bin:/bin
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "ok"
