@@ -77,17 +77,19 @@ start() {
     expect "P1U0>"
 }
 
+# The script's child; setsid runs zv in its place.
 zv_pid() {
-    local shell_pid
+    local shell_pid pid
     shell_pid=$(tmux -L "$sock" display -p -t "$target" '#{pane_pid}')
-    pgrep -P "$shell_pid" | head -n 1
+    pid=$(pgrep -P "$shell_pid" | head -n 1)
+    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$zv")" ] || fail "zv is not running"
+    echo "$pid"
 }
 
 # Sends the signal and waits for the script to go on after zv.
 signal() {
     local pid
-    pid=$(zv_pid)
-    [ -n "$pid" ] || fail "zv is not running"
+    pid=$(zv_pid) || exit 1
     kill "-$1" "$pid"
 }
 
@@ -210,7 +212,8 @@ keys "T2764" Enter
 keys "D0,FFFFFF" Enter
 keys C-s
 expect "[STOPPED]"
-check_ends_after_hangup "$(zv_pid)"
+pid=$(zv_pid) || exit 1
+check_ends_after_hangup "$pid"
 
 # The same for a zv in a session of its own, which no SIGHUP reaches: it
 # reads the end of its input, cancels the dump and ends as after QN,
@@ -220,8 +223,7 @@ keys "T2764" Enter
 keys "D0,FFFFFF" Enter
 keys C-s
 expect "[STOPPED]"
-pid=$(pgrep -f -n "^$zv /n\$")
-[ -n "$pid" ] || fail "zv is not running"
+pid=$(zv_pid) || exit 1
 check_ends_after_hangup "$pid"
 [ ! -e "$dir/gone-nosignal/ZARVO.CFG" ] || fail "the settings were saved with no one to ask"
 
@@ -231,7 +233,7 @@ start gone-question setsid -w "$zv" /n
 keys "T2764" Enter
 keys "Wold.bin" Enter
 expect "OK to Overwrite existing file? (y/n):"
-pid=$(pgrep -f -n "^$zv /n\$")
+pid=$(zv_pid) || exit 1
 check_ends_after_hangup "$pid"
 [ ! -s "$dir/gone-question/old.bin" ] || fail "the file was overwritten with no one to ask"
 
@@ -240,7 +242,7 @@ start gone-monitor setsid -w "$zv" /n
 keys "T2764 C1234" Enter
 keys "M" Enter
 expect "COMPARE"
-pid=$(pgrep -f -n "^$zv /n\$")
+pid=$(zv_pid) || exit 1
 check_ends_after_hangup "$pid"
 
 # A command run by ! that outlives the terminal: zv waits for it without
@@ -248,7 +250,7 @@ check_ends_after_hangup "$pid"
 start gone-waiting setsid -w "$zv" /n
 keys "!sleep 30" Enter
 sleep 0.3
-pid=$(pgrep -f -n "^$zv /n\$")
+pid=$(zv_pid) || exit 1
 tmux -L "$sock" kill-session -t "$target"
 before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 sleep 1
@@ -261,10 +263,10 @@ ended "$pid" || fail "zv did not end after its command"
 
 # While a command run by ! has the terminal, the hangup goes to the
 # command; zv then finds its terminal gone and ends.
-
 start gone-child "$zv" /n
 keys "!sleep 30" Enter
 sleep 0.3
-check_ends_after_hangup "$(zv_pid)"
+pid=$(zv_pid) || exit 1
+check_ends_after_hangup "$pid"
 
 echo "restore test passed"
