@@ -14,6 +14,17 @@ namespace zv::app {
 
 using namespace zv::interp;
 
+namespace {
+
+// A command refused or failed: the caller drops the rest of the line, every
+// command file is closed, and the run remembers it for its exit status.
+void command_failed(Session& session) {
+    close_all_command_files(session.interp);
+    session.any_command_failed = true;
+}
+
+}  // namespace
+
 CommandResult command_loop(Session& session) {
     units::Config& cfg = session.config;
     Interpreter& in = session.interp;
@@ -34,7 +45,7 @@ CommandResult command_loop(Session& session) {
             const Command* command = find_command(letter);
             if (!command) {
                 command_error(in, Marker{line, p}, "UNRECOGNIZED COMMAND CHARACTER\a\n");
-                close_all_command_files(in);
+                command_failed(session);
                 break;
             }
             // The command before may have changed the current pair (P, U)
@@ -42,12 +53,12 @@ CommandResult command_loop(Session& session) {
             units::select_current_unit(cfg);
             if (command->needs_type && !cfg.current_record) {
                 command_error(in, Marker{line, p}, "CURRENT EMULATOR TYPE NOT DEFINED\a\n");
-                close_all_command_files(in);
+                command_failed(session);
                 break;
             }
             const char* end = parse_arguments(in, line, p + 1, command->spec);
             if (!end) {
-                close_all_command_files(in);
+                command_failed(session);
                 break;
             }
             CommandContext ctx{.record = cfg.current_record,
@@ -67,7 +78,7 @@ CommandResult command_loop(Session& session) {
                 p = end;
                 continue;
             }
-            if (result == CommandResult::kFailed) close_all_command_files(in);
+            if (result == CommandResult::kFailed) command_failed(session);
             if (result == CommandResult::kLineConsumed || result == CommandResult::kFailed) break;
             return result;
         }

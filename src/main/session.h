@@ -27,6 +27,10 @@ struct Session {
     driver::Driver driver;
     records::CommandState remembered;
     uint16_t command_number = 0;
+    // Whether the exit status tells a run with a failed command from a good
+    // one (ZVSTATUS), and whether one failed.
+    bool status_tells_failure = false;
+    bool any_command_failed = false;
 };
 
 }  // namespace zv::app

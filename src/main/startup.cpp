@@ -46,6 +46,9 @@ int run(Session& session, int argc, char** argv, const std::vector<std::string>&
     if (!zarvo) zarvo = "";
     while (interp::is_whitespace(*zarvo)) ++zarvo;
     std::string zarvo_text = zarvo;
+    // For make and scripts: unset, empty or "0" keeps the status at 0.
+    const char* zvstatus = platform::get_env("ZVSTATUS");
+    session.status_tells_failure = zvstatus && *zvstatus && std::strcmp(zvstatus, "0") != 0;
 
     units::Config& cfg = session.config;
     units::set_defaults(cfg);
@@ -67,7 +70,7 @@ int run(Session& session, int argc, char** argv, const std::vector<std::string>&
     units::update_configuration(cfg, con, quit_code);
 
     console::console_restore(con);
-    return 0;
+    return session.status_tells_failure && session.any_command_failed ? 1 : 0;
 }
 
 }  // namespace zv::app

@@ -102,8 +102,9 @@ TerminalControls terminal_controls(const char* term, bool read_terminfo) {
         bool linux_console = name == "linux" || name.starts_with("linux-");
         if (!linux_console && !known_xterm_like(name)) return c;
         // The Linux console has no DECSCUSR; its own shapes are left alone.
-        entry = TerminfoControls{"\x1b[?25l", "\x1b[?25h", "", "", "", "", "\x1b[5m", "\x1b[m", "\x1b[K"};
+        entry = TerminfoControls{"\x1b[?25l", "\x1b[?25h", "", "", "", "", "\x1b[5m", "\x1b[m", "\x1b[K", ""};
         if (!linux_console) {
+            entry->rmkx = "\x1b[?1l\x1b>";
             entry->ss_block = "\x1b[1 q";
             entry->ss_underline = "\x1b[3 q";
             entry->se = "\x1b[0 q";
@@ -123,7 +124,9 @@ TerminalControls terminal_controls(const char* term, bool read_terminfo) {
     }
     c.blank_plain = t.el + t.sgr0;
     c.blank_blink = t.el + t.blink;
-    c.restore = t.sgr0 + t.se + t.cnorm;
+    // The program never asks for the keypad's application mode, but a
+    // command run from it may leave it on: the shell gets plain keys back.
+    c.restore = t.sgr0 + t.se + t.cnorm + t.rmkx;
     return c;
 }
 

@@ -32,7 +32,7 @@ struct TerminalControls {
     std::string cursor[3];    // hidden, underline (insert off), block (insert on)
     std::string blank_plain;  // with the cursor in column 0: blank the row, plain text after
     std::string blank_blink;  // the same, blinking text after
-    std::string restore;      // attributes and cursor back to the terminal's own
+    std::string restore;      // attributes, cursor and keypad back to the terminal's own
 };
 
 // From the terminfo entry of `term` when there is one (and read_terminfo

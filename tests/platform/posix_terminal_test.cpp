@@ -216,6 +216,7 @@ TEST(TerminalControls, FollowTheTerminfoEntry) {
     EXPECT_EQ(x.cursor[1], "\x1b[?25h\x1b[3 q");
     EXPECT_EQ(x.cursor[2], "\x1b[?25h\x1b[1 q");
     EXPECT_EQ(x.blank_blink, "\x1b[K\x1b[5m");
+    EXPECT_EQ(x.restore, "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1l\x1b>");
     TerminalControls lin = terminal_controls("linux", false);
     EXPECT_EQ(lin.cursor[1], "\x1b[?25h");
     EXPECT_EQ(lin.restore.find(" q"), std::string::npos);
@@ -228,6 +229,7 @@ TEST(TerminalControls, FollowTheTerminfoEntry) {
     EXPECT_EQ(xterm.cursor[1], "\x1b[?12l\x1b[?25h\x1b[3 q");
     EXPECT_EQ(xterm.cursor[2], "\x1b[?12l\x1b[?25h\x1b[1 q");
     EXPECT_NE(xterm.restore.find("\x1b[2 q"), std::string::npos);
+    EXPECT_NE(xterm.restore.find("\x1b[?1l\x1b>"), std::string::npos);  // rmkx
     // screen has no Ss: its very visible cursor stands for the block.
     EXPECT_EQ(screen.cursor[1].find(" q"), std::string::npos);
     EXPECT_NE(screen.cursor[2], screen.cursor[1]);

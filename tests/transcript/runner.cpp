@@ -166,7 +166,7 @@ void run_case(const Case& c) {
     }
     EXPECT_TRUE(WIFEXITED(status)) << "the program was ended by a signal";
     if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     }
 
     std::string screen = read_file(screen_path);

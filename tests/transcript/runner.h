@@ -40,6 +40,7 @@ struct Case {
     // 0: the keys come from a file. n: through a pipe, n bytes a write, so
     // that the program reads them in pieces.
     std::size_t pipe_piece = 0;
+    int exit_status = 0;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }

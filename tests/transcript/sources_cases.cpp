@@ -111,5 +111,58 @@ const Case kCases[] = {
 
 ZV_TRANSCRIPT_SUITE(Sources, kCases);
 
+const std::string kNoLoadFile = "COMMAND ERROR NEAR \"none.hex\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n";
+
+// The exit status tells a failed run from a good one only when ZVSTATUS
+// asks for it; a failure anywhere in the run counts, even with good
+// commands after it.
+const Case kStatusCases[] = {
+    {.name = "FailureLeavesStatus0ByDefault",
+     .keys = "",
+     .screen = banner_then("Checking P1U0 as 27512\nCOMMAND LINE: T27512 Lnone.hex QN \n" + kNoLoadFile + "P1U0>\n"),
+     .args = {"/n", "T27512", "Lnone.hex", "QN"}},
+    {.name = "AllGoodGives0",
+     .keys = "",
+     .screen = banner_then("Checking P1U0 as 27512\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                           "Load Completed with no errors (0 Bytes Loaded)\n"),
+     .args = {"/n", "T27512", "Lgood.hex", "QN"},
+     .env = {{"ZVSTATUS", "1"}},
+     .files = {{"good.hex", ":00000001FF\n"}}},
+    {.name = "FailedLoadGives1",
+     .keys = "=1\nQN\n",
+     .screen = banner_then("Checking P1U0 as 27512\nCOMMAND LINE: T27512 Lnone.hex QN \n" + kNoLoadFile +
+                           "P1U0>=1\n1 = 1  = #1\nP1U0>QN\n"),
+     .args = {"/n", "T27512", "Lnone.hex", "QN"},
+     .env = {{"ZVSTATUS", "1"}},
+     .exit_status = 1},
+    {.name = "ParserErrorGives1",
+     .keys = "P 1\n",
+     .screen = banner_then("P1U0>P 1\nCOMMAND ERROR NEAR \"P\"\nMISSING VALUE ARGUMENT\a\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "yes"}},
+     .exit_status = 1},
+    {.name = "RefusedCommandGives1",
+     .keys = "D\n",
+     .screen = banner_then("P1U0>D\nCOMMAND ERROR NEAR \"D\"\nCURRENT EMULATOR TYPE NOT DEFINED\a\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
+     .exit_status = 1},
+    {.name = "FailureInCommandFileGives1",
+     .keys = "T2764 @f,Q\n",
+     .screen = banner_then("P1U0>T2764 @f,Q\nChecking P1U0 as 2764\nf>=1\n1 = 1  = #1\nf>Lnone.hex\n" + kNoLoadFile +
+                           "P1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
+     .files = {{"f", "=1\nLnone.hex\n=2\n"}},
+     .exit_status = 1},
+    {.name = "Status0AsksForNothing",
+     .keys = "X\n",
+     .screen = banner_then("P1U0>X\n" + kUnknownX + "P1U0>\n"),
+     .env = {{"ZVSTATUS", "0"}}},
+    {.name = "EmptyAsksForNothing",
+     .keys = "X\n",
+     .screen = banner_then("P1U0>X\n" + kUnknownX + "P1U0>\n"),
+     .env = {{"ZVSTATUS", ""}}},
+};
+
+ZV_TRANSCRIPT_SUITE(ExitStatus, kStatusCases);
+
 }  // namespace
 }  // namespace zv::transcript
