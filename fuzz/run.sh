@@ -2,10 +2,18 @@
 # Builds the libFuzzer targets with clang-14 under the address and
 # undefined-behaviour sanitizers and runs each for a bounded time on a copy
 # of its seed corpus. Installs clang-14 and its runtime when missing.
-#   fuzz/run.sh [seconds per target, default 30]
+#   fuzz/run.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-30}"
+seconds="${1:-20}"
+targets=(
+    record_text_fuzz
+    intel_hex_fuzz
+    s_records_fuzz
+    args_fuzz
+    keys_fuzz
+    config_fuzz
+)
 
 need=()
 command -v clang++-14 >/dev/null || need+=(clang-14)
@@ -17,11 +25,11 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DZV_FUZZ=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF
-cmake --build build-fuzz -j --target record_text_fuzz intel_hex_fuzz s_records_fuzz
+cmake --build build-fuzz -j --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in record_text_fuzz intel_hex_fuzz s_records_fuzz; do
+for target in "${targets[@]}"; do
     cp -r "fuzz/corpus/$target" "$work/$target"
     echo "== $target, ${seconds} s"
     # Findings are written beside the corpus copy, and reported by name.

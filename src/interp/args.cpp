@@ -48,6 +48,17 @@ char* pool_store(ArgTable& t, const char* bytes, std::size_t length) {
     return at + 1;
 }
 
+// Copies `length` bytes after the text stored last, sharing its closing
+// zero byte as their opening one; nullptr when they do not fit.
+char* pool_append(ArgTable& t, const char* bytes, std::size_t length) {
+    if (t.used + length + 1 > kPoolSize) return nullptr;
+    char* at = t.pool + t.used;
+    std::memcpy(at, bytes, length);
+    at[length] = 0;
+    t.used += length + 1;
+    return at;
+}
+
 // The token of a value: up to whitespace, a comma or the end; a quote takes
 // the next character with it whatever it is.
 const char* value_token_end(const char* p) {
@@ -179,6 +190,8 @@ const char* parse_arguments(Interpreter& in, const char* line, const char* posit
         }
         s = next;
 
+        // A 41st argument is read only to be refused: it takes no room.
+        const bool kept = filled < kMaxArgs;
         ParsedArg a;
         a.text = kEmpty;
         a.data = kEmpty;
@@ -197,15 +210,21 @@ const char* parse_arguments(Interpreter& in, const char* line, const char* posit
             // really take.
             std::vector<char> decoded(raw_length + 1);
             std::size_t n = decode_string(p, raw_length, closed, decoded.data());
-            char* raw = t.used + raw_length + n + 4 <= kPoolSize ? pool_store(t, p, raw_length) : nullptr;
-            char* data = raw ? pool_store(t, decoded.data(), n) : nullptr;
-            if (!data) {
+            char* raw = nullptr;
+            char* data = nullptr;
+            if (kept && t.used + raw_length + n + 3 <= kPoolSize) {
+                raw = pool_store(t, p, raw_length);
+                data = pool_append(t, decoded.data(), n);
+            }
+            if (kept && !data) {
                 error = "ARGUMENTS TOO LONG\a\n";
             } else {
                 a.kind = kString;
                 a.value = static_cast<uint32_t>(n);
-                a.text = raw;
-                a.data = data;
+                if (kept) {
+                    a.text = raw;
+                    a.data = data;
+                }
                 p = end;
                 if (closed && *p == ',') ++p;
             }
@@ -220,17 +239,17 @@ const char* parse_arguments(Interpreter& in, const char* line, const char* posit
             char* text = nullptr;
             if (value && !evaluate_value(p, length, a.value)) {
                 error = "INVALID VALUE ARGUMENT\a\n";
-            } else if (!(text = pool_store(t, p, length))) {
+            } else if (kept && !(text = pool_store(t, p, length))) {
                 error = "ARGUMENTS TOO LONG\a\n";
             } else {
                 a.kind = value ? kValue : kWord;
-                a.text = text;
+                if (kept) a.text = text;
                 p = end;
                 if (*p == ',') ++p;
             }
         }
         if (error) break;
-        if (filled == kMaxArgs) {
+        if (!kept) {
             error = "TOO MANY ARGUMENTS\a\n";
             break;
         }

@@ -212,14 +212,19 @@ void update_configuration(Config& cfg, console::Console& con, interp::CommandRes
     if (quit_code != interp::CommandResult::kQuitSave &&
         console::ask_yes_no(con, "OK to Update Configuration? (y/n): ") != 'Y')
         return;
+    save_configuration(cfg, con, path);
+}
+
+bool save_configuration(Config& cfg, console::Console& con, const char* path) {
     std::vector<uint8_t> bytes = file_contents(cfg, con.function_keys);
     std::string error;
     if (!platform::replace_file(path, bytes.data(), bytes.size(), error)) {
         console::console_print(con, "UNABLE TO WRITE CONFIGURATION FILE\a\n");
-        return;
+        return false;
     }
     encode_block(cfg, cfg.reference);
     for (console::FunctionKey& key : con.function_keys.keys) key.stored = key.current;
+    return true;
 }
 
 }  // namespace zv::units

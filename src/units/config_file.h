@@ -40,4 +40,8 @@ bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& k
 void update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code,
                           const char* path = kConfigFileName);
 
+// Writes the settings as they are, which then count as unchanged. False
+// after reporting that the file could not be written.
+bool save_configuration(Config& cfg, console::Console& con, const char* path = kConfigFileName);
+
 }  // namespace zv::units

@@ -160,6 +160,16 @@ TEST_F(Parser, ArgumentTableLimit) {
     EXPECT_EQ(parse(forty + ",1", "Vv*"), nullptr);
     EXPECT_LE(arg_table().count, 40);
     EXPECT_NE(term.screen.find("TOO MANY ARGUMENTS"), std::string::npos);
+
+    // Forty values that fill the pool: the 41st is still too many, not too
+    // long, since it is never kept.
+    std::string full = std::string(10, '1');
+    for (int i = 1; i < 40; ++i) full += "," + std::string(i < 20 ? 10 : 11, '1');
+    ASSERT_NE(parse(full, "Vv*"), nullptr);
+    EXPECT_EQ(arg_table().used, kPoolSize);
+    term.screen.clear();
+    EXPECT_EQ(parse(full + ",2", "Vv*"), nullptr);
+    EXPECT_EQ(term.screen, "COMMAND ERROR NEAR \"2\"\r\nTOO MANY ARGUMENTS\a\r\n");
 }
 
 TEST_F(Parser, PoolNeverOverflows) {
@@ -175,6 +185,37 @@ TEST_F(Parser, PoolNeverOverflows) {
     term.screen.clear();
     EXPECT_EQ(parse(many, "Vv*"), nullptr);
     EXPECT_LE(arg_table().used, kPoolSize);
+}
+
+TEST_F(Parser, PoolHoldsArgumentsThatFillItExactly) {
+    // A value takes its token and two zero bytes; a string its raw text and
+    // decoded bytes between three. Each line needs exactly 500 bytes; one
+    // character more no longer fits.
+    auto repeat = [](const std::string& item, int n) {
+        std::string s = item;
+        for (int i = 1; i < n; ++i) s += "," + item;
+        return s;
+    };
+    struct {
+        std::string args;
+        std::string longer;
+        const char* spec;
+    } cases[] = {
+        {repeat("\"0123456789\"", 20), repeat("\"0123456789\"", 19) + ",\"0123456789A\"", "s*"},
+        {repeat("\"\\x41BCDEFGH\"", 20) + ",\"\\nabcdef\"", repeat("\"\\x41BCDEFGH\"", 20) + ",\"\\nabcdefg\"", "s*"},
+        {repeat(std::string(98, '1'), 5), repeat(std::string(98, '1'), 4) + "," + std::string(99, '1'), "Vv*"},
+    };
+    for (const auto& c : cases) {
+        term.screen.clear();
+        ASSERT_NE(parse(c.args, c.spec), nullptr) << c.args;
+        EXPECT_EQ(arg_table().used, kPoolSize) << c.args;
+        EXPECT_EQ(term.screen, "");
+        ASSERT_EQ(parse(c.longer, c.spec), nullptr) << c.longer;
+        EXPECT_NE(term.screen.find("ARGUMENTS TOO LONG"), std::string::npos);
+    }
+    ASSERT_NE(parse(repeat("\"\\x41BCDEFGH\"", 2), "s*"), nullptr);
+    EXPECT_STREQ(arg(1)->text, "\"\\x41BCDEFGH\"");
+    EXPECT_STREQ(arg(1)->data, "ABCDEFGH");
 }
 
 TEST_F(Parser, MarkedWordOfAStringStopsAtBlank) {
