@@ -17,11 +17,11 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DZV_FUZZ=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF
-cmake --build build-fuzz -j --target record_text_fuzz intel_hex_fuzz s_records_fuzz
+cmake --build build-fuzz -j --target record_text_fuzz intel_hex_fuzz s_records_fuzz editor_fuzz help_fuzz commands_fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in record_text_fuzz intel_hex_fuzz s_records_fuzz; do
+for target in record_text_fuzz intel_hex_fuzz s_records_fuzz editor_fuzz help_fuzz commands_fuzz; do
     cp -r "fuzz/corpus/$target" "$work/$target"
     echo "== $target, ${seconds} s"
     # Findings are written beside the corpus copy, and reported by name.
