@@ -137,7 +137,12 @@ const std::string& directory() {
     static const std::string dir = [] {
         char name[] = "/tmp/zv-help-fuzz-XXXXXX";
         require(mkdtemp(name) != nullptr, "a directory for the help file");
-        return std::string(name);
+        static std::string made = name;
+        std::atexit([] {
+            unlink((made + "/ZARVO.HLP").c_str());
+            rmdir(made.c_str());
+        });
+        return made;
     }();
     return dir;
 }
