@@ -6,7 +6,7 @@
 // nothing lingers from one session to the next), and the units' handles
 // agree with the unit table at the end.
 //
-// No shell is ever started: ! gets a stand-in child. Everything happens in
+// No shell is ever started: ! gets a stand-in child. Every run happens in
 // a directory of the target's own, made once; '/' in the input becomes '_'
 // so that no name leaves it, and a function key whose definition would type
 // a '/' is not pressed.
@@ -16,6 +16,7 @@
 // ZARVO text and the command line (split at blanks). Key bytes 80h to A7h
 // are the forty function keys, A8h up the editor's other keys.
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -103,17 +104,28 @@ std::string without_slashes(std::string s) {
 
 void empty_directory();
 
-void make_directory_once() {
+// The run's own directory and the one the fuzzer was started in: a run
+// works in the first, and libFuzzer reads and writes its relative paths
+// in the second between runs.
+int run_directory = -1;
+int start_directory = -1;
+
+void enter_run_directory() {
     static char name[] = "/tmp/zv-commands-fuzz-XXXXXX";
-    static bool made = false;
-    if (made) return;
-    require(mkdtemp(name) != nullptr && chdir(name) == 0, "a directory of the target's own");
-    made = true;
-    std::atexit([] {
-        empty_directory();
-        if (chdir("/") == 0) rmdir(name);
-    });
+    if (run_directory < 0) {
+        require(mkdtemp(name) != nullptr, "a directory of the target's own");
+        run_directory = open(name, O_RDONLY | O_DIRECTORY);
+        start_directory = open(".", O_RDONLY | O_DIRECTORY);
+        require(run_directory >= 0 && start_directory >= 0, "the directories can be held open");
+        std::atexit([] {
+            if (fchdir(run_directory) == 0) empty_directory();
+            if (fchdir(start_directory) == 0) rmdir(name);
+        });
+    }
+    require(fchdir(run_directory) == 0, "the run's directory is entered");
 }
+
+void leave_run_directory() { require(fchdir(start_directory) == 0, "the start directory is entered again"); }
 
 // Everything in the directory, in name order, with its bytes.
 std::vector<std::pair<std::string, std::string>> directory_contents() {
@@ -243,13 +255,14 @@ Input split(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    make_directory_once();
     const Input in = split(data, std::min(size, kMaxInput));
+    enter_run_directory();
     const Outcome first = run_once(in);
     // To look at what a corpus entry does: ZV_FUZZ_SHOW=1 commands_fuzz FILE
     if (std::getenv("ZV_FUZZ_SHOW")) std::fwrite(first.screen.data(), 1, first.screen.size(), stderr);
     require(first.status == 0, "the run ends with status 0");
     const Outcome second = run_once(in);
+    leave_run_directory();
     require(first.screen == second.screen, "the same input gives the same screen");
     require(first.files == second.files, "the same input leaves the same files");
     return 0;
