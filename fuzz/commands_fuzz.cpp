@@ -183,7 +183,7 @@ Outcome run_once(const Input& in) {
         require(f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0,
                 "a command file is written");
     }
-    for (const char* name : {"PROMPT", "PS1", "ZARVO", "ZVD", "SHELL"}) unsetenv(name);
+    for (const char* name : {"PROMPT", "PS1", "ZARVO", "ZVD", "SHELL", "ZVSTATUS"}) unsetenv(name);
     setenv("PATH", "", 1);  // the help file only from here
     if (in.parts.size() > 5) {
         // setenv takes the text up to a zero byte, as the environment would.
