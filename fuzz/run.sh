@@ -6,14 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-targets=(
-    record_text_fuzz
-    intel_hex_fuzz
-    s_records_fuzz
-    args_fuzz
-    keys_fuzz
-    config_fuzz
-)
+mapfile -t targets < fuzz/targets
 
 need=()
 command -v clang++-14 >/dev/null || need+=(clang-14)

@@ -180,11 +180,12 @@ void finish_line(Editor& e) {
 
 }  // namespace
 
-bool read_line(Console& con, char* line, const char* prompt) {
+bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher) {
     Editor e{con, prompt, line, line, line, false, con.history.count()};
     console_put_text(con, prompt);
     uint16_t pending = 0;
     for (;;) {
+        if (watcher) watcher->before_key(EditView{e.start, e.cursor, e.end, e.insert});
         uint16_t code;
         if (pending != 0) {
             code = pending;

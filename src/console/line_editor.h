@@ -10,9 +10,26 @@ struct Console;
 
 constexpr std::size_t kLineLimit = 71;
 
+// What the editor holds between two keys: the line runs from start to end,
+// and the cursor stands between them.
+struct EditView {
+    const char* start;
+    const char* cursor;
+    const char* end;
+    bool insert;
+};
+
+// Sees the editor's state before each key is taken (tests compare it with
+// the screen).
+class EditWatcher {
+public:
+    virtual ~EditWatcher() = default;
+    virtual void before_key(const EditView& view) = 0;
+};
+
 // Shows the prompt and edits one line into `line` (at least 72 bytes) until
 // Enter. Returns false when input ended before anything was typed; a line
 // cut short by the end of input is returned as if Enter had been pressed.
-bool read_line(Console& con, char* line, const char* prompt);
+bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher = nullptr);
 
 }  // namespace zv::console

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zv::platform {
 class TextFile;
+struct ChildEnd;
 }
 
 namespace zv::records {
@@ -40,10 +42,16 @@ struct HelpState {
     int topic_count = 0;
 };
 
+// Starts a child program and waits for it, as platform::run_program does.
+using RunProgram = platform::ChildEnd (*)(const char* path, const std::vector<std::string>& args);
+
 struct CommandState {
     EditChain edit;
     HelpState help;
     bool shell_prompt_set = false;  // the child shells' prompt marker, added once a run
+    // What ! starts its children with; null: platform::run_program. A test
+    // puts its own here so that no shell is ever run.
+    RunProgram run_program = nullptr;
 };
 
 }  // namespace zv::records

@@ -33,6 +33,12 @@ struct Piece {
     // The name after "#", without the line end.
     std::size_t name_length() const { return length - 1 - (has_line_end ? 1 : 0); }
     const char* name() const { return text + 1; }
+    // A name of 1 to 4 characters; one with a zero byte in it could never
+    // be asked for, nor kept in the table as it is.
+    bool names_topic() const {
+        std::size_t n = name_length();
+        return n > 0 && n <= records::kHelpTopicName && std::memchr(name(), 0, n) == nullptr;
+    }
 };
 
 // False at the end of the file (or when it cannot be read on).
@@ -110,8 +116,8 @@ bool find_topic(HelpState& help, const char* name) {
     Piece piece;
     while (read_piece(file, piece)) {
         if (!piece.is_control()) continue;
+        if (!piece.names_topic()) continue;
         std::size_t n = piece.name_length();
-        if (n == 0 || n > records::kHelpTopicName) continue;
         note_topic(help, piece.name(), n, file.position());
         if (n == length && strncasecmp(piece.name(), name, n) == 0) return true;
     }
@@ -139,7 +145,10 @@ void show_topic(console::Console& con, HelpState& help) {
     bool line_open = false;
     while (read_piece(file, piece)) {
         if (!piece.is_control()) {
-            console::console_write(con, piece.text);
+            // A zero byte in the file must not cut the rest of the line (and
+            // its line end) off: the text around it is shown.
+            for (std::size_t at = 0; at < piece.length; at += std::strlen(piece.text + at) + 1)
+                console::console_write(con, piece.text + at);
             line_open = !piece.has_line_end;
             continue;
         }
@@ -149,7 +158,7 @@ void show_topic(console::Console& con, HelpState& help) {
             continue;
         }
         // The next topic's header ends this one.
-        if (n <= records::kHelpTopicName) note_topic(help, piece.name(), n, file.position());
+        if (piece.names_topic()) note_topic(help, piece.name(), n, file.position());
         return;
     }
     // A last line without its line end must not run into the prompt.

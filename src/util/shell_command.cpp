@@ -40,13 +40,15 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
     mark_prompt(ctx.remembered);
     console::Console& con = ctx.console;
     const interp::ParsedArg* text = ctx.arg(0);
+    const records::RunProgram run_program =
+        ctx.remembered.run_program ? ctx.remembered.run_program : platform::run_program;
 
     if (!interp::given(text)) {
         const char* shell = platform::get_env("SHELL");
         if (shell == nullptr || *shell == 0) shell = "/bin/sh";
         // Ended, since a shell's prompt starts where the cursor is.
         console::console_suspend(con, nullptr, "Type 'exit' to resume ZV\n");
-        platform::ChildEnd end = platform::run_program(shell, {shell});
+        platform::ChildEnd end = run_program(shell, {shell});
         if (end.how == platform::ChildEnd::How::not_started) return failed(ctx, end);
         console::console_resume(con, true);
         return CommandResult::kDone;
@@ -54,7 +56,7 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
 
     // The rest of the line is the shell's, blanks and semicolons included.
     console::console_suspend(con, nullptr, nullptr);
-    platform::ChildEnd end = platform::run_program("/bin/sh", {"sh", "-c", ctx.rest_of_line});
+    platform::ChildEnd end = run_program("/bin/sh", {"sh", "-c", ctx.rest_of_line});
     if (!end.succeeded()) return failed(ctx, end);
     console::console_resume(con, true);
     return CommandResult::kLineConsumed;

@@ -59,5 +59,41 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     std::filesystem::remove_all(dir);
 }
 
+// Zero bytes in a help file: the text around one is still shown with its
+// line end, and a header whose name holds one names no topic (a lookup of
+// what comes before the zero must not find it) but still ends the topic.
+TEST(HelpTopics, ZeroBytesInTheFile) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* topic;
+        const char* screen;  // "failed" when the topic is not found
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"text around a zero", "#A\nab\0cd\nnext\n"s, "A", "abcd\r\nnext\r\n"},
+        {"a line of a zero alone", "#A\n\0\nnext\n"s, "A", "\r\nnext\r\n"},
+        {"name with a zero is no topic", "#B\0\nfrom B0\n"s, "B", "failed"},
+        {"and is not found later", "#B\0\nx\n#B\nfrom B\n"s, "B", "from B\r\n"},
+        {"but ends the topic before it", "#A\nfrom A\n#B\0\nfrom B0\n"s, "A", "from A\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char dir_template[] = "/tmp/zv-help-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        const std::string dir = dir_template;
+        std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << c.file;
+        testing::TestSession s;
+        remember_program_path(s.remembered, (dir + "/zv").c_str());
+        // Twice: the second lookup goes by the topic table.
+        for (int pass = 0; pass < 2; ++pass) {
+            s.term.screen.clear();
+            int result = s.run(cmd_help, c.topic, "k");
+            EXPECT_EQ(result == kDone ? s.term.screen : "failed", c.screen) << "pass " << pass;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
 }  // namespace
 }  // namespace zv::util
