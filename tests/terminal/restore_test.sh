@@ -7,18 +7,9 @@
 # the terminal goes away, it ends promptly without spinning.
 set -u
 zv=$1
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed" >&2
-    exit 1
-fi
-
-dir=$(mktemp -d /tmp/zv-restore-XXXXXX)
-sock="zv-restore-$$"
-cleanup() {
-    tmux -L "$sock" kill-server >/dev/null 2>&1
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_lib.sh"
+need_tools tmux
+start_test_dir restore
 
 # Each case runs zv under a plain script, not an interactive shell: a shell
 # with job control puts back the modes of a job killed by a signal, and
@@ -36,7 +27,6 @@ echo "DONE-$name"
 sleep 600
 SCRIPT
 
-clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ZVSTATUS -u ESCDELAY -u PS1 -u PROMPT SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
 export TERM=xterm-256color
 # The cursor shape the terminal's own is; zv ends with it.
 own_shape=$(tput Se 2>/dev/null || printf '\033[0 q')

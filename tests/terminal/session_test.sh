@@ -9,20 +9,9 @@
 #   session_test.sh path/to/zv
 set -u
 zv=$(realpath "$1")
-for tool in tmux objcopy perl od cmp; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "$tool is not installed" >&2
-        exit 1
-    fi
-done
-
-dir=$(mktemp -d /tmp/zv-session-XXXXXX)
-sock="zv-session-$$"
-cleanup() {
-    tmux -L "$sock" kill-server >/dev/null 2>&1
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_lib.sh"
+need_tools tmux objcopy perl od cmp
+start_test_dir session
 cd "$dir" || exit 1
 
 # The fixtures. image.bin fills a 27512, each 256-byte block a different
@@ -49,7 +38,6 @@ SCRIPT
 
 # Enough scrollback for the whole session, so that line numbers stay put.
 echo "set -g history-limit 50000" > tmux.conf
-clean_env="env -u ZARVO -u ZVD -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ESCDELAY -u PS1 -u PROMPT SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
 tmux -L "$sock" -u -f tmux.conf new-session -d -s main -x 100 -y 40 "$clean_env bash $dir/run.sh"
 
 tm() { tmux -L "$sock" "$@"; }

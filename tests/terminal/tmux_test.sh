@@ -4,18 +4,9 @@
 # the terminal must be given back after Q, a signal, or Ctrl-Z from the shell.
 set -u
 zv=$1
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed" >&2
-    exit 1
-fi
-
-dir=$(mktemp -d /tmp/zv-tmux-XXXXXX)
-sock="zv-test-$$"
-cleanup() {
-    tmux -L "$sock" kill-server >/dev/null 2>&1
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_lib.sh"
+need_tools tmux
+start_test_dir tmux
 
 cat > "$dir/run.sh" <<SCRIPT
 cd "$dir"
@@ -30,7 +21,6 @@ echo SIGNAL-DONE
 sleep 60
 SCRIPT
 
-clean_env="env -u ZARVO -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ESCDELAY -u PS1 -u PROMPT SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
 tmux -L "$sock" -u -f /dev/null new-session -d -s main -x 100 -y 40 "$clean_env bash $dir/run.sh"
 target=main
 
