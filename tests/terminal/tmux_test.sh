@@ -132,7 +132,8 @@ expect "1234 1234 -"
 keys Escape
 keys "AS M" Enter
 expect "SNAP"
-zv_pid=$(pgrep -f -n "^$zv\$")
+# The pane's own zv, not one another test runs at the same time.
+zv_pid=$(pgrep -P "$(tmux -L "$sock" display -p -t main '#{pane_pid}')" | head -n 1)
 cpu_before=$(awk '{print $14 + $15}' "/proc/$zv_pid/stat")
 sleep 2
 cpu_after=$(awk '{print $14 + $15}' "/proc/$zv_pid/stat"); echo "monitor cpu: $cpu_before -> $cpu_after" >&2
