@@ -1,5 +1,5 @@
 // The argument parser and the = command against a small parser of their
-// own: for every line and argument spec the verdict must be the same, that
+// own: for every line and argument pattern the verdict must be the same, that
 // is the same arguments (kind, value, text, decoded bytes) and the same end
 // position, or the same error report with the same marked word; for = the
 // same printed lines. The value expression evaluator is also held to the
@@ -110,7 +110,7 @@ constexpr std::size_t kPool = 500;
 constexpr std::size_t kMostArgs = 40;
 
 // The line's arguments start at 1, after the command letter.
-Verdict parse(const std::string& line, const std::string& spec) {
+Verdict parse(const std::string& line, const std::string& pattern) {
     Verdict v;
     std::size_t p = 1;
     std::size_t pool = 0;
@@ -127,11 +127,11 @@ Verdict parse(const std::string& line, const std::string& spec) {
         return true;
     };
 
-    for (std::size_t s = 0; s < spec.size();) {
-        char letter = spec[s];
+    for (std::size_t s = 0; s < pattern.size();) {
+        char letter = pattern[s];
         if (letter == '*') {
             if (at_end(p)) break;
-            letter = spec[s - 1];
+            letter = pattern[s - 1];
         } else {
             ++s;
         }
@@ -267,11 +267,11 @@ std::string calculator_screen(const std::vector<Arg>& args) {
 
 // ---- The check ------------------------------------------------------------
 
-// The specs of the command table, and a few that put every letter first or
-// required.
-const char* const kSpecs[] = {"V",    "k",     "Vvv", "fvvvv", "vvv", "vv", "vd*", "Fk", "Fvvk",
-                              "f",    "ks",    "",    "Vv*",   "DSFK", "d*", "S",  "s*", "Kf*"};
-constexpr std::size_t kSpecCount = sizeof kSpecs / sizeof kSpecs[0];
+// The argument patterns of the command table, and a few that put every
+// letter first or required.
+const char* const kPatterns[] = {"V",    "k",     "Vvv", "fvvvv", "vvv", "vv", "vd*", "Fk", "Fvvk",
+                                 "f",    "ks",    "",    "Vv*",   "DSFK", "d*", "S",  "s*", "Kf*"};
+constexpr std::size_t kPatternCount = sizeof kPatterns / sizeof kPatterns[0];
 
 zv::testing::TestSession& session() {
     static zv::testing::TestSession s;
@@ -292,11 +292,11 @@ bool same_args(const zv::interp::ArgTable& table, const std::vector<Arg>& want) 
 
 }  // namespace
 
-// Input: one byte picks the spec, the rest is the text after the command
-// letter (up to a zero byte, as a line can hold none).
+// Input: one byte picks the argument pattern, the rest is the text after
+// the command letter (up to a zero byte, as a line can hold none).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const char* spec = kSpecs[data[0] % kSpecCount];
+    const char* pattern = kPatterns[data[0] % kPatternCount];
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
 
     if (!rest.empty()) {
@@ -310,23 +310,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string arguments(rest.substr(0, std::min(rest.find('\0'), zv::interp::kLineBufferSize - 2)));
     zv::testing::TestSession& s = session();
     s.term.screen.clear();
-    const char* end = s.parse(arguments, spec);
+    const char* end = s.parse(arguments, pattern);
     const std::string& line = s.line;
-    const Verdict want = parse(line, spec);
+    const Verdict want = parse(line, pattern);
     if (want.ok != (end != nullptr))
-        std::fprintf(stderr, "spec \"%s\", the rules %s, the parser says: %s\n", spec,
+        std::fprintf(stderr, "pattern \"%s\", the rules %s, the parser says: %s\n", pattern,
                      want.ok ? "accept" : ("refuse with " + want.message).c_str(), s.term.screen.c_str());
     if (!want.ok && end == nullptr && s.term.screen != error_screen(line, want.marker, want.message.c_str()))
-        std::fprintf(stderr, "spec \"%s\", the rules report: %s, the parser: %s\n", spec,
+        std::fprintf(stderr, "pattern \"%s\", the rules report: %s, the parser: %s\n", pattern,
                      error_screen(line, want.marker, want.message.c_str()).c_str(), s.term.screen.c_str());
     if (want.ok) {
         require(end != nullptr, "a line the rules accept is accepted");
         require(static_cast<std::size_t>(end - line.c_str()) == want.end, "the arguments end where the rules say");
         require(s.term.screen.empty(), "an accepted line prints nothing");
         require(same_args(s.interp.args, want.args), "the argument table holds what the rules read");
-        if (std::strcmp(spec, "Vv*") == 0) {
+        if (std::strcmp(pattern, "Vv*") == 0) {
             s.term.screen.clear();
-            require(s.run(zv::interp::cmd_calculator, arguments, spec) == 0, "= always goes on with the line");
+            require(s.run(zv::interp::cmd_calculator, arguments, pattern) == 0, "= always goes on with the line");
             require(s.term.screen == calculator_screen(want.args), "= prints each value as the rules say");
         }
     } else {
