@@ -34,26 +34,7 @@ own_shape=$(tput Se 2>/dev/null || printf '\033[0 q')
 target=""
 # Wrapped lines joined: a terminal left without output processing wraps
 # whatever comes after.
-screen() { tmux -L "$sock" capture-pane -p -J -t "$target"; }
-
-fail() {
-    echo "FAILED ($target): $1" >&2
-    echo "---- screen:" >&2
-    screen >&2
-    exit 1
-}
-
-# Waits until the pane shows the text.
-expect() {
-    local text=$1 i
-    for i in $(seq 1 100); do
-        if screen | grep -qF -- "$text"; then return 0; fi
-        sleep 0.1
-    done
-    fail "the terminal never showed: $text"
-}
-
-keys() { tmux -L "$sock" send-keys -t "$target" "$@"; sleep 0.15; }
+capture_flags=-J
 
 # Starts a case in a pane of its own: zv (with the arguments given) under
 # the script above, everything written to the pane logged.

@@ -23,3 +23,27 @@ start_test_dir() {
 # What zv runs under in the pane: none of the operator's zv settings, a
 # plain shell for !, and a known terminal.
 clean_env="env -u ZARVO -u ZVD -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ZVSTATUS -u ESCDELAY -u PS1 -u PROMPT SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
+
+# The pane under test is $target. A script that needs wrapped lines joined
+# sets capture_flags=-J.
+capture_flags=""
+screen() { tmux -L "$sock" capture-pane -p $capture_flags -t "$target"; }
+
+fail() {
+    echo "FAILED${target:+ ($target)}: $1" >&2
+    echo "---- screen:" >&2
+    screen >&2
+    exit 1
+}
+
+# Waits until the pane shows the text.
+expect() {
+    local text=$1 i
+    for i in $(seq 1 100); do
+        if screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.1
+    done
+    fail "the terminal never showed: $text"
+}
+
+keys() { tmux -L "$sock" send-keys -t "$target" "$@"; sleep 0.15; }

@@ -24,30 +24,8 @@ SCRIPT
 tmux -L "$sock" -u -f /dev/null new-session -d -s main -x 100 -y 40 "$clean_env bash $dir/run.sh"
 target=main
 
-screen() { tmux -L "$sock" capture-pane -p -t "$target"; }
-
-# Waits until the pane shows the text.
-expect() {
-    local text=$1 i
-    for i in $(seq 1 100); do
-        if screen | grep -qF -- "$text"; then return 0; fi
-        sleep 0.1
-    done
-    echo "FAILED: the terminal never showed: $text" >&2
-    echo "---- screen:" >&2
-    screen >&2
-    exit 1
-}
-
-keys() { tmux -L "$sock" send-keys -t "$target" "$@"; sleep 0.15; }
 # Bytes as a terminal sends them, all at once (hexadecimal).
 bytes() { tmux -L "$sock" send-keys -t "$target" -H "$@"; sleep 0.15; }
-fail() {
-    echo "FAILED: $1" >&2
-    echo "---- screen:" >&2
-    screen >&2
-    exit 1
-}
 
 expect "P1U0>"
 keys "=1" Enter
