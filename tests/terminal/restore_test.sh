@@ -36,6 +36,14 @@ target=""
 # whatever comes after.
 capture_flags=-J
 
+# A long dump, held by Ctrl-S in the middle of its output.
+pause_a_dump() {
+    keys "T2764" Enter
+    keys "D0,FFFFFF" Enter
+    keys C-s
+    expect "[STOPPED]"
+}
+
 # Starts a case in a pane of its own: zv (with the arguments given) under
 # the script above, everything written to the pane logged.
 start() {
@@ -129,10 +137,7 @@ check_restored 129
 
 # SIGTERM while a dump is paused with Ctrl-S: "[STOPPED]" blinks.
 start term-paused "$zv" /n
-keys "T2764" Enter
-keys "D0,FFFFFF" Enter
-keys C-s
-expect "[STOPPED]"
+pause_a_dump
 signal TERM
 check_restored 143
 
@@ -179,10 +184,7 @@ check_restored 0
 # The terminal goes away (the pane is closed) while a dump is paused: zv
 # gets SIGHUP with the shell and ends.
 start gone-paused "$zv" /n
-keys "T2764" Enter
-keys "D0,FFFFFF" Enter
-keys C-s
-expect "[STOPPED]"
+pause_a_dump
 pid=$(zv_pid) || exit 1
 check_ends_after_hangup "$pid"
 
@@ -190,10 +192,7 @@ check_ends_after_hangup "$pid"
 # reads the end of its input, cancels the dump and ends as after QN,
 # without saving the unit it opened.
 start gone-nosignal setsid -w "$zv" /n
-keys "T2764" Enter
-keys "D0,FFFFFF" Enter
-keys C-s
-expect "[STOPPED]"
+pause_a_dump
 pid=$(zv_pid) || exit 1
 check_ends_after_hangup "$pid"
 [ ! -e "$dir/gone-nosignal/ZARVO.CFG" ] || fail "the settings were saved with no one to ask"
