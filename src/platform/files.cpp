@@ -18,6 +18,47 @@ std::string error_text(int error) { return std::strerror(error); }
 
 namespace {
 
+FileFault faults[static_cast<int>(FileOp::kCount)];
+
+// Whether the injected fault of `op` takes this call; errno is then set.
+bool injected(FileOp op) {
+    FileFault& f = faults[static_cast<int>(op)];
+    if (f.error == 0) return false;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    if (f.times == 0) return false;
+    if (f.times > 0) --f.times;
+    errno = f.error;
+    return true;
+}
+
+// The system calls of the service, each behind its seam.
+int sys_open(const char* path, int flags, mode_t mode = 0) {
+    return injected(FileOp::open) ? -1 : ::open(path, flags, mode);
+}
+int sys_mkstemp(char* pattern) { return injected(FileOp::open) ? -1 : mkstemp(pattern); }
+ssize_t sys_read(int fd, void* buffer, std::size_t n) {
+    return injected(FileOp::read) ? -1 : ::read(fd, buffer, n);
+}
+ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
+    return injected(FileOp::write) ? -1 : ::write(fd, bytes, n);
+}
+int sys_fsync(int fd) { return injected(FileOp::fsync) ? -1 : fsync(fd); }
+int sys_close(int fd) {
+    if (injected(FileOp::close)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return ::close(fd);
+}
+int sys_rename(const char* from, const char* to) {
+    return injected(FileOp::rename) ? -1 : std::rename(from, to);
+}
+
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -68,10 +109,16 @@ bool sync_directory(const std::string& dir) {
 
 }  // namespace
 
+void inject_file_fault(const FileFault& fault) { faults[static_cast<int>(fault.op)] = fault; }
+
+void clear_file_faults() {
+    for (FileFault& f : faults) f = FileFault{};
+}
+
 bool write_all(int fd, const void* bytes, std::size_t n) {
     const char* p = static_cast<const char*>(bytes);
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = sys_write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -98,7 +145,7 @@ InputFile::~InputFile() { close(); }
 bool InputFile::open(const char* path, std::string& error) {
     close();
     error_.clear();
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = sys_open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = error_text(errno);
         return false;
@@ -122,7 +169,7 @@ bool InputFile::open(const char* path, std::string& error) {
 long InputFile::read(void* buffer, std::size_t n) {
     if (fd_ < 0) return 0;
     for (;;) {
-        ssize_t r = ::read(fd_, buffer, n);
+        ssize_t r = sys_read(fd_, buffer, n);
         if (r >= 0) return static_cast<long>(r);
         if (errno == EINTR) continue;
         error_ = error_text(errno);
@@ -204,11 +251,11 @@ int TextReader::get() {
 // ---------------------------------------------------------------------------
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) sys_close(fd_);
 }
 
 bool OutputFile::create(const char* path, std::string& error) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = sys_open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = error_text(errno);
         return false;
@@ -233,11 +280,11 @@ bool OutputFile::close() {
     if (fd_ < 0) return !failed_;
     // Some file systems only say at the sync or the close that the data did
     // not fit.
-    if (!failed_ && fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    if (!failed_ && sys_fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
         failed_ = true;
         error_ = error_text(errno);
     }
-    if (::close(fd_) != 0 && !failed_) {
+    if (sys_close(fd_) != 0 && !failed_) {
         failed_ = true;
         error_ = error_text(errno);
     }
@@ -299,7 +346,7 @@ bool replace_file(const char* path, const void* bytes, std::size_t n, std::strin
     }
     remove_leftovers(target);
     std::string temporary = replace_temporary_prefix(target) + "XXXXXX";
-    int fd = mkstemp(temporary.data());
+    int fd = sys_mkstemp(temporary.data());
     if (fd < 0) {
         error = error_text(errno);
         return false;
@@ -313,13 +360,13 @@ bool replace_file(const char* path, const void* bytes, std::size_t n, std::strin
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes, n) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes, n) && sys_fsync(fd) == 0;
     if (!ok) error = error_text(errno);
-    if (::close(fd) != 0 && ok) {
+    if (sys_close(fd) != 0 && ok) {
         ok = false;
         error = error_text(errno);
     }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (ok && sys_rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         error = error_text(errno);
     }

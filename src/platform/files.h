@@ -14,6 +14,23 @@ namespace zv::platform {
 // non-blocking descriptor. False on any other failure.
 bool write_all(int fd, const void* bytes, std::size_t n);
 
+// The operations of the file service that a test can make fail.
+enum class FileOp : uint8_t { open, read, write, fsync, close, rename, kCount };
+
+// A test seam: the next calls of `op` anywhere in the file service fail
+// with `error` as errno, after `skip` calls that succeed and for `times`
+// calls (-1: all of them), so that each failure path can be reached without
+// a broken disk. The failing call does nothing else (a failed close still
+// lets the descriptor go). Production never sets one.
+struct FileFault {
+    FileOp op = FileOp::open;
+    int error = 0;
+    int skip = 0;
+    int times = -1;
+};
+void inject_file_fault(const FileFault& fault);
+void clear_file_faults();
+
 class InputFile {
 public:
     InputFile() = default;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,79 @@ TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
     EXPECT_FALSE(replace_file(loop.c_str(), "x", 1, error));
     EXPECT_EQ(error, "Too many levels of symbolic links");
+}
+
+// Every operation of a save, failing with an error a disk can give: the
+// save says so with the system's words, the old file stays whole and no
+// temporary is left beside it; a failure that was not injected would pass.
+TEST_F(Files, EveryFailingOperationOfASaveIsReportedAndKeepsTheOldFile) {
+    struct Row {
+        FileOp op;
+        int error;
+        const char* text;
+    };
+    const Row rows[] = {
+        {FileOp::open, EACCES, "Permission denied"},
+        {FileOp::write, ENOSPC, "No space left on device"},
+        {FileOp::fsync, EIO, "Input/output error"},
+        {FileOp::close, EDQUOT, "Disk quota exceeded"},
+        {FileOp::rename, EXDEV, "Invalid cross-device link"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string path = make("keep.cfg", "old");
+        inject_file_fault({row.op, row.error});
+        std::string error;
+        EXPECT_FALSE(replace_file(path.c_str(), "new", 3, error));
+        clear_file_faults();
+        EXPECT_EQ(error, row.text);
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    }
+}
+
+// The same for a file written from start to end: a late failure (the sync,
+// the close) is never reported as a good write, and `skip` lets the calls
+// before the failing one through.
+TEST_F(Files, OutputFileReportsEveryFailingOperation) {
+    struct Row {
+        FileFault fault;
+        bool created;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{FileOp::open, ENOENT}, false, "No such file or directory"},
+        {{FileOp::write, EIO, 1}, true, "Input/output error"},
+        {{FileOp::fsync, ENOSPC}, true, "No space left on device"},
+        {{FileOp::close, EIO}, true, "Input/output error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        inject_file_fault(row.fault);
+        OutputFile out;
+        std::string error;
+        const bool created = out.create((dir + "/out.bin").c_str(), error);
+        EXPECT_EQ(created, row.created);
+        if (created) {
+            EXPECT_TRUE(out.write("abc", 3));
+            out.write("def", 3);
+            EXPECT_FALSE(out.close());
+            error = out.error();
+        }
+        clear_file_faults();
+        EXPECT_EQ(error, row.text);
+    }
+    // Past its `times`, an operation works again.
+    inject_file_fault({FileOp::read, EIO, 0, 1});
+    InputFile in;
+    std::string error;
+    ASSERT_TRUE(in.open(make("in", "xy").c_str(), error));
+    char buffer[4];
+    EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(in.error(), "Input/output error");
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 2);
+    clear_file_faults();
 }
 
 // Where a shell would have found the program: only an executable regular
