@@ -5,7 +5,9 @@
 // no clock is involved. Besides: a decode never takes more bytes than it
 // was given, never stalls, never asks for more once it holds a whole
 // sequence's worth, and text without an Escape is one key per byte (the
-// LF of a CR LF pair aside).
+// LF of a CR LF pair aside). On a UTF-8 terminal each ASCII byte of such
+// text is still its key, whatever broken characters stand around it, and
+// the other keys are typed characters.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +77,8 @@ void add_terminfo_like(KeyDecoder& d) {
 }  // namespace
 
 // Input: a flags byte (bits 0-1 the terminal, bit 2 the Alt prefix, bit 3
-// terminfo-like strings, bits 4-5 how many strings of its own follow), a
+// terminfo-like strings, bits 4-5 how many strings of its own follow, bit 6
+// UTF-8), a
 // byte giving the number of cuts (mod 32); each own string as a length
 // byte (mod 8, after an Escape), its bytes and a key word; one gap byte per
 // cut; then the terminal's bytes.
@@ -87,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     KeyDecoder decoder(kTerms[flags & 3], false);
     decoder.set_alt_prefix(flags & 4);
+    const bool utf8 = flags & 0x40;
+    decoder.set_utf8(utf8);
     if (flags & 8) add_terminfo_like(decoder);
     for (int n = (flags >> 4) & 3; n > 0; --n) {
         if (at >= size) return 0;
@@ -123,11 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i < input.size(); ++i) {
             const uint8_t c = static_cast<uint8_t>(input[i]);
             if (c == '\n' && i > 0 && input[i - 1] == '\r') continue;
+            if (utf8 && c >= 0x80) continue;
             codes.push_back(c == '\n' ? '\r' : c == 0x7F ? 8 : c);
         }
-        require(whole.keys.size() == codes.size(), "text without an Escape is a key a byte");
+        std::vector<uint16_t> keys;
+        for (uint16_t word : whole.keys) {
+            // A byte of ASCII always has a scan code; a typed character none
+            // or one above any PC key's.
+            const unsigned scan = word >> 8;
+            if (!utf8 || (scan != 0 && scan <= 0xC0)) keys.push_back(word);
+            else require(zv::platform::typed_character(word) != 0, "a typed character has a code");
+        }
+        require(keys.size() == codes.size(), "text without an Escape is a key a byte");
         for (std::size_t i = 0; i < codes.size(); ++i)
-            require((whole.keys[i] & 0xFF) == codes[i], "a byte's key has the byte's code");
+            require((keys[i] & 0xFF) == codes[i], "a byte's key has the byte's code");
     }
     return 0;
 }

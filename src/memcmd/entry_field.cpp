@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/keys.h"
+
 namespace zv::memcmd {
 
 namespace {
@@ -53,7 +55,8 @@ uint8_t read_entry_field(console::Console& con, EntryField& field, int& shown) {
     console::set_cursor_shape(con, 1);
     uint8_t closing = 0;
     while (!closing) {
-        const char c = static_cast<char>(console::wait_key(con) & 0xFF);
+        const uint16_t word = console::wait_key(con);
+        const char c = static_cast<char>(word & 0xFF);
         if (c == '\b') {
             if (field.length == 0) {
                 closing = kFieldBackspace;
@@ -62,10 +65,11 @@ uint8_t read_entry_field(console::Console& con, EntryField& field, int& shown) {
                 console::console_put_text(con, "\b \b");
             }
         } else if (field.length == 1 && field.text[0] == '\'') {
-            // Any key is the character here, Space, Enter and Ctrl-C too.
-            append(field, c);
-            const unsigned char u = static_cast<unsigned char>(c);
-            console::console_put_char(con, u >= 0x20 && u <= 0x7E ? c : '.');
+            // Any key is the character here, Space, Enter and Ctrl-C too,
+            // and a character typed on a UTF-8 terminal (☺ too) is its byte.
+            const uint8_t u = platform::typed_character(word);
+            append(field, static_cast<char>(u));
+            console::console_put_char(con, u >= 0x20 && u <= 0x7E ? static_cast<char>(u) : '.');
         } else if (c == ' ' || c == '\r' || c == 3) {
             closing = static_cast<uint8_t>(c);
         } else if (accepts(field, c)) {

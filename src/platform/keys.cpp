@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/terminal_output.h"
 #include "platform/terminfo_keys.h"
 
 namespace zv::platform {
@@ -97,7 +98,7 @@ constexpr uint8_t kBraceScan[4] = {0x1A, 0x2B, 0x1B, 0x29};                // { 
 // Bytes 80h..FFh come as key words with that ASCII code and no scan code,
 // one byte each, as a code-page character typed on DOS would: the editor
 // ignores them, and a field that takes any character gets the byte. UTF-8
-// is not put together.
+// is put together only where the decoder is told the terminal sends it.
 uint16_t byte_word(uint8_t c) {
     unsigned scan = 0;
     if (c >= 'a' && c <= 'z') scan = kLetterScan[c - 'a'];
@@ -210,7 +211,8 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
         after_cr_ = false;
         return {Status::nothing, 0, 1};
     }
-    Result r = c != kEsc            ? Result{Status::key, single_byte_word(c), 1}
+    Result r = c >= 0x80 && utf8_   ? decode_utf8(bytes, count, more_may_follow)
+               : c != kEsc          ? Result{Status::key, single_byte_word(c), 1}
                : alt_prefix_ && count > 1 ? decode_alt(bytes, count, more_may_follow)
                                         : decode_escape(bytes, count, more_may_follow, kMaxSequence);
     if (r.status != Status::incomplete) after_cr_ = r.used > 0 && bytes[r.used - 1] == '\r';
@@ -249,6 +251,31 @@ KeyDecoder::Result KeyDecoder::skip_rest(const uint8_t* bytes, std::size_t count
     skipping_ = false;
     if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) ++i;
     return {Status::nothing, 0, i};
+}
+
+// One character's bytes: a lead byte, then as many continuation bytes as it
+// says. A byte that cannot stand there breaks the character off and is read
+// afresh, so a broken character never takes the key after it.
+KeyDecoder::Result KeyDecoder::decode_utf8(const uint8_t* bytes, std::size_t count,
+                                           bool more_may_follow) {
+    const uint8_t lead = bytes[0];
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    if (length == 1) return {Status::nothing, 0, 1};  // a stray or impossible byte
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == count) {
+            if (more_may_follow) return {Status::incomplete, 0, 0};
+            return {Status::nothing, 0, count};
+        }
+        if ((bytes[i] & 0xC0) != 0x80) return {Status::nothing, 0, i};
+    }
+    const int code = cp437_byte(reinterpret_cast<const char*>(bytes), length);
+    if (code < 0) return {Status::nothing, 0, length};
+    const uint16_t word = code < 0x20 ? typed_control_word(static_cast<uint8_t>(code))
+                                      : static_cast<uint16_t>(code);
+    return {Status::key, word, length};
 }
 
 // `limit` is how long the sequence may grow before it is given up on; it
@@ -366,6 +393,12 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
     }
     if (k >= kKeyCount) return none;
     return {Status::key, key_word(k, mods), used};
+}
+
+uint8_t typed_character(uint16_t word) {
+    if (word & 0xFF) return static_cast<uint8_t>(word & 0xFF);
+    const unsigned scan = word >> 8;
+    return scan > 0xC0 && scan < 0xE0 ? static_cast<uint8_t>(scan - 0xC0) : 0;
 }
 
 int escape_wait_ms(const char* escdelay) {

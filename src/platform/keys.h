@@ -39,6 +39,19 @@ constexpr uint16_t kCtrlC = 0x2E03;
 constexpr uint16_t kCtrlS = 0x1F13;
 }  // namespace key
 
+// A character typed on a terminal that takes UTF-8 comes as the code page
+// 437 character a PC keyboard gave for it: é as 0082h, no scan code and the
+// code, as a byte 80h..FFh always has (every key reader but the Edit field
+// ignores those). A character drawn for a control code (☺ 01h, ♥ 03h)
+// cannot come as that code, or ♥ would be Ctrl-C and ○ Tab to every reader:
+// it gets a key word no PC key has, scan code C0h plus the code and no
+// ASCII code, and only a reader that takes any key as a character reads the
+// code out of it.
+constexpr uint16_t typed_control_word(uint8_t code) { return static_cast<uint16_t>((0xC0 + (code & 0x1F)) << 8); }
+// What a key is where any key is a character: its ASCII code, or the code
+// of a typed control character; 0 for keys without one (F1, Up).
+uint8_t typed_character(uint16_t word);
+
 class KeyDecoder {
 public:
     enum class Status {
@@ -79,6 +92,12 @@ public:
     // Off for scripts, which have no timing: there ESC a is Escape, then a.
     void set_alt_prefix(bool on) { alt_prefix_ = on; }
 
+    // The terminal sends the characters typed as UTF-8: a character's bytes
+    // are one key, its code page 437 byte (see typed_control_word); a
+    // character without one, and bytes that are no UTF-8, give no key. Off,
+    // every byte is a key of its own, as in scripts.
+    void set_utf8(bool on) { utf8_ = on; }
+
     // The last key ended in a CR, so an LF that comes next is part of it.
     bool lf_belongs_to_last_key() const { return after_cr_; }
     // The next byte starts afresh, whatever came before (someone else has
@@ -93,12 +112,14 @@ private:
                          std::size_t limit);
     Result decode_alt(const uint8_t* bytes, std::size_t count, bool more_may_follow);
     Result skip_rest(const uint8_t* bytes, std::size_t count);
+    Result decode_utf8(const uint8_t* bytes, std::size_t count, bool more_may_follow);
 
     std::vector<std::pair<std::string, uint16_t>> strings_;
     bool vt220_function_keys_ = false;  // Linux console, rxvt: CSI 23~.. are Shift-F1..
     bool after_cr_ = false;             // an LF right after a CR belongs to it
     bool skipping_ = false;             // inside an overlong sequence given up on
     bool alt_prefix_ = false;
+    bool utf8_ = false;
 };
 
 // The Escape wait in milliseconds: how long the rest of a sequence may take

@@ -174,6 +174,7 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
       controls_(terminal_controls(term_for(output_fd))),
       decoder_(term_for(input_fd)) {
     decoder_.set_alt_prefix(input_tty_);
+    decoder_.set_utf8(input_tty_ && utf8_);
     struct stat info {};
     if (!input_tty_ && fstat(input_fd, &info) == 0) {
         if (S_ISREG(info.st_mode)) source_ = Source::file;

@@ -1,6 +1,7 @@
 #include "platform/terminal_output.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/terminfo_keys.h"
@@ -68,6 +69,16 @@ const char* cp437_glyph(uint8_t byte) {
     if (byte < 0x20) return kLow[byte];
     if (byte >= 0x80) return kHigh[byte - 0x80];
     return nullptr;
+}
+
+int cp437_byte(const char* utf8, std::size_t length) {
+    if (length < 2) return -1;
+    for (unsigned b = 0; b < 256; ++b) {
+        const char* glyph = cp437_glyph(static_cast<uint8_t>(b));
+        if (glyph != nullptr && std::strlen(glyph) == length && std::memcmp(glyph, utf8, length) == 0)
+            return static_cast<int>(b);
+    }
+    return -1;
 }
 
 void append_for_screen(std::string& out, const char* bytes, std::size_t count, bool utf8) {

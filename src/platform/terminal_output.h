@@ -22,6 +22,12 @@ bool environment_is_utf8();
 // null for bytes that go out as they are.
 const char* cp437_glyph(uint8_t byte);
 
+// The other way: the byte whose glyph is the character in `utf8` (`length`
+// bytes), as typing it on the PC's keyboard gave it, é 82h, ☺ 01h; -1 for a
+// character the code page has no drawn byte for (€, and ASCII, whose
+// characters are bytes of their own).
+int cp437_byte(const char* utf8, std::size_t length);
+
 // Appends what shows `bytes` on a terminal to `out`: each byte drawn rather
 // than obeyed becomes its glyph in UTF-8, or '?' when the terminal does not
 // take UTF-8.

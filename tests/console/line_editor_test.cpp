@@ -31,6 +31,9 @@ constexpr NamedKey kNamedKeys[] = {
     {"CEnd", key::kCtrlEnd},      {"CHome", key::kCtrlHome},    {"F1", key::kF1},
     {"F4", key::kF1 + 0x300},     {"F5", key::kF1 + 0x400},     {"F10", key::kF1 + 0x900},
     {"CtrlC", key::kCtrlC},       {"Del7F", 0x0E7F},            {"E9", 0x00E9},
+    // Typed on a UTF-8 terminal: ♥, ○, ← and ⌂.
+    {"Heart", platform::typed_control_word(0x03)}, {"Circle", platform::typed_control_word(0x09)},
+    {"Arrow", platform::typed_control_word(0x1B)}, {"House", 0x007F},
 };
 
 // Keys written as text, with <Name> for the keys above.
@@ -108,6 +111,7 @@ const EditCase kEditCases[] = {
     {"escape from line end", "abc<Esc>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
     {"escape from line start", "abc<Home><CHome>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
     {"ctrl-c and unbound keys are ignored", "a<CtrlC><F5><Del7F><E9>b<Enter>", "ab", ">ab\r\n"},
+    {"typed control glyphs are no control keys", "a<Heart><Circle><Arrow><House>b<Enter>", "ab", ">ab\r\n"},
     // A separator inserted after each move shows where the cursor stopped.
     {"ctrl-left by words", "load f.hex<CLeft><Ins>_<CLeft>_<CLeft>_<CLeft><Enter>",
      "_load _f._hex",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/terminal_output.h"
 #include "platform/terminfo_keys.h"
 
 namespace zv::platform {
@@ -372,6 +373,80 @@ TEST(KeyDecoder, KeyStringsComeFirstLongestMatch) {
     // A string added again takes its new meaning.
     d.add_key_string("\x1b[P", 0x3F00);
     EXPECT_EQ(keys_of(d, "\x1b[P"), Words{0x3F00});
+}
+
+KeyDecoder utf8_decoder() {
+    KeyDecoder d(nullptr, false);
+    d.set_utf8(true);
+    return d;
+}
+
+// Every character code page 437 draws, typed as UTF-8, is one key: its byte,
+// with the control codes' glyphs in words of their own. The bytes that come
+// back are exactly the drawn ones above 00h.
+TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
+    int count = 0;
+    for (unsigned b = 1; b < 256; ++b) {
+        const char* glyph = cp437_glyph(static_cast<uint8_t>(b));
+        if (glyph == nullptr) continue;
+        ++count;
+        const uint16_t word = b < 0x20 ? typed_control_word(static_cast<uint8_t>(b)) : static_cast<uint16_t>(b);
+        EXPECT_EQ(keys_of(utf8_decoder(), glyph), Words{word}) << std::hex << b;
+        EXPECT_EQ(typed_character(word), b);
+    }
+    EXPECT_EQ(count, 27 + 1 + 128);  // 01h..1Fh but BEL BS LF CR, DEL, 80h..FFh
+    const Case known[] = {
+        {"é", 0x0082}, {"ß", 0x00E1}, {"Ç", 0x0080}, {"\u00A0", 0x00FF}, {"⌂", 0x007F},
+        {"☺", typed_control_word(0x01)}, {"♥", typed_control_word(0x03)}, {"←", typed_control_word(0x1B)},
+        {"▼", typed_control_word(0x1F)}, {"a", 0x1E61}, {"\x7f", key::kBackspace},
+    };
+    for (const Case& c : known) EXPECT_EQ(keys_of(utf8_decoder(), c.bytes), Words{c.word}) << c.bytes;
+    // Off, as in scripts, each byte is a key.
+    EXPECT_EQ(keys_of(KeyDecoder(nullptr, false), "é"), (Words{0x00C3, 0x00A9}));
+}
+
+// A character the code page does not draw, a cut one and bytes that are no
+// UTF-8 give no key, and never take the key after them.
+TEST(KeyDecoder, Utf8WithoutAByteOrBroken) {
+    const struct {
+        const char* bytes;
+        Words words;
+    } runs[] = {
+        {"€x", {0x2D78}},              {"øx", {0x2D78}},          {"😀x", {0x2D78}},
+        {"•◘◙♪x", {0x2D78}},           // the glyphs of BEL, BS, LF and CR are not drawn
+        {"\xc3", {}},                  {"\xe2\x82", {}},          {"\xf0\x9f\x98", {}},
+        {"\xc3x", {0x2D78}},           {"\xe2\x82x", {0x2D78}},   {"\xa9x", {0x2D78}},
+        {"\xc3\xc3\xa9", {0x0082}},    {"\xf0\x9f\x98é", {0x0082}},
+        {"\xc3\r\n", {key::kEnter}},   {"\xc3\x1b[A", {key::kUp}}, {"\xe2\x82\x03", {key::kCtrlC}},
+        {"\xc0\x80x", {0x2D78}},       {"\xc1\xbfx", {0x2D78}},   {"\xe0\x83\xa9x", {0x2D78}},  // overlong
+        {"\xed\xa0\x80x", {0x2D78}},   {"\xf5\x80x", {0x2D78}},   {"\xffx", {0x2D78}},
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(keys_of(utf8_decoder(), r.bytes), r.words) << testing::PrintToString(std::string(r.bytes));
+    }
+    // The rest is waited for; cut off for good, what came is dropped.
+    KeyDecoder d = utf8_decoder();
+    const auto* p = reinterpret_cast<const uint8_t*>("\xe2\x82\xac");
+    EXPECT_EQ(d.decode(p, 2, true).status, Status::incomplete);
+    auto r = d.decode(p, 2, false);
+    EXPECT_EQ(r.status, Status::nothing);
+    EXPECT_EQ(r.used, 2u);
+    // With the Alt prefix an Escape before a character is Escape, then it.
+    KeyDecoder keyboard = keyboard_decoder();
+    keyboard.set_utf8(true);
+    EXPECT_EQ(keys_of(keyboard, "\x1bé\x1b\x1bß"), (Words{key::kEscape, 0x0082, key::kEscape, key::kEscape, 0x00E1}));
+}
+
+TEST(KeyDecoder, TypedCharacterOfAKeyWord) {
+    const struct {
+        uint16_t word;
+        uint8_t code;
+    } cases[] = {
+        {0x1E61, 'a'}, {key::kCtrlC, 0x03}, {key::kEnter, 0x0D}, {0x0082, 0x82}, {0x00FF, 0xFF},
+        {0xC100, 0x01}, {0xDF00, 0x1F},           // the first and last typed control words
+        {0xC000, 0}, {0xE000, 0}, {key::kF1, 0}, {key::kUp, 0}, {0xA500, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(typed_character(c.word), c.code) << std::hex << c.word;
 }
 
 TEST(EscapeWait, FollowsEscdelay) {

@@ -93,6 +93,18 @@ keys "1" Space "#255" Space "'A" Space "7" BSpace BSpace BSpace "2" Enter
 keys "D100,4" Enter
 expect "0100: 01 FF 42 FF  ..B."
 screen | grep -qF "0100:   FF=01   FF=FF   FF=42" || fail "the edit line was not drawn over"
+# A character typed after ' is its code page 437 byte, as on the PC: é 82h,
+# ß E1h, ☺ 01h; € has none and is ignored, so the Space after it is the
+# character; a cut é leaves the A after it alone. At the prompt none of
+# them is a key: not ♥ as Ctrl-C, nor ○ as Tab, nor ← as Escape.
+keys "E200" Enter
+keys "'é" Space "'ß" Space "'☺" Space "'€" Space Space
+bytes 27 c3 41
+keys Enter
+keys "D200,5" Enter
+expect "0200: 82 E1 01 20 41  ... A"
+keys "=1é♥○←€2" Enter
+expect "12 = 12 = #18"
 keys "D0,FFFFFF" Enter
 keys C-s
 expect "[STOPPED]"

@@ -85,6 +85,13 @@ const Case kEditCases[] = {
                  "P1U0>E\n0201:   FF='.\b\b03   FF=7\b07   FF=\n[CANCELLED]\n"
                  "P1U0>E\n0201:   FF=FF   \n"
                  "P1U0>D200,3\n0200: FF FF FF  ...\nP1U0>QN\n")},
+    // Scripted keys are bytes, whatever the locale: the two bytes of a
+    // UTF-8 é after "'" are two characters.
+    {.name = "EditScriptedBytesUnderUtf8",
+     .keys = "T2764\nE100\n'\xc3 '\xa9\rD100,2\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>E100\n0100:   FF='.\b\bC3   FF='.\b\bA9   \n"
+                 "P1U0>D100,2\n0100: C3 A9  ..\nP1U0>QN\n"),
+     .env = {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}}},
     // Eight bytes a line; the device end ends a line, and the next starts
     // at 0000.
     {"EditLinesAndDeviceEnd", "T2764\nE1FFE\n  \rE\n        \rQN\n",
