@@ -134,7 +134,7 @@ TEST_F(ProgressTest, StopAndCancelKeysStillAct) {
     EXPECT_EQ(term.screen, blank + "[CANCELLED]\r\n");
 }
 
-TEST_F(ProgressTest, ScopeEndsTheLineOnEveryWayOut) {
+TEST_F(ProgressTest, ScopeEndsTheLine) {
     {
         clock.ms = 0;
         ProgressScope scope(con, "Writing", 0x100, false);
