@@ -49,14 +49,20 @@ void console_resume(Console& con, bool) {
     set_cursor_shape(con, 0);
 }
 
-void console_put_char(Console& con, char c) { con.terminal.put(&c, 1); }
+void console_put_char(Console& con, char c) {
+    progress_erase(con);
+    con.terminal.put(&c, 1);
+}
 
 void console_put_text(Console& con, const char* text) {
-    if (text) con.terminal.put(text, std::strlen(text));
+    if (!text) return;
+    progress_erase(con);
+    con.terminal.put(text, std::strlen(text));
 }
 
 void console_write(Console& con, const char* text, char newline) {
     if (!text) return;
+    progress_erase(con);
     const char* run = text;
     while (const char* p = newline ? std::strchr(run, newline) : nullptr) {
         con.terminal.put(run, static_cast<std::size_t>(p - run));
@@ -66,7 +72,10 @@ void console_write(Console& con, const char* text, char newline) {
     con.terminal.put(run, std::strlen(run));
 }
 
-void console_new_line(Console& con) { con.terminal.put("\r\n", 2); }
+void console_new_line(Console& con) {
+    progress_erase(con);
+    con.terminal.put("\r\n", 2);
+}
 
 void console_vprint(Console& con, const char* format, va_list args) {
     if (!format) return;

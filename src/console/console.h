@@ -8,6 +8,7 @@
 
 #include "console/function_keys.h"
 #include "console/history.h"
+#include "console/progress.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
@@ -26,6 +27,7 @@ struct Console {
     platform::Clock& clock;
     FunctionKeyTable function_keys;
     History history;
+    ProgressState progress;
     char print_buffer[kPrintBufferSize] = {};
 };
 

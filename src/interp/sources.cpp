@@ -70,9 +70,13 @@ void close_all_command_files(Interpreter& in) {
     while (in.sources.depth > 0) pop_level(in.sources);
 }
 
+bool info_quiet(const Interpreter& in) {
+    const CommandSources& s = in.sources;
+    return s.depth > 0 && (s.levels[static_cast<std::size_t>(s.depth - 1)]->flags & kQuiet);
+}
+
 void info_print(Interpreter& in, const char* format, ...) {
-    CommandSources& s = in.sources;
-    if (s.depth > 0 && (s.levels[static_cast<std::size_t>(s.depth - 1)]->flags & kQuiet)) return;
+    if (info_quiet(in)) return;
     va_list args;
     va_start(args, format);
     console::console_vprint(in.console, format, args);

@@ -54,6 +54,8 @@ void close_all_command_files(Interpreter& in);
 
 // Printed unless the innermost command file is quiet.
 void info_print(Interpreter& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether info_print is silent now.
+bool info_quiet(const Interpreter& in);
 
 CommandResult cmd_command_file(CommandContext& ctx);
 CommandResult cmd_quit(CommandContext& ctx);

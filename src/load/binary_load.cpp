@@ -43,6 +43,7 @@ bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p
         }
         remaining -= k;
         tally.bytes_loaded += k;
+        console::progress_update(ctx.console, tally.bytes_loaded);
         if (remaining == 0) break;
         target = static_cast<uint16_t>(target + k);
         // The gap after the last selected byte runs into the next pieces;

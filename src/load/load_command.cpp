@@ -4,6 +4,7 @@
 // successful load as the unit's load defaults.
 #include "load/load_command.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
+#include "interp/sources.h"
 #include "load/binary_load.h"
 #include "load/intel_hex.h"
 #include "load/load_buffer.h"
@@ -119,6 +121,11 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     LoadTally tally;
     bool loaded;
     if (reader != nullptr) {
+        // How much of the window a record file fills is known only at its
+        // end; how far through the file the load has read is always true.
+        char label[24];
+        std::snprintf(label, sizeof label, "Reading %s-File", reader->kind_name());
+        console::ProgressScope progress(ctx.console, label, file_length, interp::info_quiet(in));
         position_at(buffer, 0);
         loaded = record_load(ctx, *reader, p, tally);
     } else {
@@ -140,6 +147,7 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
         }
         LoadParams binary = p;
         binary.length = static_cast<uint32_t>(length);
+        console::ProgressScope progress(ctx.console, "Loading", binary.length, interp::info_quiet(in));
         loaded = binary_load(ctx, buffer, binary, tally);
     }
     file.close();

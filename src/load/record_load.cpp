@@ -119,9 +119,13 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
             case RecordKind::ignored:
                 break;
         }
-        if (++polled_records % kPollEvery == 0 && console::check_cancel(ctx.console)) {
-            cancelled = true;
-            break;
+        if (++polled_records % kPollEvery == 0) {
+            if (console::check_cancel(ctx.console)) {
+                cancelled = true;
+                break;
+            }
+            const LoadBuffer& b = reader.buffer();
+            console::progress_update(ctx.console, b.front_offset + b.pos);
         }
     }
 

@@ -31,6 +31,7 @@ CommandResult cmd_fill(CommandContext& ctx) {
     interp::info_print(ctx.interp, "Filling %lX bytes at offset %lX with %02X\n",
                        static_cast<unsigned long>(length), static_cast<unsigned long>(start),
                        static_cast<unsigned>(value->value));
+    console::ProgressScope progress(ctx.console, "Filling", length, interp::info_quiet(ctx.interp));
     uint32_t corrected = 0;
     uint32_t done = 0;
     while (done < length) {
@@ -47,6 +48,7 @@ CommandResult cmd_fill(CommandContext& ctx) {
             return CommandResult::kFailed;
         }
         done += k;
+        progress.update(done);
     }
     if (corrected != 0)
         interp::info_print(ctx.interp, "Fill Completed with #%lu corrected RAM write error(s)\n",
@@ -64,12 +66,14 @@ CommandResult cmd_checksum(CommandContext& ctx) {
                        static_cast<unsigned long>(start + length - 1));
     uint8_t buffer[kWorkBufferSize];
     uint16_t sum = 0;
+    console::ProgressScope progress(ctx.console, "Summing", length, interp::info_quiet(ctx.interp));
     for (uint32_t done = 0; done < length;) {
         const uint32_t k = std::min(length - done, kWorkBufferSize);
         ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
                               static_cast<uint16_t>(k));
         for (uint32_t i = 0; i < k; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
         done += k;
+        progress.update(done);
     }
     console::console_print(ctx.console, "CHECKSUM = %04X\n", static_cast<unsigned>(sum));
     return CommandResult::kDone;

@@ -65,12 +65,14 @@ CommandResult cmd_write(CommandContext& ctx) {
     interp::info_print(ctx.interp, "Writing %lX bytes to file\n", static_cast<unsigned long>(length));
     uint8_t buffer[kWorkBufferSize];
     bool written = true;
+    console::ProgressScope progress(ctx.console, "Writing", length, interp::info_quiet(ctx.interp));
     for (uint32_t done = 0; done < length && written;) {
         const uint32_t k = std::min(length - done, kWorkBufferSize);
         ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
                               static_cast<uint16_t>(k));
         written = file.write(buffer, k);
         done += k;
+        progress.update(done);
     }
     // An error that only shows when the data reaches the disk counts as a
     // short write too: the operator must not take a partial file for good.

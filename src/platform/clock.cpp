@@ -18,6 +18,8 @@ uint32_t MonotonicClock::ticks() {
     return static_cast<uint32_t>((monotonic_ns() / kTickNs) % kTicksPerDay);
 }
 
+long long MonotonicClock::now_ms() { return monotonic_ns() / 1'000'000; }
+
 void MonotonicClock::idle() {
     // Sleep to just past the next tick boundary: the wait then ends on the
     // same tick a spinning loop would have, without burning the CPU.

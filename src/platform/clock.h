@@ -19,6 +19,9 @@ public:
     // Sleep until `period_ms` have passed since the last pace ended; at once
     // when they already have. Paces a loop without counting on ticks.
     virtual void pace(uint32_t period_ms) = 0;
+    // Milliseconds from some fixed moment, never going back: for spans
+    // finer than a tick.
+    virtual long long now_ms() = 0;
 };
 
 // The system's monotonic clock in nanoseconds.
@@ -30,6 +33,7 @@ public:
     uint32_t ticks() override;
     void idle() override;
     void pace(uint32_t period_ms) override;
+    long long now_ms() override;
 
 private:
     long long paced_ns_ = 0;

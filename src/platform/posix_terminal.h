@@ -32,7 +32,7 @@ public:
     void restore() override;
     void hand_over_input() override;
 
-    bool output_is_terminal() const { return output_tty_; }
+    bool output_is_terminal() const override { return output_tty_; }
 
     // Narrower than this, the line editor's lines do not fit.
     static constexpr int kNeededColumns = 80;

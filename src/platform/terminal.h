@@ -39,6 +39,9 @@ public:
     // Keys come from a script rather than a keyboard: nothing is typed ahead,
     // every key is meant for the read that waits for it.
     virtual bool keys_scripted() const = 0;
+    // The screen is a terminal, where a line can be drawn and taken back;
+    // a file or a pipe keeps every byte.
+    virtual bool output_is_terminal() const { return false; }
 
     // Take the terminal over (start-up, after a child program) and give it
     // back as found (exit, before a child program).

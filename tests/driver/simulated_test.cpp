@@ -5,6 +5,7 @@
 
 #include "driver/driver.h"
 #include "driver/port_access/simulated.h"
+#include "platform/clock.h"
 
 namespace zv::driver::port_access {
 namespace {
@@ -29,11 +30,74 @@ TEST(SimulatedFaults, ReadsTheFaultListAndReturnsWhatItCannotRead) {
         {"noport@", {"noport@"}},
         {"noport@0", {"noport@0"}},
         {"zap@P1U0:1, stuck@P1U0:1 ,bad", {"zap@P1U0:1", "bad"}},
+        {"access@5us,ACCESS@1NS, access@1000us", {}},
+        {"access@0us", {"access@0us"}},
+        {"access@0ns", {"access@0ns"}},
+        {"access@1001us", {"access@1001us"}},
+        {"access@1000001ns", {"access@1000001ns"}},
+        {"access@00000001us", {"access@00000001us"}},
+        {"access@5", {"access@5"}},
+        {"access@us", {"access@us"}},
+        {"access@5ms", {"access@5ms"}},
+        {"access@5usx", {"access@5usx"}},
+        {"access@-5us", {"access@-5us"}},
+        {"access@1A us", {"access@1A us"}},
     };
     for (const Case& c : cases) {
         SimulatedAccess sim;
         EXPECT_EQ(sim.add_faults(c.text), c.bad) << c.text;
     }
+}
+
+TEST(SimulatedAccessTime, ReadsDecimalNanosecondsOrMicroseconds) {
+    const struct {
+        const char* text;
+        uint32_t ns;
+    } cases[] = {
+        {"", 0},
+        {"access@1ns", 1},
+        {"access@1000000ns", 1'000'000},
+        {"access@0000001ns", 1},
+        {"Access@1Us", 1000},
+        {"access@1000us", 1'000'000},
+        {"access@1001us", 0},
+        {"access@2us,access@7ns", 7},  // the last one counts
+        {"stuck@P1U0:1,access@12us,noport@2", 12'000},
+    };
+    for (const auto& c : cases) {
+        SimulatedAccess sim;
+        sim.add_faults(c.text);
+        EXPECT_EQ(sim.access_ns(), c.ns) << c.text;
+        // Without an access time the driver may leave the registers out.
+        EXPECT_EQ(sim.ignores_register_traffic(), c.ns == 0) << c.text;
+    }
+}
+
+// A verified write sends 19 register accesses a byte and a block read 7;
+// each takes the chosen time, however fast the machine.
+TEST(SimulatedAccessTime, SlowsEveryTransfer) {
+    SimulatedAccess sim;
+    ASSERT_TRUE(sim.add_faults("access@5us").empty());
+    platform::NoLockState locks;
+    Driver driver{sim, locks, &sim.store_faults()};
+    UnitHandle* h = driver.attach(1, 0, 0);
+    ASSERT_NE(h, nullptr);
+    uint8_t bytes[1000] = {};
+    uint32_t corrected = 0;
+    long long start = platform::monotonic_ns();
+    ASSERT_EQ(driver.verified_write(h, 0x10000, 0, bytes, sizeof bytes, corrected), 1);
+    EXPECT_GE(platform::monotonic_ns() - start, 19LL * 1000 * 5000);
+    start = platform::monotonic_ns();
+    driver.block_read(h, bytes, 0, sizeof bytes);
+    EXPECT_GE(platform::monotonic_ns() - start, 7LL * 1000 * 5000);
+
+    // The same on a port at memory speed takes a small part of that.
+    SimulatedAccess fast;
+    Driver fast_driver{fast, locks, &fast.store_faults()};
+    UnitHandle* f = fast_driver.attach(1, 0, 0);
+    start = platform::monotonic_ns();
+    ASSERT_EQ(fast_driver.verified_write(f, 0x10000, 0, bytes, sizeof bytes, corrected), 1);
+    EXPECT_LT(platform::monotonic_ns() - start, 19LL * 1000 * 5000 / 10);
 }
 
 class SimulatedUnits : public ::testing::Test {

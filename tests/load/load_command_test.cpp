@@ -250,5 +250,37 @@ TEST(Load, BinaryFaultyMemory) {
     EXPECT_EQ(stuck.memory(0x2346, 1)[0], file[0x2346]);
 }
 
+// On a terminal, with the clock moving 100 ms at each reading: a binary
+// load counts the bytes of its window, a record file how far the file has
+// been read; either line is gone before the completion line.
+TEST(Load, ProgressOnATerminal) {
+    TempDir dir;
+    std::string records;
+    for (uint16_t i = 0; i < 40; ++i) records += ihex_data(static_cast<uint16_t>(i * 16), 16) + "\n";
+    records += kIhexEnd + "\n";
+    ASSERT_EQ(records.size(), 40u * 44 + 12);
+    const struct {
+        std::string file;
+        std::string screen;
+    } cases[] = {
+        {dir.write("p.bin", counting_file(0x10000)),
+         "Binary-File Load of 10000 bytes from offset 0 to offset 0\n\rLoading 6000 of 10000 bytes"
+         "\rLoading C000 of 10000 bytes\r" + std::string(27, ' ') + "\r"
+         "Load Completed with no errors (10000 Bytes Loaded)\n"},
+        // The line shows at the 30th record; the reader stands on its line feed.
+        {dir.write("p.hex", records),
+         "Hex-File Load of all bytes from offset 0 to offset 0\n\rReading Hex-File 527 of 6EC bytes\r" +
+             std::string(33, ' ') + "\rLoad Completed with no errors (280 Bytes Loaded)\n"},
+    };
+    for (const auto& c : cases) {
+        LoadSession s;
+        s.term.scripted = false;
+        s.term.ended_when_empty = false;
+        s.clock.ms_step = 100;
+        EXPECT_EQ(s.load(c.file), kDone) << c.file;
+        EXPECT_EQ(s.term.screen, crlf(c.screen)) << c.file;
+    }
+}
+
 }  // namespace
 }  // namespace zv::load

@@ -1,8 +1,15 @@
 // The memory commands move memory in pieces of at most 8 KB, and a fill
-// looks for Ctrl-C before every piece.
+// looks for Ctrl-C before every piece; on a terminal each piece moves the
+// progress line on.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "interp/sources.h"
 
 #include "memcmd/memory_commands.h"
 #include "support/test_session.h"
@@ -53,6 +60,48 @@ TEST(Checksum, NeverPolls) {
     EXPECT_EQ(s.run(cmd_checksum, "", "vv", s.unit), 0);
     EXPECT_EQ(s.term.polls, 0);
     EXPECT_NE(s.term.screen.find("CHECKSUM = 0000"), std::string::npos);
+}
+
+// With the clock moving 100 ms at each reading, the line shows at the third
+// piece and is redrawn at the sixth; it is gone before the result line.
+TEST(Progress, FillChecksumAndWriteOnATerminal) {
+    char dir_template[] = "/tmp/zvm-XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string blank = "\r" + std::string(27, ' ') + "\r";
+    const struct {
+        interp::CommandHandler handler;
+        std::string arguments;
+        const char* spec;
+        std::string screen;
+    } cases[] = {
+        {cmd_fill, "55", "Vvv",
+         "Filling 10000 bytes at offset 0 with 55\r\n\rFilling 6000 of 10000 bytes\rFilling C000 of 10000 bytes" +
+             blank + "Fill Completed with no errors\r\n"},
+        {cmd_checksum, "", "vv",
+         "Computing Checksum of 0000 - FFFF\r\n\rSumming 6000 of 10000 bytes\rSumming C000 of 10000 bytes" + blank +
+             "CHECKSUM = 0000\r\n"},
+        {cmd_write, dir + "/out.bin", "Fvvk",
+         "Writing 10000 bytes to file\r\n\rWriting 6000 of 10000 bytes\rWriting C000 of 10000 bytes" + blank},
+    };
+    for (const auto& c : cases) {
+        UnitSession s(0x10000);
+        s.clock.ms_step = 100;
+        EXPECT_EQ(s.run(c.handler, c.arguments, c.spec, s.unit), 0) << c.spec;
+        EXPECT_EQ(s.term.screen, c.screen);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Progress, NoneInAQuietCommandFile) {
+    UnitSession s(0x10000);
+    s.clock.ms_step = 100;
+    s.interp.sources.levels[0] = std::make_unique<interp::CommandFile>();
+    s.interp.sources.levels[0]->flags = interp::kQuiet;
+    s.interp.sources.depth = 1;
+    EXPECT_EQ(s.run(cmd_fill, "55", "Vvv", s.unit), 0);
+    EXPECT_EQ(s.term.screen, "");
+    EXPECT_EQ(s.run(cmd_checksum, "", "vv", s.unit), 0);
+    EXPECT_EQ(s.term.screen, "CHECKSUM = 0000\r\n");  // the result asked for always shows
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ public:
     }
     bool input_ended() const override { return ended_when_empty && keys.empty(); }
     bool keys_scripted() const override { return scripted; }
+    bool output_terminal = true;  // false: the screen is a file or a pipe
+    bool output_is_terminal() const override { return output_terminal; }
     void setup() override {}
     void restore() override {}
 
@@ -93,6 +95,14 @@ public:
     }
     int paces = 0;
     void pace(uint32_t) override { ++paces; }
+    // Milliseconds; each reading moves them on by ms_step.
+    long long ms = 0;
+    long long ms_step = 0;
+    long long now_ms() override {
+        const long long t = ms;
+        ms += ms_step;
+        return t;
+    }
 };
 
 }  // namespace zv::testing

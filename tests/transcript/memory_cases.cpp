@@ -183,6 +183,13 @@ const Case kFillCases[] = {
                  error("UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 1234") +
                  "P1U0>S0,200\nComputing Checksum of 0000 - 01FF\nCHECKSUM = 0000\nP1U0>QN\n"),
      .env = {{"ZVSIM", "flaky@P1U0:0100:3,stuck@P1U0:1234"}}},
+    // On a port as slow as a real one, well past the progress line's delay
+    // (64 KB read at 7 accesses a byte, 2 us each): a transcript still holds
+    // only the command's own lines.
+    {.name = "SlowPortKeepsTheTranscriptExact",
+     .keys = "T27512\nS\nQN\n",
+     .screen = banner_then(k27512 + "P1U0>S\nComputing Checksum of 0000 - FFFF\nCHECKSUM = 0000\nP1U0>QN\n"),
+     .env = {{"ZVSIM", "access@2us"}}},
 };
 ZV_TRANSCRIPT_SUITE(FillTranscript, kFillCases);
 

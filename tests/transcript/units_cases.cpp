@@ -130,8 +130,8 @@ const Case kCases[] = {
     {.name = "BadEnvironmentIsReported",
      .keys = "QN\n",
      .screen = banner_then("ZVIO=lpt is not known (use sim or parport); using the simulated units\n"
-                 "ZVSIM: ignoring \"stuck@P1\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P or "
-                 "busy@P, numbers in hexadecimal)\nP1U0>QN\n"),
+                 "ZVSIM: ignoring \"stuck@P1\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, "
+                 "busy@P or access@Nus (N decimal), numbers in hexadecimal)\nP1U0>QN\n"),
      .env = {{"ZVIO", "lpt"}, {"ZVSIM", "stuck@P1"}}},
 
     // Settings across runs.

@@ -34,7 +34,7 @@ PortSetup from_environment(std::vector<std::string>& warnings) {
                 std::string line = "ZVSIM: ignoring";
                 for (std::size_t i = 0; i < bad.size(); ++i)
                     line += (i ? ", \"" : " \"") + bad[i] + "\"";
-                line += " (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P or busy@P,"
+                line += " (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, busy@P or access@Nus (N decimal),"
                         " numbers in hexadecimal)";
                 warnings.push_back(line);
             }

@@ -1,6 +1,9 @@
 #include "driver/port_access/simulated.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "platform/clock.h"
 
 namespace zv::driver::port_access {
 
@@ -47,6 +50,26 @@ bool take_port(std::string_view& text, uint16_t& port, bool p_required) {
     return take_hex(text, port) && port != 0;
 }
 
+// "<decimal>us" or "<decimal>ns" as nanoseconds, 1 ns to 1000 us.
+bool take_access_time(std::string_view text, uint32_t& ns) {
+    constexpr uint32_t kLongest = 1'000'000;
+    std::size_t digits = 0;
+    uint32_t value = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
+        value = value * 10 + static_cast<uint32_t>(text[digits] - '0');
+        // Seven digits cover every time allowed and cannot overflow.
+        if (++digits > 7) return false;
+    }
+    if (digits == 0) return false;
+    text.remove_prefix(digits);
+    uint32_t scale = 0;
+    if (take_word(text, "us")) scale = 1000;
+    else if (take_word(text, "ns")) scale = 1;
+    if (scale == 0 || !text.empty() || value == 0 || value > kLongest / scale) return false;
+    ns = value * scale;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SimulatedAccess::add_faults(std::string_view text) {
@@ -61,6 +84,7 @@ std::vector<std::string> SimulatedAccess::add_faults(std::string_view text) {
 }
 
 bool SimulatedAccess::add_fault(std::string_view entry) {
+    if (take_word(entry, "access@")) return take_access_time(entry, access_ns_);
     const bool missing = take_word(entry, "noport@");
     if (missing || take_word(entry, "busy@")) {
         PortFault fault;
@@ -91,9 +115,22 @@ OpenResult SimulatedAccess::open(uint16_t port) {
 
 void SimulatedAccess::close(uint16_t) {}
 
-void SimulatedAccess::write(Link, Register, uint8_t) {}
+// A register access on a real port takes about a microsecond on the bus.
+// Sleeps are far coarser than that, so the time is spun out on the clock;
+// an access starts when the one before it is over, or later.
+void SimulatedAccess::spend_access_time() {
+    if (access_ns_ == 0) return;
+    access_due_ns_ = std::max(access_due_ns_, platform::monotonic_ns()) + access_ns_;
+    while (platform::monotonic_ns() < access_due_ns_) {
+    }
+}
 
-uint8_t SimulatedAccess::read_status(Link) { return kSimulatedStatus; }
+void SimulatedAccess::write(Link, Register, uint8_t) { spend_access_time(); }
+
+uint8_t SimulatedAccess::read_status(Link) {
+    spend_access_time();
+    return kSimulatedStatus;
+}
 
 bool SimulatedAccess::Bytes::store_takes(Link link, uint16_t offset, uint8_t address_mask) {
     for (ByteFault& fault : faults) {

@@ -23,8 +23,10 @@ public:
     //   flaky@PxUy:ADDR:N  that byte takes only every N-th write
     //   noport@P           port P does not exist
     //   busy@P             port P exists but cannot be opened
-    // Ports, units, addresses and counts are hexadecimal; letters may be
-    // of either case.
+    //   access@Tus         every register access takes T microseconds
+    //   access@Tns         ... or T nanoseconds (1 ns to 1000 us)
+    // Ports, units, addresses and counts are hexadecimal, access times
+    // decimal; letters may be of either case.
     std::vector<std::string> add_faults(std::string_view text);
 
     OpenResult open(uint16_t port) override;
@@ -32,8 +34,11 @@ public:
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
     bool needs_settling() const override { return false; }
-    // The images live in the driver's handles; the registers only signal.
-    bool ignores_register_traffic() const override { return true; }
+    // The images live in the driver's handles; the registers only signal,
+    // unless each access is to take its time as on a real port.
+    bool ignores_register_traffic() const override { return access_ns_ == 0; }
+    // The time a register access takes; 0 when it takes none.
+    uint32_t access_ns() const { return access_ns_; }
 
     // The stuck and flaky bytes, for the driver to be given.
     StoreFaults& store_faults() { return bytes_; }
@@ -56,9 +61,12 @@ private:
     };
 
     bool add_fault(std::string_view entry);
+    void spend_access_time();
 
     Bytes bytes_;
     std::vector<PortFault> port_faults_;
+    uint32_t access_ns_ = 0;
+    long long access_due_ns_ = 0;  // when the access under way is over
 };
 
 }  // namespace zv::driver::port_access
