@@ -106,7 +106,8 @@ TEST(TypedForm, QuotesWhatAWordCannotHold) {
 // Whatever a name holds, what is shown types back as the same name.
 TEST(TypedForm, TypesBackAsTheSameName) {
     for (int c = 1; c < 256; ++c) {
-        for (const std::string& name : {std::string(1, static_cast<char>(c)), "a" + std::string(1, static_cast<char>(c)) + "F"}) {
+        const std::string byte(1, static_cast<char>(c));
+        for (const std::string& name : {byte, "a" + byte + "F"}) {
             if (name == "~") continue;
             EXPECT_EQ(opened(typed_form(name)), name) << "byte " << c;
         }
