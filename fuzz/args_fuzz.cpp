@@ -151,7 +151,8 @@ Verdict parse(const std::string& line, const std::string& pattern) {
                 }
             }
             if (p < line.size() && line[p] == ',') ++p;
-        } else if ((upper == 'D' || upper == 'S') && line[p] == '"') {
+        } else if ((upper == 'D' || upper == 'S' || upper == 'F') && line[p] == '"') {
+            // Data, strings and file names read a string at a quote.
             std::size_t q = p + 1;
             while (q < line.size() && line[q] != '"') q += line[q] == '\\' && q + 1 < line.size() ? 2 : 1;
             const bool closed = q < line.size();

@@ -7,9 +7,11 @@
 // agree with the unit table at the end.
 //
 // No shell is ever started: ! gets a stand-in child. Every run happens in
-// a directory of the target's own, made once; '/' in the input becomes '_'
-// so that no name leaves it, and a function key whose definition would type
-// a '/' is not pressed.
+// a directory of the target's own, made once, which is also HOME. No name
+// may leave it: '/', 'x' and 'X' in the input become '_' (a quoted file
+// name makes a '/' of "\x2F", and the line editor could put that together
+// from keys apart), and a function key whose definition would type one of
+// them is not pressed.
 //
 // Input: byte 0 picks simulated faults (see kFaults); the rest is split at
 // "\n---\n" into the typed keys, the files "1", "2", "3" and ZARVO.HLP, the
@@ -48,9 +50,9 @@ constexpr std::size_t kMaxInput = 3000;  // keeps large dumps and loads from slo
 const char* const kFiles[] = {"1", "2", "3", "ZARVO.HLP"};
 const char* const kFaults[] = {"", "stuck@P1U0:10", "flaky@P1U0:20:2", "noport@2", "busy@3,stuck@P1U1:0"};
 
-// The child ! would start: a command line fails when it holds an x.
+// The child ! would start: a command line fails when it holds a z.
 platform::ChildEnd stand_in(const char*, const std::vector<std::string>& args) {
-    if (args.size() == 3 && args[2].find('x') != std::string::npos) return {platform::ChildEnd::How::exited, 1};
+    if (args.size() == 3 && args[2].find('z') != std::string::npos) return {platform::ChildEnd::How::exited, 1};
     return {platform::ChildEnd::How::exited, 0};
 }
 
@@ -58,9 +60,12 @@ platform::ChildEnd stand_in(const char*, const std::vector<std::string>& args) {
 // dump may run for 4 GB by design, and a script that has ended cannot stop it.
 constexpr std::size_t kScreenLimit = 64 * 1024;
 
+// What no name may hold or be made of (see the top).
+const char* const kUnsafe = "/xX";
+
 // Keys as a script gives them, except that a function key that would type
-// a '/' is taken as a key without meaning, and Ctrl-C once the screen is
-// full.
+// a '/', 'x' or 'X' is taken as a key without meaning, and Ctrl-C once the
+// screen is full.
 class Keys final : public testing::FakeTerminal {
 public:
     console::FunctionKeyTable* function_keys = nullptr;
@@ -77,7 +82,7 @@ private:
     uint16_t safe(uint16_t word) {
         if ((word & 0xFF) != 0 || !function_keys) return word;
         const console::FunctionKey* key = function_keys->find(word);
-        if (key && std::strchr(console::effective_definition(*key), '/')) return 0x1E00;  // Alt-A
+        if (key && std::strpbrk(console::effective_definition(*key), kUnsafe)) return 0x1E00;  // Alt-A
         return word;
     }
 };
@@ -87,7 +92,7 @@ uint16_t key_for(uint8_t b) {
     static const uint16_t kEditorKeys[] = {kUp,       kDown,      kLeft,     kRight,   kHome,     kEnd,
                                            kInsert,   kDelete,    kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlHome,
                                            kShiftTab, kPageUp,    kPageDown, kEscape};
-    if (b == '/') return '_';
+    if (std::strchr(kUnsafe, b) && b != 0) return '_';
     if (b == 0) return 0x0300;  // Ctrl-@, as a terminal's zero byte is read
     if (b < 0x80) return testing::FakeTerminal::word_for(b);
     if (b < 0x80 + console::kFunctionKeyCount) {
@@ -98,7 +103,8 @@ uint16_t key_for(uint8_t b) {
 }
 
 std::string without_slashes(std::string s) {
-    std::replace(s.begin(), s.end(), '/', '_');
+    for (char& c : s)
+        if (c != 0 && std::strchr(kUnsafe, c)) c = '_';
     return s;
 }
 
@@ -110,8 +116,10 @@ void empty_directory();
 int run_directory = -1;
 int start_directory = -1;
 
+char run_directory_name[] = "/tmp/zv-commands-fuzz-XXXXXX";
+
 void enter_run_directory() {
-    static char name[] = "/tmp/zv-commands-fuzz-XXXXXX";
+    char* name = run_directory_name;
     if (run_directory < 0) {
         require(mkdtemp(name) != nullptr, "a directory of the target's own");
         run_directory = open(name, O_RDONLY | O_DIRECTORY);
@@ -119,7 +127,7 @@ void enter_run_directory() {
         require(run_directory >= 0 && start_directory >= 0, "the directories can be held open");
         std::atexit([] {
             if (fchdir(run_directory) == 0) empty_directory();
-            if (fchdir(start_directory) == 0) rmdir(name);
+            if (fchdir(start_directory) == 0) rmdir(run_directory_name);
         });
     }
     require(fchdir(run_directory) == 0, "the run's directory is entered");
@@ -185,6 +193,7 @@ Outcome run_once(const Input& in) {
     }
     for (const char* name : {"PROMPT", "PS1", "ZARVO", "ZVD", "SHELL", "ZVSTATUS"}) unsetenv(name);
     setenv("PATH", "", 1);  // the help file only from here
+    setenv("HOME", run_directory_name, 1);
     if (in.parts.size() > 5) {
         // setenv takes the text up to a zero byte, as the environment would.
         setenv("ZARVO", without_slashes(in.parts[5]).c_str(), 1);

@@ -202,7 +202,8 @@ const char* parse_arguments(Interpreter& in, const char* line, const char* posit
             } else {
                 error = missing_message(upper);
             }
-        } else if ((upper == 'D' || upper == 'S') && *p == '"') {
+        } else if ((upper == 'D' || upper == 'S' || upper == 'F') && *p == '"') {
+            // A file name in quotes may hold blanks and commas.
             bool closed = false;
             const char* end = string_end(p, closed);
             std::size_t raw_length = static_cast<std::size_t>(end - p);

@@ -9,6 +9,7 @@
 #include "console/line_editor.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
+#include "interp/file_names.h"
 #include "interp/interpreter.h"
 #include "records/keyword_lookup.h"
 
@@ -165,9 +166,11 @@ CommandResult cmd_command_file(CommandContext& ctx) {
             return CommandResult::kFailed;
         }
     }
+    std::string path;
+    if (!file_name(in, *name, path)) return CommandResult::kFailed;
     auto level = std::make_unique<CommandFile>();
     std::string error;
-    if (!level->file.open(name->text, error)) {
+    if (!level->file.open(path.c_str(), error)) {
         command_error(in, name->text, "CAN'T OPEN COMMAND FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }
@@ -180,7 +183,7 @@ CommandResult cmd_command_file(CommandContext& ctx) {
         apply(level->flags, kQuiet, change->quiet);
         apply(level->flags, kEcho, change->echo);
     }
-    std::snprintf(level->name, sizeof level->name, "%s", name->text);
+    std::snprintf(level->name, sizeof level->name, "%s", typed_form(path).c_str());
     s.levels[static_cast<std::size_t>(s.depth++)] = std::move(level);
     return CommandResult::kDone;
 }

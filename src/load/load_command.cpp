@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
+#include "interp/file_names.h"
 #include "interp/interpreter.h"
 #include "interp/sources.h"
 #include "load/binary_load.h"
@@ -47,7 +48,7 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     std::string name;
     LoadParams p;
     if (given) {
-        name = args[kFile]->text;
+        if (!interp::file_name(in, *args[kFile], name)) return CommandResult::kFailed;
         p.start = args[kStart]->value;
         p.length = args[kLength]->value;
         p.target = args[kTarget]->value;
@@ -68,8 +69,11 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
         interp::command_error(in, nullptr, "LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n");
         return CommandResult::kFailed;
     }
+    // Errors about the file point at its name as typed, or as shown.
+    const std::string shown = interp::typed_form(name);
+    const char* name_marker = given ? args[kFile]->text : shown.c_str();
     if (!given)
-        console::console_print(ctx.console, "Using: %s,%lX,%lX,%lX,%lX\n", name.c_str(),
+        console::console_print(ctx.console, "Using: %s,%lX,%lX,%lX,%lX\n", shown.c_str(),
                                static_cast<unsigned long>(p.start), static_cast<unsigned long>(p.length),
                                static_cast<unsigned long>(p.target), static_cast<unsigned long>(p.width));
 
@@ -91,12 +95,12 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     platform::InputFile file;
     std::string error;
     if (!file.open(name.c_str(), error)) {
-        interp::command_error(in, Marker(name.c_str()), "CAN'T OPEN LOAD FILE (%s)\a\n", error.c_str());
+        interp::command_error(in, Marker(name_marker), "CAN'T OPEN LOAD FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }
     const uint64_t file_length = file.length();
     if (file_length == 0) {
-        interp::command_error(in, Marker(name.c_str()), "LOAD FILE IS EMPTY\a\n");
+        interp::command_error(in, Marker(name_marker), "LOAD FILE IS EMPTY\a\n");
         return CommandResult::kFailed;
     }
 

@@ -28,7 +28,9 @@ constexpr Command kCommands[] = {
     {'W', 1, memcmd::cmd_write, "Fvvk"},
     {'?', 0, units::cmd_list_units, "k"},
     {'H', 0, util::cmd_help, "k"},
-    {'!', 0, util::cmd_shell, "f"},
+    // The shell gets the rest of the line as typed: its first word is read
+    // as a word, quotes and all, only to tell a command from ! alone.
+    {'!', 0, util::cmd_shell, "k"},
     {'R', 1, features::cmd_reset, "k"},
     {'C', 1, features::cmd_compare, "V"},
     {'A', 1, features::cmd_activate, "k"},

@@ -6,6 +6,7 @@
 #include "driver/driver.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
+#include "interp/file_names.h"
 #include "interp/interpreter.h"
 #include "interp/sources.h"
 #include "memcmd/memory_commands.h"
@@ -46,7 +47,9 @@ CommandResult cmd_write(CommandContext& ctx) {
         mode = row->mode;
     }
 
-    if (platform::path_exists(name->text)) {
+    std::string path;
+    if (!interp::file_name(ctx.interp, *name, path)) return CommandResult::kFailed;
+    if (platform::path_exists(path.c_str())) {
         if (mode == Existing::kKeep) {
             interp::command_error(ctx.interp, name->text, "OUTPUT FILE ALREADY EXISTS\a\n");
             return CommandResult::kFailed;
@@ -58,7 +61,7 @@ CommandResult cmd_write(CommandContext& ctx) {
 
     platform::OutputFile file;
     std::string error;
-    if (!file.create(name->text, error)) {
+    if (!file.create(path.c_str(), error)) {
         interp::command_error(ctx.interp, name->text, "ERROR CREATING OUTPUT FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }

@@ -13,8 +13,9 @@ struct EpromType {
 
 constexpr uint16_t kRemoveUnit = 0xFFFF;
 
-// Five keywords for each of the seven types, and "-" to remove a unit.
-extern const std::array<EpromType, 36> kEpromTypes;
+// Five keywords for each of the seven types, the CMOS names of six of
+// them, and "-" to remove a unit.
+extern const std::array<EpromType, 42> kEpromTypes;
 
 // The device size of a row in bytes (65536 for the 27512).
 uint32_t device_size_of(const EpromType& row);

@@ -8,6 +8,7 @@
 #include "driver/driver.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
+#include "interp/file_names.h"
 #include "platform/memory.h"
 #include "records/features.h"
 #include "units/config.h"
@@ -25,7 +26,7 @@ constexpr std::size_t kPiece = 38;  // what fits beside the columns on a line
 // fields left at 0 (a width of 1 too) leave only their commas, and only
 // when a later field is shown.
 std::string load_defaults(const UnitRecord& r) {
-    std::string text(r.load_file, strnlen(r.load_file, kLoadFileSize));
+    std::string text = interp::typed_form(std::string(r.load_file, strnlen(r.load_file, kLoadFileSize)));
     uint32_t fields[4] = {r.load_start, r.load_length, r.load_target, r.load_width};
     int skipped = 0;
     for (int i = 0; i < 4; ++i) {

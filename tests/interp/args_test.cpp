@@ -121,10 +121,26 @@ TEST_F(Parser, StringsDecode) {
 }
 
 TEST_F(Parser, WordsKeepQuotesAndCase) {
-    ASSERT_NE(parse("\"Name\",Key", "fk"), nullptr);
+    ASSERT_NE(parse("\"Name\",Key", "kk"), nullptr);
     EXPECT_EQ(arg(0)->kind, kWord);
     EXPECT_STREQ(arg(0)->text, "\"Name\"");
     EXPECT_STREQ(arg(1)->text, "Key");
+}
+
+// A file name is a word, or a string when it starts with a quote, so it
+// can hold blanks and commas.
+TEST_F(Parser, FileNamesAreWordsOrStrings) {
+    ASSERT_NE(parse("\"my fw,1.hex\",10 x", "fv"), nullptr);
+    EXPECT_EQ(arg(0)->kind, kString);
+    EXPECT_STREQ(arg(0)->data, "my fw,1.hex");
+    EXPECT_EQ(arg(1)->value, 0x10u);
+    ASSERT_NE(parse("a\"b,\"c\"", "Ff"), nullptr);
+    EXPECT_EQ(arg(0)->kind, kWord);
+    EXPECT_STREQ(arg(0)->text, "a\"b");
+    EXPECT_STREQ(arg(1)->data, "c");
+    term.screen.clear();
+    EXPECT_EQ(parse("\"a\"b", "F"), nullptr);
+    EXPECT_EQ(term.screen, "COMMAND ERROR NEAR \"X\"a\"b\"\r\nTOO MANY ARGUMENTS\a\r\n");
 }
 
 TEST_F(Parser, Errors) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "transcript/config_fixture.h"
 #include "transcript/runner.h"
 
 namespace zv::transcript {
@@ -211,6 +212,80 @@ const Case kCases[] = {
                {"bad.hex", ihex_data(0, 16) + ":00000001FE\r\n"}}},
 };
 ZV_TRANSCRIPT_SUITE(LoadTranscript, kCases);
+
+const std::string kHeading =
+    "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+    "No.  No.  Type  Inactive Address Feature Defaults\n\n";
+std::string listed(const std::string& defaults) {
+    return "P1U0>?\n" + kHeading + "1    0    2764  LOW      0000    (none)  " + defaults + "\n";
+}
+
+// Names as Linux users write them: in quotes with blanks, commas and
+// escapes, and in the home directory. What is kept, listed and repeated is
+// the name as opened, in a form that types back.
+const Case kNameCases[] = {
+    {.name = "QuotedAndHomeNames",
+     .keys = "T2764\nL\"my fw.bin\"\nL\nL\"a,b.bin\",2\n?\nL~/fw.bin\n?\nL\"~/my x.bin\",,,100\nL\n"
+             "L\"q\\\"x.bin\"\n?\nL\"a\\x00b\"\nL\"none here\"\nQN\n",
+     .screen = banner_then(
+         k2764 + "P1U0>L\"my fw.bin\"\nBinary-File Load of 10 bytes from offset 0 to offset 0\n" + completed("10") +
+         "P1U0>L\nUsing: \"my fw.bin\",0,0,0,0\nBinary-File Load of 10 bytes from offset 0 to offset 0\n" +
+         completed("10") + "P1U0>L\"a,b.bin\",2\nBinary-File Load of E bytes from offset 2 to offset 0\n" +
+         completed("E") + listed("\"a,b.bin\",2") + "P1U0>L~/fw.bin\n"
+         "Binary-File Load of 10 bytes from offset 0 to offset 0\n" + completed("10") + listed("h/fw.bin") +
+         "P1U0>L\"~/my x.bin\",,,100\nBinary-File Load of 10 bytes from offset 0 to offset 100\n" +
+         completed("10") + "P1U0>L\nUsing: \"h/my x.bin\",0,0,100,0\n"
+         "Binary-File Load of 10 bytes from offset 0 to offset 100\n" + completed("10") +
+         "P1U0>L\"q\\\"x.bin\"\nBinary-File Load of 10 bytes from offset 0 to offset 0\n" + completed("10") +
+         listed("\"q\\\"x.bin\"") + "P1U0>L\"a\\x00b\"\n" + error("\"a\\x00b\"", "FILE NAME HOLDS A ZERO BYTE") +
+         "P1U0>L\"none here\"\n" + error("\"none", "CAN'T OPEN LOAD FILE (No such file or directory)") +
+         "P1U0>QN\n"),
+     .env = {{"HOME", "h"}},
+     .files = {{"my fw.bin", counting(16)},
+               {"a,b.bin", counting(16)},
+               {"h/fw.bin", counting(16)},
+               {"h/my x.bin", counting(16)},
+               {"q\"x.bin", counting(16)}}},
+    // The 64 characters a unit keeps count the name as opened: "~/" and
+    // escapes may make it longer or shorter than typed.
+    {.name = "KeptNameLimitCountsTheOpenedName",
+     .keys = "T2764\nL~/" + std::string(61, 'n') + "\n?\nL~/" + std::string(62, 'n') + "\n?\n"
+             "L\"\\x41" + std::string(63, 'a') + "\"\n?\nL\"\\x41" + std::string(64, 'a') + "\"\n?\nQN\n",
+     .screen = banner_then(
+         k2764 + "P1U0>L~/" + std::string(61, 'n') + "\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
+         completed("1") + listed("hh/" + std::string(35, 'n') + "\n" + std::string(41, ' ') + std::string(26, 'n')) +
+         "P1U0>L~/" + std::string(62, 'n') + "\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
+         completed("1") + listed("(none)") +
+         "P1U0>L\"\\x41" + std::string(63, 'a') + "\"\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
+         completed("1") + listed("A" + std::string(37, 'a') + "\n" + std::string(41, ' ') + std::string(26, 'a')) +
+         "P1U0>L\"\\x41" + std::string(64, 'a') + "\"\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
+         completed("1") + listed("(none)") + "P1U0>QN\n"),
+     .env = {{"HOME", "hh"}},
+     .files = {{"hh/" + std::string(61, 'n'), "x"},
+               {"hh/" + std::string(62, 'n'), "x"},
+               {"A" + std::string(63, 'a'), "x"},
+               {"A" + std::string(64, 'a'), "x"}}},
+    // Kept in ZARVO.CFG as opened, and repeated from there in the next run.
+    {.name = "NameWithBlankIsSaved",
+     .keys = "T2764\nL\"~/my fw.bin\",,8\nQY\n",
+     .screen = banner_then(k2764 + "P1U0>L\"~/my fw.bin\",,8\n"
+                           "Binary-File Load of 8 bytes from offset 0 to offset 0\n" + completed("8") + "P1U0>QY\n"),
+     .env = {{"HOME", "h"}},
+     .files = {{"h/my fw.bin", counting(16)}},
+     .after = [](const std::string& dir) {
+         EXPECT_EQ(read_file(dir + "/ZARVO.CFG"),
+                   cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .load_length = 8, .file = "h/my fw.bin"}}));
+     }},
+    {.name = "SavedNameWithBlankRepeats",
+     .keys = "?\nL\nQN\n",
+     .screen = banner_then("Checking P1U0 as 2764\n" + listed("\"h/my fw.bin\",,8") +
+                           "P1U0>L\nUsing: \"h/my fw.bin\",0,8,0,0\n"
+                           "Binary-File Load of 8 bytes from offset 0 to offset 0\n" + completed("8") + "P1U0>QN\n"),
+     .files = {{"h/my fw.bin", counting(16)},
+               {"ZARVO.CFG",
+                cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .load_length = 8, .file = "h/my fw.bin"}})}}},
+};
+ZV_TRANSCRIPT_SUITE(LoadNames, kNameCases);
 
 }  // namespace
 }  // namespace zv::transcript

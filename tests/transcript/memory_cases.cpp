@@ -239,6 +239,20 @@ const Case kWriteCases[] = {
      banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Wno/x.bin\n" +
                  error("no/x.bin", "ERROR CREATING OUTPUT FILE (No such file or directory)") + "P1U0>W.,,,Y\n" +
                  error(".", "ERROR CREATING OUTPUT FILE (Is a directory)") + "P1U0>QN\n")},
+    // Names in quotes and in the home directory; the question and the
+    // refusal mark the name as typed.
+    {.name = "WriteQuotedAndHomeNames",
+     .keys = "T2708\nW\"out, 1.bin\",0,2\nW~/o.bin,1,2\nW\"~/o.bin\",0,1,N\nW\"a\\x00\",0,1\nQN\n",
+     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>W\"out, 1.bin\",0,2\nWriting 2 bytes to file\n"
+                           "P1U0>W~/o.bin,1,2\nWriting 2 bytes to file\nP1U0>W\"~/o.bin\",0,1,N\n" +
+                           error("\"~/o.bin\"", "OUTPUT FILE ALREADY EXISTS") + "P1U0>W\"a\\x00\",0,1\n" +
+                           error("\"a\\x00\"", "FILE NAME HOLDS A ZERO BYTE") + "P1U0>QN\n"),
+     .env = {{"HOME", "home/op"}},
+     .files = {{"home/op/.profile", ""}},
+     .after = [](const std::string& dir) {
+         EXPECT_EQ(read_file(dir + "/out, 1.bin"), "\xFF\xFF");
+         EXPECT_EQ(read_file(dir + "/home/op/o.bin"), "\xFF\xFF");
+     }},
     // A full disk, made two ways: the device that is always full, and a file
     // size limit that stops the third piece part way.
     {"WriteToFullDevice", "T27512\nW/dev/full,,,Y\nQN\n",

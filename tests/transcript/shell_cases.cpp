@@ -26,6 +26,13 @@ std::vector<Case> shell_cases() {
          .screen = ours(banner_then("P1U0>!echo hi; echo =1\n")) + "hi\n=1\n" + kResume +
                    ours("P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
          .plain_lines = true},
+        // Quotes are the shell's: the text after ! reaches it as typed.
+        {.name = "QuotesReachTheShell",
+         .keys = "!\"echo\" \"a  b\",c\n!echo \"x,y\" 'z'\n!\"ech\"o x\n=1\nQN\n",
+         .screen = ours(banner_then("P1U0>!\"echo\" \"a  b\",c\n")) + "a  b,c\n" + kResume +
+                   ours("P1U0>!echo \"x,y\" 'z'\n") + "x,y z\n" + kResume +
+                   ours("P1U0>!\"ech\"o x\n") + "x\n" + kResume + ours("P1U0>=1\n1 = 1  = #1\nP1U0>QN\n"),
+         .plain_lines = true},
         // The reason as the system gives it; the signals the program ignores
         // for itself end the child as they would anywhere.
         {.name = "FailuresSayWhy",

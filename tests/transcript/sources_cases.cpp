@@ -74,6 +74,15 @@ const Case kCases[] = {
                  "P1U0>@.\nCOMMAND ERROR NEAR \".\"\nCAN'T OPEN COMMAND FILE (Is a directory)\a\n"
                  "P1U0>\n"),
      .files = {{"f", "=1\n"}}},
+    // A file named in quotes or in the home directory is echoed as opened,
+    // in a form that types back.
+    {.name = "QuotedAndHomeFileNames",
+     .keys = "@\"my cmds\"\n@~/c,N\n@\"~/x\\x00\"\n",
+     .screen = banner_then("P1U0>@\"my cmds\"\n\"my cmds\">=1\n1 = 1  = #1\n\"my cmds\">@~/c,E\n"
+                 "h/c>>=2\n2 = 2  = #2\nP1U0>@~/c,N\n2 = 2  = #2\n"
+                 "P1U0>@\"~/x\\x00\"\nCOMMAND ERROR NEAR \"\"~/x\\x00\"\"\nFILE NAME HOLDS A ZERO BYTE\a\nP1U0>\n"),
+     .env = {{"HOME", "h"}},
+     .files = {{"my cmds", "=1\n@~/c,E\n"}, {"h/c", "=2\n"}}},
     {.name = "ErrorClosesEveryFile",
      .keys = "@outer\n",
      .screen = banner_then("P1U0>@outer\nouter>@inner\ninner>>X\n" + kUnknownX + "P1U0>\n"),

@@ -72,6 +72,24 @@ const Case kCases[] = {
                  "1    2    2708  LOW      0000    (none)  (none)\n"
                  "1    3    2708  LOW      0000    (none)  (none)\n"
                  "P1U3>QN\n")},
+    // The CMOS part numbers name the same types; the listing shows the
+    // table's name.
+    {"CmosTypeNames",
+     "T27C16 U1 t27c32 U2 T27c64 U3 t27C128\n?\nT27C256 U2 t27c256 U1 T27C512 U0 t27c512\n?\nT27C08\nT27C8\nQN\n",
+     banner_then("P1U0>T27C16 U1 t27c32 U2 T27c64 U3 t27C128\nChecking P1U0 as 2716\nChecking P1U1 as 2732\n"
+                 "Checking P1U2 as 2764\nChecking P1U3 as 27128\nP1U3>?\n" + kHeading +
+                 "1    0    2716  LOW      0000    (none)  (none)\n"
+                 "1    1    2732  LOW      0000    (none)  (none)\n"
+                 "1    2    2764  LOW      0000    (none)  (none)\n"
+                 "1    3    27128 LOW      0000    (none)  (none)\n"
+                 "P1U3>T27C256 U2 t27c256 U1 T27C512 U0 t27c512\nChecking P1U3 as 27256\nChecking P1U2 as 27256\n"
+                 "Checking P1U1 as 27512\nChecking P1U0 as 27512\nP1U0>?\n" + kHeading +
+                 "1    0    27512 LOW      0000    (none)  (none)\n"
+                 "1    1    27512 LOW      0000    (none)  (none)\n"
+                 "1    2    27256 LOW      0000    (none)  (none)\n"
+                 "1    3    27256 LOW      0000    (none)  (none)\n"
+                 "P1U0>T27C08\n" + error("27C08", "INVALID DEVICE TYPE KEYWORD") +
+                 "P1U0>T27C8\n" + error("27C8", "INVALID DEVICE TYPE KEYWORD") + "P1U0>QN\n")},
     {"NinthUnit",
      "U0 T2764 U1 T2764 U2 T2764 U3 T2764\nP2 U0 T2764 U1 T2764 U2 T2764 U3 T2764\nP3 T2764\nP2 T-\nP3 T2764\nQN\n",
      banner_then("P1U0>U0 T2764 U1 T2764 U2 T2764 U3 T2764\n"
