@@ -189,6 +189,7 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
     console::Console& con = in.console;
     std::vector<uint8_t> bytes;
     std::string reason;
+    cfg.unreadable.clear();
     FileRead result = read_whole(path, bytes, reason);
     if (result == FileRead::missing) return;
     if (result != FileRead::read) {

@@ -303,7 +303,6 @@ TEST_F(ConfigFile, UnreadableFileIsReportedAndKept) {
         row.make();
         term.screen.clear();
         set_defaults(cfg);
-        cfg.unreadable.clear();
         if (row.fault.error) platform::inject_file_fault(row.fault);
         load();
         platform::clear_file_faults();
