@@ -57,14 +57,21 @@ Rules rules(const Bytes& f) {
     if (f.size() < 732 || f[730] != 0x33 || f[731] != 0x44) return r;
     // Besides the layout, the program refuses what it could never have
     // written: a current port P refuses, a current unit above 3, a record in
-    // use with a size no EPROM has or a load file name without its end.
-    const unsigned port = le(f, 6, 2);
-    if (!((port >= 1 && port <= 4) || port >= 0x100) || f[8] > 3) return r;
+    // use with such a port or unit, a size no EPROM has or a load file name
+    // without its end, or two records in use for one port and unit.
+    auto usable = [](unsigned port, unsigned unit) { return ((port >= 1 && port <= 4) || port >= 0x100) && unit <= 3; };
+    if (!usable(le(f, 6, 2), f[8])) return r;
+    std::vector<unsigned> pairs;
     for (std::size_t i = 0; i < 8; ++i) {
         const std::size_t rec = 10 + 90 * i;
-        if (le(f, rec + 12, 2) == 0) continue;
+        const unsigned port = le(f, rec + 12, 2);
+        if (port == 0) continue;
+        if (!usable(port, f[rec + 23])) return r;
         if (!eprom_size(le(f, rec + 8, 4))) return r;
         if (std::memchr(f.data() + rec + 25, 0, 65) == nullptr) return r;
+        for (unsigned pair : pairs)
+            if (pair == (port << 8 | f[rec + 23])) return r;
+        pairs.push_back(port << 8 | f[rec + 23]);
     }
     std::size_t at = 732;
     for (;;) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace zv::platform {
 
@@ -66,26 +68,27 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Follows symbolic links to the file they finally name, which need not
-// exist yet; a relative link is taken from the directory of the link.
-bool resolve_links(const std::string& path, std::string& target) {
-    target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-        char buffer[PATH_MAX];
-        ssize_t n = readlink(target.c_str(), buffer, sizeof buffer - 1);
-        if (n < 0) return false;
-        std::string link(buffer, static_cast<std::size_t>(n));
-        target = link[0] == '/' ? link : directory_of(target) + "/" + link;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 std::string name_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A temporary's name holds the process id of the save that made it, so
+// that a save removes only what a save killed half way left: another
+// program saving beside it at the same time keeps its own. One whose
+// process is gone, or older than an hour (the id may have been reused), is
+// a leftover.
+constexpr long kLeftoverAge = 3600;
+
+bool is_leftover(int dir, const char* name, const char* after_prefix) {
+    char* end = nullptr;
+    errno = 0;
+    long pid = std::strtol(after_prefix, &end, 10);
+    bool named = end != after_prefix && *end == '-' && errno == 0 && pid > 0 && pid <= INT_MAX;
+    if (named && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    struct stat info {};
+    if (fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return info.st_mtime < time(nullptr) - kLeftoverAge;
 }
 
 void remove_leftovers(const std::string& target) {
@@ -93,7 +96,8 @@ void remove_leftovers(const std::string& target) {
     DIR* d = opendir(directory_of(target).c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, base.c_str(), base.size()) == 0)
+        if (std::strncmp(e->d_name, base.c_str(), base.size()) == 0 &&
+            is_leftover(dirfd(d), e->d_name, e->d_name + base.size()))
             unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
@@ -145,7 +149,7 @@ InputFile::~InputFile() { close(); }
 bool InputFile::open(const char* path, std::string& error) {
     close();
     error_.clear();
-    int fd = sys_open(path, O_RDONLY | O_CLOEXEC);
+    int fd = sys_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = error_text(errno);
         return false;
@@ -338,29 +342,154 @@ std::string program_directory(const char* command) {
 
 std::string replace_temporary_prefix(const std::string& path) { return path + ".zvsave-"; }
 
-bool replace_file(const char* path, const void* bytes, std::size_t n, std::string& error) {
-    std::string target;
-    if (!resolve_links(path, target)) {
-        error = error_text(errno);
+namespace {
+
+// In a sticky directory that anyone may write to (/tmp), a link is followed
+// only when it belongs to the user or to the directory's owner, as Linux
+// does with fs.protected_symlinks: otherwise anyone could plant a link
+// there and have the save write wherever it points. The rule is applied
+// here whatever the system's setting.
+bool may_follow(const std::string& link, const struct stat& info) {
+    if (info.st_uid == geteuid()) return true;
+    struct stat dir {};
+    if (stat(directory_of(link).c_str(), &dir) != 0) return false;
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || dir.st_uid == info.st_uid) return true;
+    errno = EACCES;
+    return false;
+}
+
+// Writes all n bytes to a descriptor opened without waiting, giving up
+// when a device or a FIFO's reader takes nothing for five seconds.
+bool write_in_time(int fd, const char* p, std::size_t n) {
+    int idle = 0;
+    while (n > 0) {
+        ssize_t w = sys_write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            idle = 0;
+            continue;
+        }
+        if (w == 0) errno = ENOSPC;
+        if (w == 0 || (errno != EINTR && errno != EAGAIN)) return false;
+        if (errno == EAGAIN) {
+            if (++idle > 50) return false;
+            pollfd pfd{fd, POLLOUT, 0};
+            poll(&pfd, 1, 100);
+        }
+    }
+    return true;
+}
+
+// A file that is not a regular one (/dev/null, a FIFO) cannot be replaced
+// without turning it into one: it is written where it is, when that can be
+// done without waiting. A block device is refused: its first bytes belong
+// to a disk.
+bool write_into(const std::string& target, const struct stat& info, const void* bytes, std::size_t n,
+                std::string& error) {
+    if (S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? error_text(EISDIR) : "Is a block device";
         return false;
     }
-    remove_leftovers(target);
-    std::string temporary = replace_temporary_prefix(target) + "XXXXXX";
-    int fd = sys_mkstemp(temporary.data());
+    // A FIFO without a reader fails here with ENXIO rather than waiting.
+    int fd = sys_open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = error_text(errno);
         return false;
     }
-    struct stat old {};
-    mode_t mode;
-    if (stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
+    bool ok = write_in_time(fd, static_cast<const char*>(bytes), n) &&
+              (sys_fsync(fd) == 0 || errno == EINVAL || errno == EROFS);
+    if (!ok) error = error_text(errno);
+    if (sys_close(fd) != 0 && ok) {
+        ok = false;
+        error = error_text(errno);
+    }
+    return ok;
+}
+
+// Gives the new file the old one's owner, group and mode. Only root may
+// give a file away; anyone else keeps the group when they belong to it,
+// and when it cannot be kept the new group gets no more than the old
+// file gave to others, so no one can read the file who could not before.
+bool keep_owner_and_mode(int fd, const struct stat* old) {
+    if (!old) {
         mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        return fchmod(fd, 0666 & ~mask) == 0;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes, n) && sys_fsync(fd) == 0;
+    mode_t mode = old->st_mode & 07777;
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+        mode &= 0777;
+        if (fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+            mode_t group = (mode >> 3) & mode & 07;
+            mode = (mode & ~static_cast<mode_t>(070)) | (group << 3);
+        }
+    }
+    return fchmod(fd, mode) == 0;
+}
+
+}  // namespace
+
+bool follow_links(const char* path, std::string& target, std::string& error) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(target.c_str(), &info) != 0) {
+            if (errno == ENOENT) return true;  // a name still to be made
+            error = error_text(errno);
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) return true;
+        if (!may_follow(target, info)) {
+            error = error_text(errno);
+            return false;
+        }
+        char buffer[PATH_MAX];
+        ssize_t n = readlink(target.c_str(), buffer, sizeof buffer - 1);
+        if (n < 0) {
+            error = error_text(errno);
+            return false;
+        }
+        std::string link(buffer, static_cast<std::size_t>(n));
+        target = link[0] == '/' ? link : directory_of(target) + "/" + link;
+    }
+    error = error_text(ELOOP);
+    return false;
+}
+
+bool is_regular_file(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+Replace replace_file(const char* path, const void* bytes, std::size_t n, std::string& error) {
+    std::string target;
+    if (!follow_links(path, target, error)) return Replace::failed;
+    struct stat old {};
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        error = error_text(errno);
+        return Replace::failed;
+    }
+    if (exists && !S_ISREG(old.st_mode))
+        return write_into(target, old, bytes, n, error) ? Replace::done : Replace::failed;
+    if (exists) {
+        // What cannot be read is not thrown away: the user may still mend it.
+        int probe = sys_open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            error = error_text(errno);
+            return Replace::unreadable;
+        }
+        ::close(probe);
+    }
+    remove_leftovers(target);
+    std::string temporary = replace_temporary_prefix(target) + std::to_string(getpid()) + "-XXXXXX";
+    int fd = sys_mkstemp(temporary.data());
+    if (fd < 0) {
+        error = error_text(errno);
+        return Replace::failed;
+    }
+    bool ok = keep_owner_and_mode(fd, exists ? &old : nullptr) && write_all(fd, bytes, n) && sys_fsync(fd) == 0;
     if (!ok) error = error_text(errno);
     if (sys_close(fd) != 0 && ok) {
         ok = false;
@@ -372,11 +501,11 @@ bool replace_file(const char* path, const void* bytes, std::size_t n, std::strin
     }
     if (!ok) {
         unlink(temporary.c_str());
-        return false;
+        return Replace::failed;
     }
     // The new name must survive a power cut as well as the new bytes.
     sync_directory(directory_of(target));
-    return true;
+    return Replace::done;
 }
 
 }  // namespace zv::platform

@@ -140,14 +140,31 @@ std::string program_directory(const char* command);
 // symbolic link even when what it points to is gone.
 bool path_exists(const char* path);
 
-// Writes `bytes` to a temporary file beside `path` (through a symbolic link,
-// beside its target), with the old file's permission bits, syncs it,
-// renames it over the old file and syncs the directory. The old file stays
-// whole if anything fails. Temporaries left by a save that was killed are
-// removed first.
-bool replace_file(const char* path, const void* bytes, std::size_t n, std::string& error);
+// Follows the symbolic links `path` names to the file they end at, which
+// need not exist yet (a relative link is taken from the link's directory).
+// In a sticky directory that anyone may write to, only a link owned by the
+// user or by the directory's owner is followed, as Linux's protected
+// symlinks rule has it; any other is refused with "Permission denied".
+bool follow_links(const char* path, std::string& target, std::string& error);
 
-// The name prefix of replace_file's temporaries: "<name>.zvsave-".
+// Whether `path` (through links) is a regular file.
+bool is_regular_file(const char* path);
+
+enum class Replace : uint8_t { done, unreadable, failed };
+
+// Puts `bytes` where `path` (through its links) leads without ever leaving
+// a torn file: they are written to a temporary beside the target, with the
+// old file's owner, group and mode as far as they can be kept, synced and
+// renamed over the old file. A target that is not a regular file (a device,
+// a FIFO) is never replaced: it is written in place when it can be opened
+// without waiting, and a block device or directory is refused. A regular
+// file that cannot be read is kept (`unreadable`). Temporaries left by a
+// save that was killed are removed first; those of a save still running
+// are not. The reason of a failure is in `error`.
+Replace replace_file(const char* path, const void* bytes, std::size_t n, std::string& error);
+
+// The name prefix of replace_file's temporaries: "<name>.zvsave-"; the
+// saving process's id and a "-" follow.
 std::string replace_temporary_prefix(const std::string& path);
 
 }  // namespace zv::platform

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "records/unit_records.h"
 
@@ -30,6 +31,8 @@ struct Config {
     OpenUnit* current_state = nullptr;
     // The block as last loaded, defaulted or saved: what tells a change.
     uint8_t reference[kBlockSize] = {};
+    // Why ZARVO.CFG, there at start, could not be read; a save then keeps it.
+    std::string unreadable;
 };
 
 // The first record with this port and unit; find_unit(units, 0, 0) finds the

@@ -31,10 +31,21 @@ uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 uint32_t get32(const uint8_t* p) { return get16(p) | (static_cast<uint32_t>(get16(p + 2)) << 16); }
 
 // A record in use that the program could never have written: its size is
-// not an EPROM's, or its load file name has no end.
+// not an EPROM's, its load file name has no end, or its port or unit is one
+// that P or U refuses (it could never be selected).
 bool record_is_sound(const UnitRecord& r) {
     if (r.port == 0) return true;
-    return is_device_size(r.device_size) && std::memchr(r.load_file, 0, kLoadFileSize) != nullptr;
+    return is_valid_port(r.port) && r.unit <= 3 && is_device_size(r.device_size) &&
+           std::memchr(r.load_file, 0, kLoadFileSize) != nullptr;
+}
+
+// Two records in use for one port and unit: the program keeps one record a
+// pair, and the second could never be selected.
+bool records_are_distinct(const UnitTable& units) {
+    for (std::size_t i = 0; i < units.size(); ++i)
+        for (std::size_t j = i + 1; j < units.size(); ++j)
+            if (units[i].port != 0 && units[i].port == units[j].port && units[i].unit == units[j].unit) return false;
+    return true;
 }
 
 // A header the program could never have written: its current port or unit
@@ -50,21 +61,29 @@ void report_invalid(Config& cfg, console::Console& con) {
 // a key section running past it counts as damaged.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
-enum class FileRead { missing, read, damaged };
+enum class FileRead { missing, read, cannot_open, read_error };
 
-// A file that cannot be opened leaves the defaults without a word; one that
-// opens but cannot be read (a directory, a read error) is damaged.
-FileRead read_whole(const char* path, std::vector<uint8_t>& bytes) {
+// Only a file that is not there leaves the defaults without a word; one
+// that is there but cannot be opened or read is reported with the reason.
+// A device or FIFO that gives nothing (ZARVO.CFG linked to /dev/null, to
+// keep no settings) counts as missing.
+FileRead read_whole(const char* path, std::vector<uint8_t>& bytes, std::string& reason) {
+    std::string target;
+    if (!platform::follow_links(path, target, reason)) return FileRead::cannot_open;
     platform::InputFile file;
-    std::string error;
-    if (!file.open(path, error)) return platform::is_directory(path) ? FileRead::damaged : FileRead::missing;
+    if (!file.open(target.c_str(), reason))
+        return platform::path_exists(target.c_str()) ? FileRead::cannot_open : FileRead::missing;
     uint8_t chunk[4096];
     while (bytes.size() < kMaxFileSize) {
         long n = file.read(chunk, sizeof chunk);
-        if (n < 0) return FileRead::damaged;
+        if (n < 0) {
+            reason = file.error();
+            return FileRead::read_error;
+        }
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
+    if (bytes.empty() && !platform::is_regular_file(target.c_str())) return FileRead::missing;
     return FileRead::read;
 }
 
@@ -169,15 +188,25 @@ void set_defaults(Config& cfg) {
 void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& in, const char* path) {
     console::Console& con = in.console;
     std::vector<uint8_t> bytes;
-    FileRead result = read_whole(path, bytes);
+    std::string reason;
+    cfg.unreadable.clear();
+    FileRead result = read_whole(path, bytes, reason);
     if (result == FileRead::missing) return;
-    bool sound = result == FileRead::read && bytes.size() >= kBlockSize && std::memcmp(bytes.data() + kEndMarkOffset, kEndMark, 2) == 0;
+    if (result != FileRead::read) {
+        console::console_print(con, result == FileRead::cannot_open ? "CAN'T OPEN CONFIGURATION FILE (%s)\nUsing Defaults\a\n"
+                                                                    : "ERROR READING CONFIGURATION FILE (%s)\nUsing Defaults\a\n",
+                               reason.c_str());
+        cfg.unreadable = reason;
+        return;
+    }
+    bool sound = bytes.size() >= kBlockSize && std::memcmp(bytes.data() + kEndMarkOffset, kEndMark, 2) == 0;
     Config read;
     if (sound) {
         std::memcpy(cfg.reference, bytes.data(), kBlockSize);
         decode_block(cfg.reference, read);
         sound = header_is_sound(read.header);
         for (const UnitRecord& r : read.units) sound = sound && record_is_sound(r);
+        sound = sound && records_are_distinct(read.units);
     }
     sound = sound && read_key_section(bytes.data() + kBlockSize, bytes.data() + bytes.size(), con);
     if (!sound) {
@@ -209,6 +238,11 @@ bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& k
 void update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code, const char* path) {
     if (quit_code == interp::CommandResult::kQuitNoSave) return;
     if (!configuration_changed(cfg, con.function_keys)) return;
+    // A file that could not be read is kept, so there is nothing to ask.
+    if (!cfg.unreadable.empty()) {
+        save_configuration(cfg, con, path);
+        return;
+    }
     if (quit_code != interp::CommandResult::kQuitSave &&
         console::ask_yes_no(con, "OK to Update Configuration? (y/n): ") != 'Y')
         return;
@@ -216,10 +250,18 @@ void update_configuration(Config& cfg, console::Console& con, interp::CommandRes
 }
 
 bool save_configuration(Config& cfg, console::Console& con, const char* path) {
-    std::vector<uint8_t> bytes = file_contents(cfg, con.function_keys);
-    std::string error;
-    if (!platform::replace_file(path, bytes.data(), bytes.size(), error)) {
-        console::console_print(con, "UNABLE TO WRITE CONFIGURATION FILE\a\n");
+    std::string error = cfg.unreadable;
+    platform::Replace result = platform::Replace::unreadable;
+    if (error.empty()) {
+        std::vector<uint8_t> bytes = file_contents(cfg, con.function_keys);
+        result = platform::replace_file(path, bytes.data(), bytes.size(), error);
+    }
+    if (result == platform::Replace::unreadable) {
+        console::console_print(con, "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (%s)\a\n", error.c_str());
+        return false;
+    }
+    if (result == platform::Replace::failed) {
+        console::console_print(con, "UNABLE TO WRITE CONFIGURATION FILE (%s)\a\n", error.c_str());
         return false;
     }
     encode_block(cfg, cfg.reference);

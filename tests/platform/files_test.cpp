@@ -134,14 +134,14 @@ TEST_F(Files, FullDiskIsNeverReportedAsWritten) {
 TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
     std::string path = make("keep.cfg", "old");
     std::string error;
-    ASSERT_TRUE(replace_file(path.c_str(), "new", 3, error)) << error;
+    ASSERT_EQ(replace_file(path.c_str(), "new", 3, error), Replace::done) << error;
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
 
     // A link in a loop cannot be resolved: nothing is written anywhere.
     std::string loop = dir + "/loop";
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
-    EXPECT_FALSE(replace_file(loop.c_str(), "x", 1, error));
+    EXPECT_EQ(replace_file(loop.c_str(), "x", 1, error), Replace::failed);
     EXPECT_EQ(error, "Too many levels of symbolic links");
 }
 
@@ -150,23 +150,26 @@ TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
 // temporary is left beside it; a failure that was not injected would pass.
 TEST_F(Files, EveryFailingOperationOfASaveIsReportedAndKeepsTheOldFile) {
     struct Row {
-        FileOp op;
-        int error;
+        FileFault fault;
+        Replace result;
         const char* text;
     };
     const Row rows[] = {
-        {FileOp::open, EACCES, "Permission denied"},
-        {FileOp::write, ENOSPC, "No space left on device"},
-        {FileOp::fsync, EIO, "Input/output error"},
-        {FileOp::close, EDQUOT, "Disk quota exceeded"},
-        {FileOp::rename, EXDEV, "Invalid cross-device link"},
+        // The first open only reads the old file: one that cannot be read
+        // is kept rather than replaced.
+        {{FileOp::open, EACCES}, Replace::unreadable, "Permission denied"},
+        {{FileOp::open, EMFILE, 1}, Replace::failed, "Too many open files"},
+        {{FileOp::write, ENOSPC}, Replace::failed, "No space left on device"},
+        {{FileOp::fsync, EIO}, Replace::failed, "Input/output error"},
+        {{FileOp::close, EDQUOT}, Replace::failed, "Disk quota exceeded"},
+        {{FileOp::rename, EXDEV}, Replace::failed, "Invalid cross-device link"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         std::string path = make("keep.cfg", "old");
-        inject_file_fault({row.op, row.error});
+        inject_file_fault(row.fault);
         std::string error;
-        EXPECT_FALSE(replace_file(path.c_str(), "new", 3, error));
+        EXPECT_EQ(replace_file(path.c_str(), "new", 3, error), row.result);
         clear_file_faults();
         EXPECT_EQ(error, row.text);
         std::ifstream in(path);

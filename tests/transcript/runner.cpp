@@ -1,6 +1,7 @@
 #include "transcript/runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,6 +110,10 @@ void run_case(const Case& c) {
     std::string keys_path = dir + "/.keys";
     std::string screen_path = dir + "/.screen";
     write_file(keys_path, c.keys);
+    if (c.before) c.before(dir);
+    if (c.run_as != 0) {
+        ASSERT_EQ(chown(dir.c_str(), c.run_as, c.run_as), 0);
+    }
 
     std::string program = ZV_BINARY;
     if (c.argv0.find('/') != std::string::npos) {
@@ -147,6 +152,7 @@ void run_case(const Case& c) {
             rlimit limit{static_cast<rlim_t>(c.file_size_limit), static_cast<rlim_t>(c.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (c.run_as != 0 && (setgroups(0, nullptr) != 0 || setgid(c.run_as) != 0 || setuid(c.run_as) != 0)) _exit(126);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -21,6 +21,11 @@ struct Case {
     // A limit on the size of the files the program writes (0: none), to make
     // a write fail part way as on a full disk.
     long file_size_limit = 0;
+    // Changes to the directory before the run (modes, links, nodes).
+    std::function<void(const std::string& dir)> before = nullptr;
+    // Non-zero: the program runs as this user and group id, with no other
+    // groups, and the case's directory is theirs (the test must be root).
+    unsigned run_as = 0;
     // Checks on the directory after the run.
     std::function<void(const std::string& dir)> after = nullptr;
     // The memory figures of the diagnostic listing belong to the machine:

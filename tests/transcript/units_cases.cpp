@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -249,7 +251,7 @@ const Case kCases[] = {
     // full disk) leaves the old file as it was and no partial file behind.
     {.name = "FailedSaveKeepsTheOldFile",
      .keys = "P2\nQY\n",
-     .screen = banner_then("P1U0>P2\nP2U0>QY\nUNABLE TO WRITE CONFIGURATION FILE\a\n"),
+     .screen = banner_then("P1U0>P2\nP2U0>QY\nUNABLE TO WRITE CONFIGURATION FILE (File too large)\a\n"),
      .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(90, 'k')}})}},
      .file_size_limit = 500,
      .after = [](const std::string& dir) {
@@ -307,6 +309,12 @@ const Case kInvalidFiles[] = {
     // a command on such a pair could take a record that counts as free.
     {.name = "CurrentPortZero", .files = {{"ZARVO.CFG", cfg_file(0, 0, {})}}},
     {.name = "CurrentUnitFour", .files = {{"ZARVO.CFG", cfg_file(1, 4, {})}}},
+    // In-use records P and U could not have made: a port P refuses, a unit
+    // above 3, a second record for one pair.
+    {.name = "RecordOnPortFF", .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 0xFF, .unit = 0, .size = 8192}})}}},
+    {.name = "RecordForUnit4", .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 4, .size = 8192}})}}},
+    {.name = "TwoRecordsForOnePair",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}, {.port = 1, .unit = 0, .size = 1024}})}}},
     {.name = "LoadFileWithoutEnd",
      .keys = "QN\n",
      .screen = "",
@@ -368,6 +376,25 @@ TEST(ConfigFile, DefinitionOf99BytesLoads) {
                                     "F2  \" as m\\r\"\nF3  \" at m\\r\"\nF4  \"" + std::string(99, 'd') +
                                     "\"\nF10 \"qn\\r\"\n\nP1U0>QN\n"),
               .files = {{"ZARVO.CFG", cfg_file(1, 0, {}, {{0x3E00, std::string(99, 'd')}})}}});
+}
+
+// A ZARVO.CFG its user cannot read: the start says why, and the save keeps
+// the file as it is instead of putting the defaults in its place.
+TEST(ConfigFile, UnreadableFileIsKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+    const std::string root_only = cfg_file(2, 1, {{.port = 2, .unit = 1, .size = 8192}});
+    run_case({.name = "Unreadable",
+              .keys = "P3\nQ\n",
+              .screen = banner_then("CAN'T OPEN CONFIGURATION FILE (Permission denied)\nUsing Defaults\a\n"
+                                    "P1U0>P3\nP3U0>Q\nCONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ "
+                                    "(Permission denied)\a\n"),
+              .files = {{"ZARVO.CFG", root_only}},
+              .before = [](const std::string& dir) { ASSERT_EQ(chmod((dir + "/ZARVO.CFG").c_str(), 0600), 0); },
+              .run_as = 65534,
+              .after = [root_only](const std::string& dir) {
+                  file_is("ZARVO.CFG", root_only)(dir);
+                  only_files({"ZARVO.CFG"})(dir);
+              }});
 }
 
 }  // namespace

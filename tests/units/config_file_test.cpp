@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -114,7 +117,7 @@ TEST_F(ConfigFile, SaveWritesKeysInTableOrderAndLoadsBack) {
 TEST_F(ConfigFile, UnwritablePlaceIsReported) {
     cfg.header.port = 2;
     save(interp::CommandResult::kQuitSave, dir + "/missing/ZARVO.CFG");
-    EXPECT_EQ(term.screen, "UNABLE TO WRITE CONFIGURATION FILE\a\r\n");
+    EXPECT_EQ(term.screen, "UNABLE TO WRITE CONFIGURATION FILE (No such file or directory)\a\r\n");
     EXPECT_TRUE(changed());
 }
 
@@ -229,13 +232,124 @@ TEST_F(ConfigFile, SaveGoesThroughASymbolicLink) {
 // A save killed half way leaves its temporary file; the next save removes
 // it, and a successful save leaves nothing behind.
 TEST_F(ConfigFile, SaveRemovesTemporariesLeftBehind) {
-    std::string leftover = platform::replace_temporary_prefix(path) + "AbC123";
+    pid_t killed = fork();
+    if (killed == 0) _exit(0);
+    waitpid(killed, nullptr, 0);
+    std::string leftover = platform::replace_temporary_prefix(path) + std::to_string(killed) + "-AbC123";
     std::ofstream(leftover) << "half";
     cfg.header.port = 2;
     save();
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"ZARVO.CFG"});
+}
+
+// In-use records only P and U could have made: ports 1-4 and 100-FFFF,
+// units 0-3, one record a pair. Free records may keep old bytes.
+TEST_F(ConfigFile, InUseRecordsAtTheBoundsOfPAndU) {
+    using Records = std::vector<transcript::CfgRecord>;
+    struct Row {
+        Records records;
+        bool sound;
+    };
+    const Row rows[] = {
+        {{{.port = 4, .unit = 3, .size = 8192}}, true},
+        {{{.port = 5, .unit = 0, .size = 8192}}, false},
+        {{{.port = 0xFF, .unit = 0, .size = 8192}}, false},
+        {{{.port = 0x100, .unit = 0, .size = 8192}}, true},
+        {{{.port = 0xFFFF, .unit = 0, .size = 8192}}, true},
+        {{{.port = 1, .unit = 4, .size = 8192}}, false},
+        {{{.port = 2, .unit = 1, .size = 8192}, {.port = 2, .unit = 1, .size = 1024}}, false},
+        {{{.port = 2, .unit = 1, .size = 8192}, {.port = 0}, {.port = 2, .unit = 2, .size = 1024}}, true},
+        {{{.port = 0, .unit = 9, .size = 3}, {.port = 0, .unit = 9, .size = 3}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.records[0].port * 16 + row.records[0].unit);
+        write(cfg_file(1, 0, row.records));
+        term.screen.clear();
+        set_defaults(cfg);
+        load();
+        EXPECT_EQ(term.screen.find("INVALID CONFIGURATION FILE") != std::string::npos, !row.sound);
+        for (std::size_t i = 0; i < row.records.size(); ++i) {
+            bool in_use = row.sound && row.records[i].port != 0;
+            EXPECT_EQ(cfg.units[i].port, in_use ? row.records[i].port : 0);
+            EXPECT_EQ(cfg.states[i].Handle != nullptr, in_use);
+        }
+        detach_all();
+    }
+}
+
+// A ZARVO.CFG that is there but cannot be read is reported with the reason
+// and kept: the save refuses to replace it, without asking first.
+TEST_F(ConfigFile, UnreadableFileIsReportedAndKept) {
+    const std::string valid = cfg_file(3, 0, {});
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        platform::FileFault fault;
+        const char* reported;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"directory", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, {}, "CAN'T OPEN", "Is a directory"},
+        {"loop", [&] { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); }, {}, "CAN'T OPEN",
+         "Too many levels of symbolic links"},
+        {"no permission", [&] { write(valid); }, {platform::FileOp::open, EACCES}, "CAN'T OPEN", "Permission denied"},
+        {"read error", [&] { write(valid); }, {platform::FileOp::read, EIO}, "ERROR READING", "Input/output error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(path);
+        row.make();
+        term.screen.clear();
+        set_defaults(cfg);
+        if (row.fault.error) platform::inject_file_fault(row.fault);
+        load();
+        platform::clear_file_faults();
+        EXPECT_EQ(term.screen, std::string(row.reported) + " CONFIGURATION FILE (" + row.reason +
+                                   ")\r\nUsing Defaults\a\r\n");
+        EXPECT_EQ(cfg.header.port, 1);
+        term.screen.clear();
+        cfg.header.port = 2;
+        save(interp::CommandResult::kQuitAsk);
+        EXPECT_EQ(term.screen, std::string("CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (") + row.reason +
+                                   ")\a\r\n");
+        std::error_code loop;
+        if (std::filesystem::is_regular_file(path, loop)) {
+            EXPECT_EQ(read(), valid);
+        }
+    }
+    // Nothing beside it was touched either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+// ZARVO.CFG linked to a null device keeps no settings: it starts with the
+// defaults silently, and a save goes into the device, which stays one. A
+// FIFO with no writer reads empty too, and one with no reader is refused.
+TEST_F(ConfigFile, NodesAsTheSettingsFile) {
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("fifo", path.c_str()), 0);
+    load();
+    EXPECT_EQ(term.screen, "");
+    cfg.header.port = 2;
+    save();
+    EXPECT_EQ(term.screen, "UNABLE TO WRITE CONFIGURATION FILE (No such device or address)\a\r\n");
+    EXPECT_TRUE(changed());
+    if (geteuid() != 0) GTEST_SKIP() << "a null device node needs root to be made; only the FIFO was tried";
+    ASSERT_EQ(mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink("null", path.c_str()), 0);
+    term.screen.clear();
+    set_defaults(cfg);
+    load();
+    EXPECT_EQ(term.screen, "");
+    cfg.header.port = 2;
+    save();
+    EXPECT_EQ(term.screen, "");
+    EXPECT_FALSE(changed());
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 }  // namespace
