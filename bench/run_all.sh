@@ -4,7 +4,8 @@
 # Below 1 the zv side is the faster. The verified writes against a plain
 # copy and compare in memory (build/bench/driver_bench), D and W against
 # xxd and cp (bench/memory_bench.sh), loads against objcopy
-# (bench/load_bench.sh). About a minute with the defaults.
+# (bench/load_bench.sh), a 100,000-line script against cat of its
+# transcript (bench/script_bench.sh). About a minute with the defaults.
 #   bench/run_all.sh [build directory]      RUNS=n sets the runs per figure
 #                                           of the two scripts
 set -euo pipefail
@@ -36,3 +37,4 @@ line() { printf '%s, %s / %s: %s\n' "$1" "$2" "$3" "$4"; }
 
 "$here/memory_bench.sh" --ratios "$build/zv" | while IFS=$'\t' read -r what a b ratio; do line "$what" "$a" "$b" "$ratio"; done
 "$here/load_bench.sh" --ratios "$build" | while IFS=$'\t' read -r what a b ratio; do line "$what" "$a" "$b" "$ratio"; done
+"$here/script_bench.sh" --ratios "$build/zv" | while IFS=$'\t' read -r what a b ratio; do line "$what" "$a" "$b" "$ratio"; done

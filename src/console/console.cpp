@@ -161,6 +161,8 @@ int pause_output(Console& con) {
 char ask_yes_no(Console& con, const char* prompt) {
     console_write(con, prompt);
     set_cursor_shape(con, 1);
+    // Shown even when the answer is already in hand.
+    con.terminal.flush();
     char answer = 0;
     for (;;) {
         while (!answer) {

@@ -23,6 +23,9 @@ void command_failed(Session& session) {
     session.any_command_failed = true;
 }
 
+// Standard output can no longer be written: no further command runs.
+bool output_lost(Session& session) { return session.console.terminal.output_error() != 0; }
+
 }  // namespace
 
 CommandResult command_loop(Session& session) {
@@ -32,7 +35,7 @@ CommandResult command_loop(Session& session) {
     for (;;) {
         char prompt[16];
         std::snprintf(prompt, sizeof prompt, "P%XU%X>", cfg.header.port, cfg.header.unit);
-        if (!next_line(in, line, prompt)) {
+        if (!next_line(in, line, prompt) || output_lost(session)) {
             // No more input: leave as QN would, on a fresh line.
             console::console_new_line(session.console);
             return CommandResult::kQuitNoSave;
@@ -74,6 +77,9 @@ CommandResult command_loop(Session& session) {
                                .console = session.console,
                                .interp = in};
             CommandResult result = command->handler(ctx);
+            // The run ends with its output; what the command could not
+            // finish for it is not held against it.
+            if (output_lost(session)) return CommandResult::kQuitNoSave;
             if (result == CommandResult::kDone) {
                 p = end;
                 continue;

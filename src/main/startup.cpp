@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,9 +69,19 @@ int run(Session& session, int argc, char** argv, const std::vector<std::string>&
 
     interp::set_startup_texts(session.interp, zarvo_text.c_str(), std::move(arguments));
     interp::CommandResult quit_code = command_loop(session);
+    // A run whose output failed saves nothing: it was ended, and no one saw
+    // its question.
+    con.terminal.flush();
+    const int output_error = con.terminal.output_error();
+    if (output_error) quit_code = interp::CommandResult::kQuitNoSave;
     units::update_configuration(cfg, con, quit_code);
 
     console::console_restore(con);
+    // A reader that has gone ends the run quietly, as QN would.
+    if (output_error && output_error != EPIPE) {
+        std::fprintf(stderr, "zv: cannot write standard output: %s\n", std::strerror(output_error));
+        session.any_command_failed = true;
+    }
     return session.status_tells_failure && session.any_command_failed ? 1 : 0;
 }
 

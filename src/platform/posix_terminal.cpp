@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +44,17 @@ struct SignalState {
     volatile sig_atomic_t shape = -1;    // the cursor shape last sent
     volatile sig_atomic_t at_column_0 = 1;
     volatile sig_atomic_t resized = 0;
+    // flush() is writing the block: a signal that ends the run waits for
+    // the write to return (it is not restarted), so that the handler knows
+    // how much of the block went out.
+    volatile sig_atomic_t flushing = 0;
+    volatile sig_atomic_t ending = 0;    // the signal that ends the run, held back by flush()
     int in_fd = 0;
     int out_fd = 1;
     bool in_tty = false;
     bool out_tty = false;
+    // Output that is not a terminal, pending at a signal.
+    PosixTerminal::Block* volatile block = nullptr;
     termios modes{};      // as found
     termios raw_modes{};  // ours
     Sequence restore;
@@ -83,7 +92,37 @@ void take_terminal_again() {
     if (shape >= 0 && shape <= 2) send(state.cursor[shape]);
 }
 
-void on_deadly_signal(int sig) {
+// A pipe or socket reader gets this long for each piece of the pending
+// output: a kill is not held up for good by a reader that has stopped.
+constexpr int kPendingWaitMs = 50;
+
+// The output written before a signal ended the run is in the file or pipe,
+// as a transcript of the run must be. Every byte of a put() that had
+// returned is written, and none twice: size is raised only after its bytes
+// are copied, sent only after write() has returned, and a signal that comes
+// while flush() writes is held back until the write returns. What can be
+// lost: the bytes of a put() still copying when the signal came, and what
+// a pipe's reader does not take within the wait above.
+void write_pending() {
+    PosixTerminal::Block* b = state.block;
+    if (!b || state.out_tty) return;
+    sig_atomic_t at = b->sent;
+    const sig_atomic_t end = b->size;
+    while (at < end) {
+        pollfd pfd{state.out_fd, POLLOUT, 0};
+        if (poll(&pfd, 1, kPendingWaitMs) <= 0 || !(pfd.revents & POLLOUT)) return;
+        // Within PIPE_BUF a pipe with room takes the write without waiting.
+        std::size_t piece = std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(PIPE_BUF));
+        ssize_t n = write(state.out_fd, b->bytes + at, piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += static_cast<sig_atomic_t>(n);
+    }
+    b->sent = at;
+}
+
+void end_by_signal(int sig) {
+    write_pending();
     if (state.held && state.raw) {
         // The shell's prompt goes on a line of its own.
         if (state.out_tty && !state.at_column_0) {
@@ -94,6 +133,17 @@ void on_deadly_signal(int sig) {
     }
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// Signals sent to end the run, rather than raised by a fault in it.
+bool from_outside(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGINT; }
+
+void on_deadly_signal(int sig) {
+    if (state.flushing && from_outside(sig)) {
+        state.ending = sig;
+        return;
+    }
+    end_by_signal(sig);
 }
 
 // Ctrl-Z from the shell, or reading and writing from the background: the
@@ -126,7 +176,10 @@ void on_continue(int) {
 
 void on_resize(int) { state.resized = 1; }
 
-constexpr int kDeadlySignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Those sent from outside end a script's run too; the faults only matter
+// while there is a terminal to give back.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 void install(int sig, void (*handler)(int)) {
@@ -139,6 +192,14 @@ void install(int sig, void (*handler)(int)) {
     sigaddset(&sa.sa_mask, SIGCONT);
     sigaddset(&sa.sa_mask, SIGWINCH);
     sa.sa_flags = SA_RESTART;
+    if (handler == on_deadly_signal) {
+        // The pending output is written once, by the first of them. A
+        // write held up by a reader returns at the signal rather than
+        // start again, so that flush() can end the run.
+        for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
+        sigaddset(&sa.sa_mask, SIGINT);
+        sa.sa_flags = 0;
+    }
     sigaction(sig, &sa, nullptr);
 }
 
@@ -146,7 +207,6 @@ void install(int sig, void (*handler)(int)) {
 // the same on every machine, whatever TERM says.
 const char* term_for(int fd) { return isatty(fd) ? std::getenv("TERM") : nullptr; }
 
-constexpr std::size_t kOutputHighWater = 1 << 16;
 // Longer rows are not kept for writing again; the column is still followed.
 constexpr std::size_t kRowLimit = 1024;
 
@@ -172,9 +232,14 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
       utf8_(environment_is_utf8()),
       escape_wait_(escape_wait_ms(std::getenv("ESCDELAY"))),
       controls_(terminal_controls(term_for(output_fd))),
+      block_(std::make_unique<Block>()),
       decoder_(term_for(input_fd)) {
     decoder_.set_alt_prefix(input_tty_);
     decoder_.set_utf8(input_tty_ && utf8_);
+    struct sigaction interrupt {};
+    // Started with SIGINT ignored (a background job of a shell without job
+    // control), the program keeps it so, as every tool does.
+    interrupt_ignored_ = sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler == SIG_IGN;
     struct stat info {};
     if (!input_tty_ && fstat(input_fd, &info) == 0) {
         if (S_ISREG(info.st_mode)) source_ = Source::file;
@@ -184,6 +249,7 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
 
 PosixTerminal::~PosixTerminal() {
     flush();
+    if (state.block == block_.get()) state.block = nullptr;
     for (int fd : copy_)
         if (fd >= 0) close(fd);
 }
@@ -191,11 +257,26 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::put(const char* bytes, std::size_t count) {
     if (output_tty_) {
         track(bytes, count);
-        append_for_screen(out_buf_, bytes, count, utf8_);
+        scratch_.clear();
+        append_for_screen(scratch_, bytes, count, utf8_);
+        append(scratch_.data(), scratch_.size());
     } else {
-        out_buf_.append(bytes, count);
+        append(bytes, count);
     }
-    if (out_buf_.size() >= kOutputHighWater) flush();
+}
+
+void PosixTerminal::append(const char* bytes, std::size_t count) {
+    Block& b = *block_;
+    while (count > 0 && !output_error_) {
+        if (static_cast<std::size_t>(b.size) == Block::kCapacity) flush();
+        std::size_t n = std::min(count, Block::kCapacity - static_cast<std::size_t>(b.size));
+        std::memcpy(b.bytes + b.size, bytes, n);
+        // The bytes are in place before a handler can count them.
+        std::atomic_signal_fence(std::memory_order_release);
+        b.size = b.size + static_cast<sig_atomic_t>(n);
+        bytes += n;
+        count -= n;
+    }
 }
 
 void PosixTerminal::track(const char* bytes, std::size_t count) {
@@ -228,17 +309,40 @@ void PosixTerminal::track(const char* bytes, std::size_t count) {
 }
 
 void PosixTerminal::flush() {
-    if (out_buf_.empty()) return;
-    // A closed or broken output loses the text but must not stop the
-    // program: it may still have settings to save.
-    write_all(out_, out_buf_.data(), out_buf_.size());
-    out_buf_.clear();
+    Block& b = *block_;
+    if (b.size == b.sent) return;
+    const bool ours = state.block == &b;
+    if (ours) state.flushing = 1;
+    while (b.sent < b.size && !output_error_) {
+        ssize_t n = ::write(out_, b.bytes + b.sent, static_cast<std::size_t>(b.size - b.sent));
+        if (n > 0) b.sent = b.sent + static_cast<sig_atomic_t>(n);
+        if (ours && state.ending) break;
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // An output left non-blocking by whoever started the program.
+            pollfd pfd{out_, POLLOUT, 0};
+            poll(&pfd, 1, -1);
+            continue;
+        }
+        // A reader that has gone (a closed pipe, a terminal hung up) is
+        // told apart from an output that fails.
+        output_error_ = n == 0 ? ENOSPC : errno;
+        if (output_tty_ || output_error_ == EPIPE) output_error_ = EPIPE;
+    }
+    if (ours) {
+        state.flushing = 0;
+        if (state.ending) end_by_signal(state.ending);
+    }
+    // Emptied in this order, a handler in between finds nothing pending.
+    b.size = 0;
+    b.sent = 0;
     last_flush_ns_ = monotonic_ns();
     state.at_column_0 = column_known_ && column_ == 0;
 }
 
 void PosixTerminal::control(const std::string& sequence) {
-    if (output_tty_) out_buf_ += sequence;
+    if (output_tty_) append(sequence.data(), sequence.size());
 }
 
 void PosixTerminal::set_cursor_shape(int shape) {
@@ -306,6 +410,14 @@ bool PosixTerminal::fill(int timeout_ms) {
 
 bool PosixTerminal::wait_readable(int timeout_ms) {
     pollfd pfd{in_, POLLIN, 0};
+    // Output that is not a terminal is written when the read would wait.
+    if (timeout_ms != 0 && !output_tty_ && block_->size > 0) {
+        int r;
+        do r = poll(&pfd, 1, 0);
+        while (r < 0 && errno == EINTR);
+        if (r > 0) return true;
+        flush();
+    }
     const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
     for (;;) {
         int wait = timeout_ms;
@@ -387,6 +499,7 @@ bool PosixTerminal::wait_for_pipe(std::size_t pending, int timeout_ms) {
         }
         if (timeout_ms == 0 || (timeout_ms > 0 && now_ms() >= deadline)) return false;
         if (state.resized) check_width();
+        flush();
         poll(nullptr, 0, 1);
     }
 }
@@ -425,11 +538,15 @@ uint16_t PosixTerminal::next_key(bool wait) {
 }
 
 void PosixTerminal::flush_before_key(bool wait) {
-    // A file or a pipe is written in large blocks, as any tool's output.
-    if (wait || (output_tty_ && monotonic_ns() - last_flush_ns_ >= kLiveFlushNs)) flush();
+    // A file or a pipe is written in large blocks, as any tool's output,
+    // and before a read that really waits (wait_readable).
+    if (output_tty_ && (wait || monotonic_ns() - last_flush_ns_ >= kLiveFlushNs)) flush();
 }
 
 uint16_t PosixTerminal::take_key(bool wait) {
+    // No one sees the questions any more: every read answers as at the end
+    // of input, so a long command stops at its next cancel poll.
+    if (output_error_) return key::kCtrlC;
     if (state.resized) check_width();
     flush_before_key(wait);
     uint16_t k = peeked_;
@@ -445,6 +562,7 @@ uint16_t PosixTerminal::wait_key() { return take_key(true); }
 uint16_t PosixTerminal::poll_key() { return take_key(false); }
 
 uint16_t PosixTerminal::peek_key() {
+    if (output_error_) return key::kCtrlC;
     if (state.resized) check_width();
     flush_before_key(false);
     if (!peeked_) {
@@ -460,7 +578,9 @@ void PosixTerminal::discard_keys() {
     }
 }
 
-bool PosixTerminal::input_ended() const { return eof_ && in_pos_ == in_buf_.size() && !peeked_; }
+bool PosixTerminal::input_ended() const {
+    return output_error_ != 0 || (eof_ && in_pos_ == in_buf_.size() && !peeked_);
+}
 
 void PosixTerminal::hand_over_input() {
     std::size_t start = peeked_ ? peeked_at_ : in_pos_;
@@ -487,15 +607,22 @@ void PosixTerminal::hand_over_input() {
 }
 
 void PosixTerminal::setup() {
-    // Ctrl-C is a key of the program, never the end of it.
-    signal(SIGINT, SIG_IGN);
+    // On a terminal Ctrl-C is a key of the program, never the end of it; a
+    // script is ended by SIGINT as by SIGTERM. Either way the signal never
+    // finds its default action in force from here on.
+    if (input_tty_ || interrupt_ignored_) signal(SIGINT, SIG_IGN);
+    else install(SIGINT, on_deadly_signal);
     // A reader that went away must not kill the program before it has
-    // offered to save its settings.
+    // given the terminal back; the write reports it (output_error).
     signal(SIGPIPE, SIG_IGN);
     // A file size limit makes a write fail, which the writer reports, rather
     // than end the program.
     signal(SIGXFSZ, SIG_IGN);
     shape_ = -1;
+    state.out_fd = out_;
+    state.out_tty = output_tty_;
+    state.block = block_.get();
+    for (int sig : kEndingSignals) install(sig, on_deadly_signal);
     if (raw_ || (!input_tty_ && !output_tty_)) return;
     if (input_tty_) {
         // Taken again after a child program, the terminal gets the modes it
@@ -518,13 +645,11 @@ void PosixTerminal::setup() {
         state.raw_modes = raw;
     }
     state.in_fd = in_;
-    state.out_fd = out_;
     state.in_tty = input_tty_;
-    state.out_tty = output_tty_;
     state.shape = -1;
     state.restore.set(controls_.restore);
     for (int i = 0; i < 3; ++i) state.cursor[i].set(controls_.cursor[i]);
-    for (int sig : kDeadlySignals) install(sig, on_deadly_signal);
+    for (int sig : kFaultSignals) install(sig, on_deadly_signal);
     for (int sig : kStopSignals) install(sig, on_stop_signal);
     install(SIGCONT, on_continue);
     if (output_tty_) install(SIGWINCH, on_resize);

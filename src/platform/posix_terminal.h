@@ -2,8 +2,10 @@
 // standard input and output are: files, pipes.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
     void discard_keys() override;
     bool input_ended() const override;
     bool keys_scripted() const override { return !input_tty_; }
+    int output_error() const override { return output_error_; }
     void setup() override;
     void restore() override;
     void hand_over_input() override;
@@ -37,7 +40,19 @@ public:
     // Narrower than this, the line editor's lines do not fit.
     static constexpr int kNeededColumns = 80;
 
+    // The output not yet written, kept where a signal handler can write it
+    // too: bytes [sent, size) are pending. Only the program raises size and
+    // sent, each after the bytes it counts are in place.
+    struct Block {
+        static constexpr std::size_t kCapacity = 1 << 16;
+        char bytes[kCapacity];
+        volatile sig_atomic_t size = 0;
+        volatile sig_atomic_t sent = 0;
+    };
+
 private:
+    // Adds bytes for the screen, writing full blocks out.
+    void append(const char* bytes, std::size_t count);
     // Reads what is there, waiting up to timeout_ms (-1: until something
     // comes). False when nothing came.
     bool fill(int timeout_ms);
@@ -78,7 +93,10 @@ private:
     bool saved_known_ = false;  // the modes found at the first setup are kept
     termios saved_{};
     TerminalControls controls_;
-    std::string out_buf_;
+    std::unique_ptr<Block> block_;
+    std::string scratch_;  // a terminal's bytes, drawn for the screen
+    int output_error_ = 0;
+    bool interrupt_ignored_ = false;  // SIGINT was ignored when the program started
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;

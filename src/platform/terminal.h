@@ -13,7 +13,8 @@ public:
     virtual ~Terminal() = default;
 
     // Teletype bytes (text, BEL, BS, CR, LF). Buffered: nothing reaches the
-    // screen before flush(), which every key read, poll and wait performs.
+    // screen before flush(), which every key read that has to wait for its
+    // key performs (on a terminal also every key read and poll).
     virtual void put(const char* bytes, std::size_t count) = 0;
     virtual void flush() = 0;
 
@@ -30,12 +31,18 @@ public:
     // has ended.
     virtual uint16_t poll_key() = 0;
     // The next key word without taking it; 0 when none is waiting or input
-    // has ended.
+    // has ended, Ctrl-C once the output has failed.
     virtual uint16_t peek_key() = 0;
     // Drops every key typed ahead.
     virtual void discard_keys() = 0;
-    // Input has ended (end of file on standard input, terminal gone).
+    // Input has ended (end of file on standard input, terminal gone), or
+    // the output has failed.
     virtual bool input_ended() const = 0;
+    // The error number that stopped the output, 0 while it works; EPIPE
+    // when its reader has gone (a closed pipe, a terminal hung up). From
+    // then on nothing more is written and input counts as ended, so a long
+    // command stops at its next cancel poll and no question waits.
+    virtual int output_error() const { return 0; }
     // Keys come from a script rather than a keyboard: nothing is typed ahead,
     // every key is meant for the read that waits for it.
     virtual bool keys_scripted() const = 0;

@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/keys.h"
@@ -393,6 +395,224 @@ TEST(PosixTerminalKeys, UnreadInputIsHandedToAChild) {
         }
     }
     unlink(path);
+}
+
+// Reads the records of a SOCK_SEQPACKET socket until its writer closes it:
+// each record is one write(2) of the writer's.
+struct WriteCounter {
+    int fds[2] = {-1, -1};
+    std::string bytes;
+    int writes = 0;
+    std::thread reader;
+    WriteCounter() {
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) ADD_FAILURE() << "socketpair failed";
+        reader = std::thread([this] {
+            std::vector<char> buf(1 << 18);
+            ssize_t n;
+            while ((n = read(fds[0], buf.data(), buf.size())) > 0) {
+                bytes.append(buf.data(), static_cast<std::size_t>(n));
+                ++writes;
+            }
+        });
+    }
+    // The writing end, for the device under test.
+    int out() const { return fds[1]; }
+    void finish() {
+        if (fds[1] >= 0) close(fds[1]);
+        fds[1] = -1;
+        reader.join();
+        close(fds[0]);
+    }
+};
+
+// Output that is not a terminal goes out in blocks of 64 KB while the keys
+// are in hand, from a file or from a pipe, and the same bytes arrive as
+// were put.
+TEST(PosixTerminalOutput, ScriptedOutputGoesOutInBlocks) {
+    const int keys = 20000;
+    const std::string answer = "P1U0>=1+2\r\n3 = 3  = #3\r\n";
+    char path[] = "/tmp/zv-blocks-XXXXXX";
+    int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, std::string(keys, 'k').data(), keys), keys);
+    close(file);
+    for (bool pipe_input : {false, true}) {
+        SCOPED_TRACE(pipe_input ? "pipe" : "file");
+        int in = -1;
+        pid_t writer = -1;
+        if (pipe_input) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            writer = write_in_pieces(fds[1], std::string(keys, 'k'), 1 << 20);
+            in = fds[0];
+        } else {
+            in = open(path, O_RDONLY);
+        }
+        WriteCounter out;
+        std::string expected;
+        {
+            PosixTerminal t(in, out.out());
+            t.setup();
+            for (int i = 0; i < keys; ++i) {
+                ASSERT_EQ(t.wait_key() & 0xFF, 'k');
+                t.put(answer.data(), answer.size());
+                expected += answer;
+            }
+            EXPECT_EQ(t.wait_key(), key::kCtrlC);
+            t.restore();
+        }
+        out.finish();
+        close(in);
+        if (writer > 0) waitpid(writer, nullptr, 0);
+        EXPECT_EQ(out.bytes.size(), expected.size());
+        EXPECT_TRUE(out.bytes == expected) << "not the bytes put";
+        // A pipe may run dry for a moment while its writer is still at
+        // it, and is written out then.
+        const int blocks = static_cast<int>((expected.size() + 65535) / 65536);
+        EXPECT_LE(out.writes, blocks + (pipe_input ? 4 : 0));
+    }
+    unlink(path);
+}
+
+// A read that has to wait for its key shows everything first, from a pipe
+// and from a key sequence whose rest has not come: whoever drives the
+// program waits for the prompt before typing.
+TEST(PosixTerminalOutput, ReadThatWaitsShowsTheOutputFirst) {
+    for (const std::string& first : {std::string(), std::string("\x1b[")}) {
+        SCOPED_TRACE(first.empty() ? "nothing in hand" : "half a sequence in hand");
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        if (!first.empty()) {
+            ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        }
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        bool shown = false;
+        std::thread driver([&] {
+            std::string seen;
+            char buf[256];
+            pollfd pfd{out[0], POLLIN, 0};
+            while (seen.find("P1U0>") == std::string::npos && poll(&pfd, 1, 3000) > 0) {
+                ssize_t n = read(out[0], buf, sizeof buf);
+                if (n <= 0) break;
+                seen.append(buf, static_cast<std::size_t>(n));
+            }
+            shown = seen.find("P1U0>") != std::string::npos;
+            // Types the key whether or not the prompt came, so the test ends.
+            ssize_t ignored = write(in[1], "A", 1);
+            (void)ignored;
+            close(in[1]);
+        });
+        {
+            PosixTerminal t(in[0], out[1]);
+            t.setup();
+            t.put("P1U0>", 5);
+            EXPECT_EQ(t.wait_key(), first.empty() ? 0x1E41 : key::kUp);
+            t.restore();
+        }
+        driver.join();
+        EXPECT_TRUE(shown) << "the prompt was not written before the read waited";
+        for (int fd : {in[0], out[0], out[1]}) close(fd);
+    }
+}
+
+// Output that fails: nothing more is written and every read answers as at
+// the end of input, though keys are still waiting, so that a long command
+// stops at its next cancel poll. A reader that has gone is EPIPE.
+TEST(PosixTerminalOutput, FailedOutputEndsTheInput) {
+    for (bool closed_pipe : {false, true}) {
+        SCOPED_TRACE(closed_pipe ? "closed pipe" : "/dev/full");
+        int keys[2];
+        ASSERT_EQ(pipe(keys), 0);
+        ASSERT_EQ(write(keys[1], "abc", 3), 3);
+        int out = -1;
+        if (closed_pipe) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            close(fds[0]);
+            out = fds[1];
+        } else {
+            out = open("/dev/full", O_WRONLY);
+            ASSERT_GE(out, 0);
+        }
+        {
+            PosixTerminal t(keys[0], out);
+            t.setup();  // SIGPIPE ignored: the write reports the closed pipe
+            EXPECT_EQ(t.wait_key() & 0xFF, 'a');
+            EXPECT_EQ(t.output_error(), 0);
+            EXPECT_FALSE(t.input_ended());
+            t.put("x", 1);
+            t.flush();
+            EXPECT_EQ(t.output_error(), closed_pipe ? EPIPE : ENOSPC);
+            EXPECT_TRUE(t.input_ended());
+            EXPECT_EQ(t.peek_key(), key::kCtrlC);
+            EXPECT_EQ(t.poll_key(), key::kCtrlC);
+            EXPECT_EQ(t.wait_key(), key::kCtrlC);
+            t.restore();
+        }
+        for (int fd : {keys[0], keys[1], out}) close(fd);
+    }
+}
+
+// A run ended by a signal from outside leaves the output put so far in its
+// file or pipe, each byte once, and ends by that signal; the bytes of a put
+// still waiting for room in a pipe are the only ones lost.
+TEST(PosixTerminalOutput, SignalLeavesThePendingOutput) {
+    const struct {
+        const char* what;
+        int sig;
+        bool full_pipe;  // the output is a pipe its reader does not empty
+    } cases[] = {
+        {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},         {"SIGQUIT", SIGQUIT, false},
+        {"SIGINT", SIGINT, false},   {"SIGTERM, pipe full", SIGTERM, true}, {"SIGINT, pipe full", SIGINT, true},
+    };
+    std::string pattern(200000, 0);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            close(out[0]);
+            PosixTerminal t(in[0], out[1]);
+            t.setup();
+            if (c.full_pipe) {
+                // The first block fills the pipe; the second waits for room.
+                t.put(pattern.data(), pattern.size());
+            } else {
+                t.put(pattern.data(), 1000);
+                raise(c.sig);
+            }
+            _exit(0);
+        }
+        close(out[1]);
+        std::string got;
+        char buf[4096];
+        ssize_t n;
+        if (c.full_pipe) {
+            // A page of room: the second block's write takes a part and
+            // waits again, so the signal finds a write half done.
+            usleep(100 * 1000);
+            ASSERT_EQ(read(out[0], buf, sizeof buf), static_cast<ssize_t>(sizeof buf));
+            got.append(buf, sizeof buf);
+            usleep(100 * 1000);
+            kill(child, c.sig);
+        }
+        while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+        const std::size_t expected = c.full_pipe ? 2 * 65536 : 1000;
+        EXPECT_EQ(got.size(), expected);
+        EXPECT_TRUE(got == pattern.substr(0, expected)) << "not the bytes put, in order";
+        for (int fd : {out[0], in[0], in[1]}) close(fd);
+    }
 }
 
 // A keyboard: bytes that come within the Escape wait (ESCDELAY, 50 ms when

@@ -129,6 +129,22 @@ expect "1 = 1  = #1"
 keys "QN" Enter
 check_restored 0
 
+# SIGINT on a terminal ends nothing, at the prompt or in a paused dump:
+# Ctrl-C is a key there, and the line half typed is still being edited.
+start int-prompt "$zv" /n
+keys "=1"
+signal INT
+keys Enter
+expect "1 = 1  = #1"
+pause_a_dump
+signal INT
+keys C-c
+expect "[CANCELLED]"
+keys "=2" Enter
+expect "2 = 2  = #2"
+keys "QN" Enter
+check_restored 0
+
 # SIGHUP at the prompt, with a line half typed in insert mode.
 start hup-prompt "$zv" /n
 keys "=12" Home IC "3"
