@@ -26,6 +26,13 @@ std::vector<Case> shell_cases() {
          .screen = ours(banner_then("P1U0>!echo hi; echo =1\n")) + "hi\n=1\n" + kResume +
                    ours("P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
          .plain_lines = true},
+        // Dashes in command words are the command's, not options.
+        {.name = "DashesAfterTheFirstCommandWord",
+         .keys = "QN\n",
+         .screen = ours(banner_then("Checking P1U0 as 2764\n")) + "-x -h\n" + kResume + ours("P1U0>QN\n"),
+         .args = {"T64", "!echo -x -h"},
+         .plain_lines = true,
+         .errors = ""},
         // The reason as the system gives it; the signals the program ignores
         // for itself end the child as they would anywhere.
         {.name = "FailuresSayWhy",
