@@ -1,7 +1,9 @@
 // The trace format and the choice of backend from ZVIO, ZVSIM and ZVTRACE.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +195,35 @@ TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 STATUS 7F"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 DATA 42"), lines.end());
     EXPECT_EQ(lines.back(), "P1 U1 CTRL 0C");
+}
+
+// A FIFO that nobody reads is said at once, not waited on for ever; one that
+// is read takes the trace.
+TEST_F(Environment, TraceIntoAFifoNeverWaits) {
+    char templ[] = "/tmp/zv_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string fifo = std::string(templ) + "/trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("ZVIO", "sim", 1);
+    setenv("ZVTRACE", fifo.c_str(), 1);
+    alarm(10);  // a hang ends the test run rather than stalling it
+    PortSetup unread = from_environment();
+    ASSERT_EQ(unread.notices.size(), 1u);
+    EXPECT_EQ(unread.notices[0],
+              "ZVTRACE: cannot open " + fifo + " for appending (a FIFO that nobody reads); no trace is written");
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    PortSetup read = from_environment();
+    EXPECT_TRUE(read.notices.empty());
+    read.access->write({1, 0}, Register::data, 0x5A);
+    read.access.reset();
+    char got[64] = {};
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(::read(reader, got, sizeof got))), "P1 U0 DATA 5A\n");
+    alarm(0);
+    close(reader);
+    unlink(fifo.c_str());
+    rmdir(templ);
 }
 
 }  // namespace

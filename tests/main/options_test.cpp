@@ -66,7 +66,8 @@ TEST(Options, EndAtTheFirstCommandWordOrAfterTheDoubleDash) {
     }
 }
 
-// The usage fits a terminal of 80 columns and names every command letter.
+// The usage fits a terminal of 80 columns and names every command, every
+// variable, an example of each kind and the manual page.
 TEST(Options, UsageNamesEveryCommandInALineOfItsOwn) {
     std::istringstream lines(kUsage);
     std::string line;
@@ -79,6 +80,10 @@ TEST(Options, UsageNamesEveryCommandInALineOfItsOwn) {
             letters += line[2];
     }
     EXPECT_EQ(letters, "PUTLDEFSW?ACZRMK@=H!Q");
+    const std::string usage = kUsage;
+    for (const char* named : {"  ZVIO ", "  ZVSIM ", "  ZVTRACE ", "  ZVD ", "  ZARVO ", "  ZVSTATUS ", "  ZVLOCKS ",
+                              "  ESCDELAY ", "  zv  ", "ZVSTATUS=1 zv /n", "man zv"})
+        EXPECT_NE(usage.find(named), std::string::npos) << named;
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "driver/port_access/from_environment.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <strings.h>
+
+#include <cstdio>
 
 #include "driver/port_access/parport.h"
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 
 namespace zv::driver::port_access {
 
@@ -70,12 +70,13 @@ PortSetup from_environment() {
     }
 
     if (trace_name && *trace_name) {
-        std::FILE* file = std::fopen(trace_name, "ae");
+        std::string why;
+        std::FILE* file = platform::open_for_appending(trace_name, why);
         if (file)
             access = std::make_unique<TraceAccess>(std::move(access), file);
         else
-            setup.notices.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" +
-                                    std::strerror(errno) + "); no trace is written");
+            setup.notices.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" + why +
+                                    "); no trace is written");
     }
     setup.access = std::move(access);
     return setup;
