@@ -7,6 +7,9 @@
 # --ratios prints only the ratios, a line each: what, the two sides and
 # the ratio, separated by tabs (bench/run_all.sh reads them).
 set -euo pipefail
+# The simulated units by name, whatever the caller's shell says, and no
+# notice of them on every run.
+export ZVIO=sim
 ratios=0
 if [ "${1:-}" = --ratios ]; then ratios=1; shift; fi
 zv=$(realpath "${1:-build/zv}")

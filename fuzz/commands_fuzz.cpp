@@ -209,9 +209,6 @@ Outcome run_once(const Input& in) {
             at = end + 1;
         }
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
 
     Keys term;
     term.scripted = true;
@@ -225,7 +222,7 @@ Outcome run_once(const Input& in) {
         app::Session session(term, clock, sim, locks, &sim.store_faults());
         session.remembered.run_program = stand_in;
         term.function_keys = &session.console.function_keys;
-        out.status = app::run(session, static_cast<int>(args.size()), argv.data(), {});
+        out.status = app::run(session, args[0].c_str(), std::vector<std::string>(args.begin() + 1, args.end()));
 
         // Every unit with a handle is one of the table's, holds a memory
         // image of its device's size, and no two share a handle.

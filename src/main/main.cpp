@@ -1,48 +1,71 @@
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "driver/port_access/from_environment.h"
+#include "main/options.h"
 #include "main/session.h"
 #include "main/startup.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/keys.h"
 #include "platform/lock_state.h"
 #include "platform/posix_terminal.h"
+#include "units/selection.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: zv [/n] [command ...]\n"
-    "Interactive control program for EPROM emulator units.\n"
-    "\n"
-    "  /n           start without reading ZARVO.CFG\n"
-    "  command ...  a command line run after the ZARVO environment text\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Type h at the prompt for help on the commands, q to quit.\n";
+namespace port_access = zv::driver::port_access;
+
+// Start-up lines go to standard error, so that standard output holds the
+// program's screen alone.
+void tell(const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "zv: %s\n", line.c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+    zv::app::Options options = zv::app::read_options(argc, argv);
+    switch (options.action) {
+    case zv::app::OptionAction::help:
+        std::fputs(zv::app::kUsage, stdout);
+        return 0;
+    case zv::app::OptionAction::unknown:
+        tell("unknown option '" + options.unknown + "'");
+        std::fputs(zv::app::kUsageHint, stderr);
+        return 2;
+    case zv::app::OptionAction::version: {
+        const port_access::Backend backend = port_access::backend_from_environment();
+        if (backend == port_access::Backend::unknown) {
+            tell(port_access::backend_error());
+            return 2;
+        }
+        std::printf("zv 2.9\n%s\n", port_access::backend_description(backend));
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("zv 2.9");
-        return 0;
+    case zv::app::OptionAction::run:
+        break;
     }
+
+    // Settings that cannot be used stop the run before anything is shown,
+    // read or saved.
+    port_access::PortSetup port = port_access::from_environment();
+    if (!port.access) {
+        tell(port.error);
+        return 2;
+    }
+    for (const std::string& notice : port.notices) tell(notice);
+    tell(zv::units::delay_override_notice());
+    tell(zv::platform::escape_wait_notice(zv::platform::get_env("ESCDELAY")));
+
     zv::platform::PosixTerminal terminal;
     zv::platform::MonotonicClock clock;
     std::unique_ptr<zv::platform::LockState> locks = zv::platform::lock_state_from_environment();
-    std::vector<std::string> warnings;
-    zv::driver::port_access::PortSetup port = zv::driver::port_access::from_environment(warnings);
     // The session goes before the port backend it drives.
     auto session = std::make_unique<zv::app::Session>(terminal, clock, *port.access, *locks, port.faults);
-    int status = zv::app::run(*session, argc, argv, warnings);
+    int status = zv::app::run(*session, argc > 0 ? argv[0] : nullptr, std::move(options.words));
     session.reset();
     return status;
 }

@@ -37,12 +37,11 @@ bool take_switch(std::string& text) {
 
 }  // namespace
 
-int run(Session& session, int argc, char** argv, const std::vector<std::string>& warnings) {
+int run(Session& session, const char* program, std::vector<std::string> words) {
     console::Console& con = session.console;
     console::console_setup(con);
     console::console_print(con, "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
-    for (const std::string& w : warnings) console::console_print(con, "%s\n", w.c_str());
-    util::remember_program_path(session.remembered, argc > 0 ? argv[0] : nullptr);
+    util::remember_program_path(session.remembered, program);
 
     const char* zarvo = platform::get_env("ZARVO");
     if (!zarvo) zarvo = "";
@@ -58,12 +57,12 @@ int run(Session& session, int argc, char** argv, const std::vector<std::string>&
     std::vector<std::string> arguments;
     bool no_config = take_switch(zarvo_text);
     bool switch_removed = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!switch_removed && strcasecmp(argv[i], "/n") == 0) {
+    for (std::string& word : words) {
+        if (!switch_removed && strcasecmp(word.c_str(), "/n") == 0) {
             switch_removed = true;
             continue;
         }
-        arguments.emplace_back(argv[i]);
+        arguments.push_back(std::move(word));
     }
     if (!no_config && !switch_removed) units::load_configuration(cfg, session.driver, session.interp);
 

@@ -7,8 +7,9 @@ namespace zv::app {
 
 struct Session;
 
-// The whole run from the banner to the restored console; `warnings` are
-// shown after the banner.
-int run(Session& session, int argc, char** argv, const std::vector<std::string>& warnings);
+// The whole run from the banner to the restored console. `program` is the
+// path the program was started by (may be null), `words` the command line
+// after the options.
+int run(Session& session, const char* program, std::vector<std::string> words);
 
 }  // namespace zv::app

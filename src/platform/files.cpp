@@ -18,6 +18,24 @@ namespace zv::platform {
 
 std::string error_text(int error) { return std::strerror(error); }
 
+std::FILE* open_for_appending(const char* path, std::string& error) {
+    // Opening a FIFO to write waits for a reader; without O_NONBLOCK a
+    // FIFO nobody reads would hang the start-up.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = errno == ENXIO ? "a FIFO that nobody reads" : error_text(errno);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "a");
+    if (!file) {
+        error = error_text(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
 namespace {
 
 FileFault faults[static_cast<int>(FileOp::kCount)];

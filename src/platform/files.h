@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace zv::platform {
@@ -124,6 +125,11 @@ bool is_directory(const char* path);
 
 // The system's text for an error number.
 std::string error_text(int error);
+
+// A file opened for appending, made when missing (0666 less the umask); null
+// with the reason in `error`. It never waits: a FIFO that nobody reads is
+// refused at once instead of holding the program up.
+std::FILE* open_for_appending(const char* path, std::string& error);
 
 // The first place that holds a file called `name`: the current directory,
 // then the directories of PATH in their order (an empty entry is the current

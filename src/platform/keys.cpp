@@ -401,14 +401,31 @@ uint8_t typed_character(uint16_t word) {
     return scan > 0xC0 && scan < 0xE0 ? static_cast<uint8_t>(scan - 0xC0) : 0;
 }
 
-int escape_wait_ms(const char* escdelay) {
-    if (escdelay == nullptr || *escdelay == '\0') return kDefaultEscapeWait;
+namespace {
+
+// The wait ESCDELAY gives, or -1 when it gives none: not a whole number of
+// milliseconds from 0 to the limit.
+int escape_wait_given(const char* escdelay) {
     long ms = 0;
     for (const char* p = escdelay; *p; ++p) {
-        if (*p < '0' || *p > '9') return kDefaultEscapeWait;
+        if (*p < '0' || *p > '9') return -1;
         if (ms <= kMaxEscapeWait) ms = ms * 10 + (*p - '0');
     }
-    return ms > kMaxEscapeWait ? kMaxEscapeWait : static_cast<int>(ms);
+    return ms > kMaxEscapeWait ? -1 : static_cast<int>(ms);
+}
+
+}  // namespace
+
+int escape_wait_ms(const char* escdelay) {
+    if (escdelay == nullptr || *escdelay == '\0') return kDefaultEscapeWait;
+    const int ms = escape_wait_given(escdelay);
+    return ms < 0 ? kDefaultEscapeWait : ms;
+}
+
+std::string escape_wait_notice(const char* escdelay) {
+    if (escdelay == nullptr || *escdelay == '\0' || escape_wait_given(escdelay) >= 0) return {};
+    return "ESCDELAY=" + std::string(escdelay) + " is not 0 to " + std::to_string(kMaxEscapeWait) +
+           " milliseconds; the Escape wait stays " + std::to_string(kDefaultEscapeWait) + " ms";
 }
 
 }  // namespace zv::platform

@@ -123,9 +123,13 @@ private:
 };
 
 // The Escape wait in milliseconds: how long the rest of a sequence may take
-// after its Escape. `escdelay` is the ESCDELAY variable (may be null).
+// after its Escape. `escdelay` is the ESCDELAY variable (may be null); a
+// value that is not 0 to 1000 keeps the default.
 constexpr int kDefaultEscapeWait = 50;
 constexpr int kMaxEscapeWait = 1000;
 int escape_wait_ms(const char* escdelay);
+// The line start-up shows when ESCDELAY is set to a value it does not
+// take; empty when there is nothing to tell.
+std::string escape_wait_notice(const char* escdelay);
 
 }  // namespace zv::platform

@@ -20,28 +20,53 @@ constexpr CommandResult kFailed = CommandResult::kFailed;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal number of any length, kept as its low 16 bits.
-uint16_t read_decimal(const char*& p) {
+// A decimal number of any length, kept as its low 16 bits; `wrapped` is set
+// when it did not fit.
+uint16_t read_decimal(const char*& p, bool& wrapped) {
     uint16_t v = 0;
-    while (is_digit(*p)) v = static_cast<uint16_t>(v * 10 + (*p++ - '0'));
+    while (is_digit(*p)) {
+        const unsigned next = v * 10u + static_cast<unsigned>(*p++ - '0');
+        if (next > 0xFFFF) wrapped = true;
+        v = static_cast<uint16_t>(next);
+    }
     return v;
 }
 
 // ZVD holds the read delay, a comma and the latch delay, either one left
 // out; anything else in it leaves both delays as calibrated.
-void apply_delay_override(driver::Driver& drv, OpenUnit& state, const driver::LastAttach& last) {
+struct DelayText {
+    bool readable = false;
+    bool wrapped = false;
+    bool has_read = false;
+    bool has_latch = false;
+    uint16_t read = 0;
+    uint16_t latch = 0;
+};
+
+DelayText read_delay_text(const char* text) {
+    DelayText d;
+    const char* p = text;
+    if (is_digit(*p)) {
+        d.has_read = true;
+        d.read = read_decimal(p, d.wrapped);
+    }
+    if (*p == ',') ++p;
+    if (is_digit(*p)) {
+        d.has_latch = true;
+        d.latch = read_decimal(p, d.wrapped);
+    }
+    d.readable = *p == 0;
+    return d;
+}
+
+void apply_delay_override(driver::Driver& drv, OpenUnit& state) {
     const char* text = platform::get_env("ZVD");
     if (!text) return;
-    const char* p = text;
-    if (is_digit(*p)) state.RDelay = read_decimal(p);
-    if (*p == ',') ++p;
-    if (is_digit(*p)) state.LDelay = read_decimal(p);
-    if (*p == 0) {
-        drv.set_delays(state.Handle, state.RDelay, state.LDelay);
-    } else {
-        state.RDelay = last.RDelay;
-        state.LDelay = last.LDelay;
-    }
+    const DelayText d = read_delay_text(text);
+    if (!d.readable) return;
+    if (d.has_read) state.RDelay = d.read;
+    if (d.has_latch) state.LDelay = d.latch;
+    drv.set_delays(state.Handle, state.RDelay, state.LDelay);
 }
 
 void report_open_failure(console::Console& con, const UnitRecord& record, bool memory_check_failed,
@@ -82,10 +107,23 @@ bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitRecord& record,
     state.RDelay = last.RDelay;
     state.LDelay = last.LDelay;
     state.Level = last.Level;
-    apply_delay_override(drv, state, last);
+    apply_delay_override(drv, state);
     drv.set_reset_level(state.Handle, record.reset_level);
     drv.load_compare_address(state.Handle, record.compare_address);
     return true;
+}
+
+std::string delay_override_notice() {
+    const char* text = platform::get_env("ZVD");
+    if (!text) return {};
+    const DelayText d = read_delay_text(text);
+    const std::string given = std::string("ZVD=") + text;
+    if (!d.readable)
+        return given + " is not read,latch in decimal: the calibrated delays are kept";
+    if (!d.wrapped) return {};
+    std::string taken = d.has_read ? std::to_string(d.read) : "";
+    if (d.has_latch) taken += "," + std::to_string(d.latch);
+    return given + " is taken as " + taken + ": a delay keeps its low 16 bits";
 }
 
 void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record) {

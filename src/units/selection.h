@@ -2,6 +2,8 @@
 // type, and the step that opens a unit for use.
 #pragma once
 
+#include <string>
+
 #include "interp/command.h"
 #include "units/config.h"
 
@@ -15,6 +17,11 @@ namespace zv::units {
 // failure it has said why and detached what it attached; the caller frees
 // the record.
 bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitRecord& record, OpenUnit& state);
+
+// What start-up tells about ZVD when the delays it gives are not the ones
+// it says: text that is not read,latch, or a value above 16 bits. Empty
+// when there is nothing to tell.
+std::string delay_override_notice();
 
 // Frees a record: port 0 and unit 0 make it free, with its state cleared.
 void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record);

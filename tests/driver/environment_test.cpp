@@ -1,7 +1,9 @@
 // The trace format and the choice of backend from ZVIO, ZVSIM and ZVTRACE.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,66 +82,102 @@ protected:
         }
     }
     static constexpr const char* kNames[] = {"ZVIO", "ZVSIM", "ZVTRACE"};
-    std::vector<std::string> warnings;
 
 private:
     std::vector<std::optional<std::string>> saved_;
 };
 
-TEST_F(Environment, ChoosesTheBackendAndFallsBackToTheSimulator) {
+TEST_F(Environment, ChoosesTheBackendAndRefusesAnUnknownOne) {
     struct Case {
         const char* zvio;
-        bool parport;
-        std::size_t warnings;
+        Backend backend;
+        std::size_t notices;  // unset or empty: the units are said to be simulated
     };
-    for (const Case c : {Case{nullptr, false, 0}, Case{"", false, 0}, Case{"sim", false, 0},
-                         Case{"SIM", false, 0}, Case{"parport", true, 0}, Case{"lpt", false, 1}}) {
+    for (const Case c : {Case{nullptr, Backend::simulated_by_default, 1}, Case{"", Backend::simulated_by_default, 1},
+                         Case{"sim", Backend::simulated, 0}, Case{"SIM", Backend::simulated, 0},
+                         Case{"parport", Backend::parport, 0}, Case{"lpt", Backend::unknown, 0},
+                         Case{"parport ", Backend::unknown, 0}}) {
         SCOPED_TRACE(c.zvio ? c.zvio : "(unset)");
-        if (c.zvio) setenv("ZVIO", c.zvio, 1);
-        warnings.clear();
-        PortSetup setup = from_environment(warnings);
+        if (c.zvio)
+            setenv("ZVIO", c.zvio, 1);
+        else
+            unsetenv("ZVIO");
+        EXPECT_EQ(backend_from_environment(), c.backend);
+        PortSetup setup = from_environment();
         std::unique_ptr<PortAccess>& access = setup.access;
-        EXPECT_EQ(dynamic_cast<ParportAccess*>(access.get()) != nullptr, c.parport);
-        EXPECT_EQ(dynamic_cast<SimulatedAccess*>(access.get()) != nullptr, !c.parport);
-        ASSERT_EQ(warnings.size(), c.warnings);
-        if (c.warnings) {
-            EXPECT_NE(warnings[0].find("ZVIO=lpt"), std::string::npos) << warnings[0];
+        const bool parport = c.backend == Backend::parport;
+        const bool unknown = c.backend == Backend::unknown;
+        EXPECT_EQ(dynamic_cast<ParportAccess*>(access.get()) != nullptr, parport);
+        EXPECT_EQ(dynamic_cast<SimulatedAccess*>(access.get()) != nullptr, !parport && !unknown);
+        EXPECT_EQ(setup.notices.size(), c.notices);
+        EXPECT_EQ(setup.error.empty(), !unknown) << setup.error;
+        EXPECT_EQ(backend_error(), setup.error);
+        if (unknown) {
+            EXPECT_EQ(setup.error, "ZVIO=" + std::string(c.zvio) + " is not known; use sim or parport");
+        }
+        if (c.notices) {
+            EXPECT_NE(setup.notices[0].find("ZVIO=parport"), std::string::npos) << setup.notices[0];
         }
     }
 }
 
-TEST_F(Environment, BadFaultEntriesAreReportedOnceAndTheRestApplies) {
+TEST_F(Environment, UnreadableFaultEntriesStopTheRunAndGoodOnesApply) {
+    setenv("ZVIO", "sim", 1);
     setenv("ZVSIM", "noport@2,stuck@P1U9:0,zap", 1);
-    std::unique_ptr<PortAccess> access = from_environment(warnings).access;
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("ZVSIM"), std::string::npos);
-    EXPECT_NE(warnings[0].find("\"stuck@P1U9:0\", \"zap\""), std::string::npos) << warnings[0];
-    EXPECT_EQ(access->open(2), OpenResult::missing);
-    EXPECT_EQ(access->open(1), OpenResult::ok);
+    PortSetup refused = from_environment();
+    EXPECT_EQ(refused.access, nullptr);
+    EXPECT_EQ(refused.error, std::string("ZVSIM: cannot read \"stuck@P1U9:0\", \"zap\" (entries are ") +
+                                 kFaultEntries + ", numbers in hexadecimal)");
 
-    warnings.clear();
+    setenv("ZVSIM", "noport@2, busy@3", 1);
+    PortSetup sim = from_environment();
+    ASSERT_NE(sim.access, nullptr);
+    EXPECT_TRUE(sim.error.empty());
+    EXPECT_TRUE(sim.notices.empty());
+    EXPECT_EQ(sim.access->open(2), OpenResult::missing);
+    EXPECT_EQ(sim.access->open(3), OpenResult::unavailable);
+    EXPECT_EQ(sim.access->open(1), OpenResult::ok);
+
+    // Faults mean nothing to real ports, readable or not: a notice only.
+    setenv("ZVSIM", "zap", 1);
     setenv("ZVIO", "parport", 1);
-    PortSetup real = from_environment(warnings);
+    PortSetup real = from_environment();
+    EXPECT_NE(real.access, nullptr);
     EXPECT_EQ(real.faults, nullptr);
-    ASSERT_EQ(warnings.size(), 1u);  // faults mean nothing to real ports
-    EXPECT_NE(warnings[0].find("ZVSIM is ignored"), std::string::npos);
+    ASSERT_EQ(real.notices.size(), 1u);
+    EXPECT_NE(real.notices[0].find("ZVSIM is ignored"), std::string::npos);
+}
+
+// A refused run leaves no trace file behind.
+TEST_F(Environment, RefusedSettingsOpenNoTrace) {
+    TempFile file;
+    std::remove(file.path.c_str());
+    setenv("ZVTRACE", file.path.c_str(), 1);
+    for (auto [zvio, zvsim] : {std::pair{"lpt", ""}, std::pair{"sim", "zap"}}) {
+        setenv("ZVIO", zvio, 1);
+        setenv("ZVSIM", zvsim, 1);
+        EXPECT_FALSE(from_environment().error.empty());
+        EXPECT_NE(access(file.path.c_str(), F_OK), 0) << zvio;
+    }
 }
 
 TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
+    setenv("ZVIO", "sim", 1);
     setenv("ZVTRACE", "/nonexistent-directory/trace.txt", 1);
-    std::unique_ptr<PortAccess> access = from_environment(warnings).access;
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("ZVTRACE"), std::string::npos);
-    EXPECT_NE(warnings[0].find("/nonexistent-directory/trace.txt"), std::string::npos);
+    PortSetup untraced = from_environment();
+    ASSERT_EQ(untraced.notices.size(), 1u);
+    EXPECT_EQ(untraced.notices[0],
+              "ZVTRACE: cannot open /nonexistent-directory/trace.txt for appending (No such file or directory); "
+              "no trace is written");
+    std::unique_ptr<PortAccess> access = std::move(untraced.access);
     EXPECT_NE(dynamic_cast<SimulatedAccess*>(access.get()), nullptr);
 
     TempFile file;
     { std::ofstream(file.path) << "earlier run\n"; }
     setenv("ZVTRACE", file.path.c_str(), 1);
-    warnings.clear();
-    PortSetup traced = from_environment(warnings);
+    PortSetup traced = from_environment();
     access = std::move(traced.access);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(traced.notices.empty());
     {
         platform::NoLockState locks;
         Driver driver(*access, locks, traced.faults);
@@ -157,6 +195,35 @@ TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 STATUS 7F"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 DATA 42"), lines.end());
     EXPECT_EQ(lines.back(), "P1 U1 CTRL 0C");
+}
+
+// A FIFO that nobody reads is said at once, not waited on for ever; one that
+// is read takes the trace.
+TEST_F(Environment, TraceIntoAFifoNeverWaits) {
+    char templ[] = "/tmp/zv_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string fifo = std::string(templ) + "/trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("ZVIO", "sim", 1);
+    setenv("ZVTRACE", fifo.c_str(), 1);
+    alarm(10);  // a hang ends the test run rather than stalling it
+    PortSetup unread = from_environment();
+    ASSERT_EQ(unread.notices.size(), 1u);
+    EXPECT_EQ(unread.notices[0],
+              "ZVTRACE: cannot open " + fifo + " for appending (a FIFO that nobody reads); no trace is written");
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    PortSetup read = from_environment();
+    EXPECT_TRUE(read.notices.empty());
+    read.access->write({1, 0}, Register::data, 0x5A);
+    read.access.reset();
+    char got[64] = {};
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(::read(reader, got, sizeof got))), "P1 U0 DATA 5A\n");
+    alarm(0);
+    close(reader);
+    unlink(fifo.c_str());
+    rmdir(templ);
 }
 
 }  // namespace

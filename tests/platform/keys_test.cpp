@@ -449,17 +449,27 @@ TEST(KeyDecoder, TypedCharacterOfAKeyWord) {
     for (const auto& c : cases) EXPECT_EQ(typed_character(c.word), c.code) << std::hex << c.word;
 }
 
+// A value it does not take keeps the default, and only such a value is said.
 TEST(EscapeWait, FollowsEscdelay) {
     const struct {
         const char* value;
         int ms;
+        bool said;
     } cases[] = {
-        {nullptr, 50}, {"", 50},   {"25", 25},   {"0", 0},     {"1000", 1000},
-        {"5000", 1000}, {"99999999999999999999", 1000}, {"-5", 50}, {"abc", 50},
-        {"10ms", 50},  {" 10", 50}, {"007", 7},
+        {nullptr, 50, false}, {"", 50, false},      {"25", 25, false},     {"0", 0, false},
+        {"1000", 1000, false}, {"1001", 50, true},  {"5000", 50, true},    {"99999999999999999999", 50, true},
+        {"-5", 50, true},      {"abc", 50, true},   {"10ms", 50, true},    {" 10", 50, true},
+        {"007", 7, false},     {"0001000", 1000, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(escape_wait_ms(c.value), c.ms) << (c.value ? c.value : "(unset)");
+        const char* shown = c.value ? c.value : "(unset)";
+        EXPECT_EQ(escape_wait_ms(c.value), c.ms) << shown;
+        const std::string notice = escape_wait_notice(c.value);
+        EXPECT_EQ(!notice.empty(), c.said) << shown << ": " << notice;
+        if (c.said) {
+            EXPECT_EQ(notice, "ESCDELAY=" + std::string(c.value) +
+                                  " is not 0 to 1000 milliseconds; the Escape wait stays 50 ms");
+        }
     }
 }
 

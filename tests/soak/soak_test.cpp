@@ -166,7 +166,9 @@ RunResult run_program(const std::string& dir, const std::string& keys_file, cons
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (const char* name : {"ZARVO", "ZVD", "ZVIO", "ZVSIM", "ZVTRACE", "ZVLOCKS"}) unsetenv(name);
+        for (const char* name : {"ZARVO", "ZVD", "ZVSIM", "ZVTRACE", "ZVLOCKS"}) unsetenv(name);
+        // Named, so that standard error holds the leak reports alone.
+        setenv("ZVIO", "sim", 1);
         setenv("ZVSTATUS", "1", 1);
         if (!asan_options.empty()) setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
         std::vector<char*> args;

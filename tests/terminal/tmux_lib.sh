@@ -20,9 +20,10 @@ start_test_dir() {
     trap 'tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$dir"' EXIT
 }
 
-# What zv runs under in the pane: none of the operator's zv settings, a
-# plain shell for !, and a known terminal.
-clean_env="env -u ZARVO -u ZVD -u ZVIO -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ZVSTATUS -u ESCDELAY -u PS1 -u PROMPT SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
+# What zv runs under in the pane: none of the operator's zv settings, the
+# simulated units asked for by name (so no notice of them shows), a plain
+# shell for !, and a known terminal.
+clean_env="env -u ZARVO -u ZVD -u ZVSIM -u ZVTRACE -u ZVLOCKS -u ZVSTATUS -u ESCDELAY -u PS1 -u PROMPT ZVIO=sim SHELL=/bin/sh LC_ALL=C.UTF-8 TERM=xterm-256color"
 
 # The pane under test is $target. A script that needs wrapped lines joined
 # sets capture_flags=-J.

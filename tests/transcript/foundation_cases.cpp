@@ -2,6 +2,7 @@
 // operator sees them.
 #include <gtest/gtest.h>
 
+#include "main/options.h"
 #include "transcript/runner.h"
 
 namespace zv::transcript {
@@ -11,6 +12,41 @@ std::string values(int n) {
     std::string s = "=";
     for (int i = 0; i < n; ++i) s += i ? ",1" : "1";
     return s;
+}
+
+// The usage on standard output, nothing run.
+Case help_case(const char* name, std::vector<std::string> args) {
+    return {.name = name, .keys = "=1\n", .screen = app::kUsage, .args = std::move(args), .plain_lines = true,
+            .errors = ""};
+}
+
+Case version_case(const char* name, std::vector<std::string> args, const std::string& backend,
+                  std::vector<std::pair<std::string, std::string>> env = {}) {
+    return {.name = name,
+            .keys = "=1\n",
+            .screen = "zv 2.9\nPort access: " + backend + "\n",
+            .args = std::move(args),
+            .env = std::move(env),
+            .plain_lines = true,
+            .errors = ""};
+}
+
+// A short complaint and the hint on standard error, nothing run.
+Case unknown_option_case(const char* name, std::vector<std::string> args, const std::string& option) {
+    return {.name = name,
+            .keys = "=1\n",
+            .screen = "",
+            .args = std::move(args),
+            .exit_status = 2,
+            .errors = "zv: unknown option '" + option + "'\nTry 'zv --help'.\n"};
+}
+
+Case escdelay_case(const char* name, const char* value, std::string errors) {
+    return {.name = name,
+            .keys = "QN\n",
+            .screen = banner_then("P1U0>QN\n"),
+            .env = {{"ESCDELAY", value}},
+            .errors = std::move(errors)};
 }
 
 const Case kCases[] = {
@@ -70,26 +106,63 @@ const Case kCases[] = {
                  "vals.cmd>" + values(41) + "\n" + "COMMAND ERROR NEAR \"1\"\nTOO MANY ARGUMENTS\a\n" +
                  "P1U0>\n"),
      .files = {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
-    {.name = "HelpOption",
+    // Options stand before the first command word; from there on every
+    // word is command text, dashes and all.
+    help_case("HelpOption", {"-h"}),
+    help_case("LongHelpOption", {"--help"}),
+    help_case("HelpAfterSwitch", {"/N", "--help", "=1"}),
+    version_case("VersionOption", {"-V"}, "simulated units (ZVIO=sim)"),
+    version_case("LongVersionOption", {"/n", "--version"}, "simulated units (ZVIO=sim)"),
+    version_case("VersionOnRealPorts", {"-V"}, "parallel ports through Linux ppdev (ZVIO=parport)",
+                 {{"ZVIO", "parport"}}),
+    {.name = "VersionWithoutZvio",
      .keys = "",
-     .screen = "Usage: zv [/n] [command ...]\nInteractive control program for EPROM emulator units.\n\n"
-                       "  /n           start without reading ZARVO.CFG\n"
-                       "  command ...  a command line run after the ZARVO environment text\n"
-                       "  --help       show this text\n  --version    show the version\n\n"
-                       "Type h at the prompt for help on the commands, q to quit.\n",
-     .args = {"--help"},
-     .plain_lines = true},
-    {.name = "VersionOption",
-     .keys = "",
-     .screen = "zv 2.9\n",
+     .screen = "zv 2.9\nPort access: simulated units (ZVIO=parport drives real ones)\n",
      .args = {"--version"},
-     .plain_lines = true},
-    // Only as the sole argument: otherwise it is command text like any other.
-    {.name = "HelpOptionAmongOthers",
+     .plain_lines = true,
+     .errors = "",
+     .zvio_unset = true},
+    {.name = "VersionRefusesUnknownZvio",
      .keys = "",
-     .screen = banner_then("COMMAND LINE: --help =1 \nCOMMAND ERROR NEAR \"--help\"\n"
-                                              "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
-     .args = {"--help", "=1"}},
+     .screen = "",
+     .args = {"--version"},
+     .env = {{"ZVIO", "lpt"}},
+     .exit_status = 2,
+     .errors = "zv: ZVIO=lpt is not known; use sim or parport\n"},
+    unknown_option_case("UnknownShortOption", {"-x", "=1"}, "-x"),
+    unknown_option_case("UnknownLongOption", {"/n", "--bogus"}, "--bogus"),
+    unknown_option_case("UnknownBeforeHelp", {"-v", "--help"}, "-v"),
+    {.name = "HelpAfterCommandWordIsCommandText",
+     .keys = "",
+     .screen = banner_then("1 = 1  = #1\nCOMMAND LINE: =1 --help \nCOMMAND ERROR NEAR \"--help\"\n"
+                           "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+     .args = {"=1", "--help"},
+     .errors = ""},
+    {.name = "DoubleDashEndsOptions",
+     .keys = "",
+     .screen = banner_then("COMMAND LINE: -h \nCOMMAND ERROR NEAR \"-h\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+     .args = {"/n", "--", "-h"},
+     .errors = ""},
+    // A dash before anything but a letter or a dash is command text.
+    {.name = "DashWordsAreCommandText",
+     .keys = "",
+     .screen = banner_then("COMMAND LINE: -5 =1 \nCOMMAND ERROR NEAR \"-5\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                           "P1U0>\n"),
+     .args = {"-5", "=1"},
+     .errors = ""},
+    {.name = "LoneDashIsCommandText",
+     .keys = "",
+     .screen = banner_then("COMMAND LINE: - \nCOMMAND ERROR NEAR \"-\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+     .args = {"-"},
+     .errors = ""},
+    // An Escape wait it does not take keeps the default and is said.
+    escdelay_case("EscdelayZero", "0", ""),
+    escdelay_case("EscdelayLargest", "1000", ""),
+    escdelay_case("EscdelayTooLarge", "1001",
+                  "zv: ESCDELAY=1001 is not 0 to 1000 milliseconds; the Escape wait stays 50 ms\n"),
+    escdelay_case("EscdelayNegative", "-5",
+                  "zv: ESCDELAY=-5 is not 0 to 1000 milliseconds; the Escape wait stays 50 ms\n"),
+    escdelay_case("EscdelayEmpty", "", ""),
     // A start-up text longer than the line buffer is cut to fit it.
     {.name = "OverlongZarvoText",
      .keys = "",

@@ -109,6 +109,7 @@ void run_case(const Case& c) {
     for (const auto& [name, bytes] : c.files) write_file(dir + "/" + name, bytes);
     std::string keys_path = dir + "/.keys";
     std::string screen_path = dir + "/.screen";
+    std::string errors_path = dir + "/.errors";
     write_file(keys_path, c.keys);
     if (c.before) c.before(dir);
     if (c.run_as != 0) {
@@ -133,9 +134,11 @@ void run_case(const Case& c) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         int in = c.pipe_piece > 0 ? keys_through_pipe(c.keys, c.pipe_piece) : open(keys_path.c_str(), O_RDONLY);
         int out = open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) _exit(126);
+        int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
+        dup2(err, 2);
         // Sanitizer settings pass through the clean environment.
         std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
         std::string ubsan = getenv("UBSAN_OPTIONS") ? getenv("UBSAN_OPTIONS") : "";
@@ -143,6 +146,8 @@ void run_case(const Case& c) {
         setenv("PATH", "/usr/bin:/bin", 1);
         if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
         if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+        // Simulated units as asked for, so that no notice of a guess is given.
+        if (!c.zvio_unset) setenv("ZVIO", "sim", 1);
         for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(argv0.c_str()));
@@ -179,6 +184,11 @@ void run_case(const Case& c) {
     std::string expected = c.plain_lines ? c.screen : crlf(c.screen);
     if (c.mask_memory_figures) screen = mask_memory_figures(screen);
     EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
+    std::string errors = read_file(errors_path);
+    if (c.errors)
+        EXPECT_EQ(errors, *c.errors) << "--- standard error:\n" << visible(errors);
+    else if (!errors.empty())
+        std::fprintf(stderr, "%s", errors.c_str());
     if (c.after) c.after(dir);
     std::filesystem::remove_all(dir);
 }

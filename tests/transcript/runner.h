@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -46,6 +47,12 @@ struct Case {
     // that the program reads them in pieces.
     std::size_t pipe_piece = 0;
     int exit_status = 0;
+    // Bytes expected on standard error, as written; not compared when unset
+    // (then shown with the test's output).
+    std::optional<std::string> errors = std::nullopt;
+    // The clean environment has ZVIO=sim unless `env` names ZVIO; this runs
+    // without it, as for a user who never set it.
+    bool zvio_unset = false;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }

@@ -33,6 +33,13 @@ std::vector<Case> shell_cases() {
                    ours("P1U0>!echo \"x,y\" 'z'\n") + "x,y z\n" + kResume +
                    ours("P1U0>!\"ech\"o x\n") + "x\n" + kResume + ours("P1U0>=1\n1 = 1  = #1\nP1U0>QN\n"),
          .plain_lines = true},
+        // Dashes in command words are the command's, not options.
+        {.name = "DashesAfterTheFirstCommandWord",
+         .keys = "QN\n",
+         .screen = ours(banner_then("Checking P1U0 as 2764\n")) + "-x -h\n" + kResume + ours("P1U0>QN\n"),
+         .args = {"T64", "!echo -x -h"},
+         .plain_lines = true,
+         .errors = ""},
         // The reason as the system gives it; the signals the program ignores
         // for itself end the child as they would anywhere.
         {.name = "FailuresSayWhy",

@@ -36,7 +36,7 @@ auto only_files(std::vector<std::string> expected) {
         if (DIR* d = opendir(dir.c_str())) {
             while (dirent* e = readdir(d)) {
                 std::string n = e->d_name;
-                if (n != "." && n != ".." && n != ".keys" && n != ".screen") found.push_back(n);
+                if (n != "." && n != ".." && n != ".keys" && n != ".screen" && n != ".errors") found.push_back(n);
             }
             closedir(d);
         }
@@ -53,6 +53,29 @@ auto file_is(std::string name, std::string bytes) {
 
 const CfgRecord kProg{.port = 1, .unit = 0, .size = 32768, .load_length = 0x800, .load_width = 2,
                       .compare = 0x1234, .feature = 'T', .reset = 1, .file = "PROG.BIN"};
+
+// Settings that would have the run guess stop it before the banner: nothing
+// is shown, ZARVO.CFG is neither read nor saved, no trace file is made.
+Case refused(const char* name, std::vector<std::pair<std::string, std::string>> env, std::string errors) {
+    env.emplace_back("ZVTRACE", "trace.txt");
+    env.emplace_back("ZVSTATUS", "1");
+    const std::string cfg = cfg_file(1, 0, {kProg});
+    auto files = only_files({"ZARVO.CFG"});
+    return {.name = name,
+            .keys = "QY\n",
+            .screen = "",
+            .args = {"P2", "T27512"},
+            .env = std::move(env),
+            .files = {{"ZARVO.CFG", cfg}},
+            .after = [files, cfg](const std::string& dir) {
+                files(dir);
+                EXPECT_EQ(read_file(dir + "/ZARVO.CFG"), cfg);
+            },
+            .exit_status = 2,
+            .errors = std::move(errors)};
+}
+
+const std::string kSimulatedNotice = "zv: ZVIO is not set: the units are simulated; ZVIO=parport drives real ones\n";
 
 const Case kCases[] = {
     {"PortSelection", "P4\nP100\nPFFFF\nP0\nP5\nPFF\nP10000\nP#888\nQN\n",
@@ -147,12 +170,41 @@ const Case kCases[] = {
      .screen = banner_then("P1U0>@outer,Q\nouter>T2764\nouter>@inner,V\ninner>>U1 T2764\nChecking P1U1 as 2764\n"
                  "outer>U2 T2764\nP1U2>\n"),
      .files = {{"outer", "T2764\n@inner,V\nU2 T2764\n"}, {"inner", "U1 T2764\n"}}},
-    {.name = "BadEnvironmentIsReported",
+    // Where the units are: said when it was not asked for, refused when it
+    // cannot be had; a run never goes on to stand for what was asked.
+    refused("UnknownZvioStopsTheRun", {{"ZVIO", "parprt"}}, "zv: ZVIO=parprt is not known; use sim or parport\n"),
+    refused("UnreadableZvsimStopsTheRun", {{"ZVSIM", "noport@2,stuck@P1,zap"}},
+            "zv: ZVSIM: cannot read \"stuck@P1\", \"zap\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, "
+            "noport@P, busy@P or access@Tus / access@Tns (T decimal), numbers in hexadecimal)\n"),
+    refused("UnreadableZvsimWithZvioUnset", {{"ZVSIM", "stuck@P1U4:0"}},
+            "zv: ZVSIM: cannot read \"stuck@P1U4:0\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, "
+            "noport@P, busy@P or access@Tus / access@Tns (T decimal), numbers in hexadecimal)\n"),
+    {.name = "ZvioUnsetIsSaidOnce",
+     .keys = "T2708\nQN\n",
+     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>QN\n"),
+     .errors = kSimulatedNotice,
+     .zvio_unset = true},
+    {.name = "EmptyZvioIsUnset",
      .keys = "QN\n",
-     .screen = banner_then("ZVIO=lpt is not known (use sim or parport); using the simulated units\n"
-                 "ZVSIM: ignoring \"stuck@P1\" (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, "
-                 "busy@P or access@Nus (N decimal), numbers in hexadecimal)\nP1U0>QN\n"),
-     .env = {{"ZVIO", "lpt"}, {"ZVSIM", "stuck@P1"}}},
+     .screen = banner_then("P1U0>QN\n"),
+     .env = {{"ZVIO", ""}},
+     .errors = kSimulatedNotice},
+    {.name = "ZvioSimIsSilent",
+     .keys = "QN\n",
+     .screen = banner_then("P1U0>QN\n"),
+     .env = {{"ZVIO", "Sim"}, {"ZVSIM", "noport@2"}},
+     .errors = ""},
+    {.name = "ZvsimIsIgnoredOnRealPorts",
+     .keys = "QN\n",
+     .screen = banner_then("P1U0>QN\n"),
+     .env = {{"ZVIO", "parport"}, {"ZVSIM", "zap"}},
+     .errors = "zv: ZVSIM is ignored: ZVIO=parport drives the real parallel ports\n"},
+    {.name = "UnwritableTraceIsSaid",
+     .keys = "T2708\nQN\n",
+     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>QN\n"),
+     .env = {{"ZVTRACE", "nowhere/trace.txt"}},
+     .errors = "zv: ZVTRACE: cannot open nowhere/trace.txt for appending (No such file or directory); no trace "
+               "is written\n"},
 
     // Settings across runs.
     {.name = "FirstRunAsksNothing",
@@ -323,20 +375,31 @@ const Case kInvalidFiles[] = {
 
 // ZVD overrides the calibrated delays (both 2) of every unit opened, or
 // leaves them when its text is anything but "read,latch" with either left out.
-Case delay_case(const char* name, const char* zvd, int rdelay, int ldelay) {
+Case delay_case(const char* name, const char* zvd, int rdelay, int ldelay, std::string errors = "") {
     return {.name = name,
             .keys = "T2764\n?????\nQN\n",
             .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>?????\n" + kHeading +
                                   "1    0    2764  LOW      0000    (none)  (none)\n" + diag(0, 1, rdelay, ldelay) +
                                   "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0001\nP1U0>QN\n"),
             .env = {{"ZVD", zvd}},
-            .mask_memory_figures = true};
+            .mask_memory_figures = true,
+            .errors = std::move(errors)};
 }
 
+// Text it cannot read, and values that lose their high bits, are said once
+// at start-up.
 const Case kDelayCases[] = {
-    delay_case("Both", "10,20", 10, 20),   delay_case("LatchOnly", ",20", 2, 20),
-    delay_case("ReadOnly", "10", 10, 2),   delay_case("Trailing", "10x", 2, 2),
-    delay_case("Empty", "", 2, 2),         delay_case("Wrapping", "65537,0", 1, 0),
+    delay_case("Both", "10,20", 10, 20),
+    delay_case("LatchOnly", ",20", 2, 20),
+    delay_case("ReadOnly", "10", 10, 2),
+    delay_case("Trailing", "10x", 2, 2,
+               "zv: ZVD=10x is not read,latch in decimal: the calibrated delays are kept\n"),
+    delay_case("ThirdValue", "1,2,3", 2, 2,
+               "zv: ZVD=1,2,3 is not read,latch in decimal: the calibrated delays are kept\n"),
+    delay_case("Empty", "", 2, 2),
+    delay_case("Largest", "65535,65535", 65535, 65535),
+    delay_case("Wrapping", "65537,0", 1, 0, "zv: ZVD=65537,0 is taken as 1,0: a delay keeps its low 16 bits\n"),
+    delay_case("LatchWrapping", ",65536", 2, 0, "zv: ZVD=,65536 is taken as ,0: a delay keeps its low 16 bits\n"),
 };
 
 ZV_TRANSCRIPT_SUITE(Delays, kDelayCases);

@@ -1,57 +1,85 @@
 #include "driver/port_access/from_environment.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <strings.h>
+
+#include <cstdio>
 
 #include "driver/port_access/parport.h"
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 
 namespace zv::driver::port_access {
 
-PortSetup from_environment(std::vector<std::string>& warnings) {
+Backend backend_from_environment() {
     const char* io = platform::get_env("ZVIO");
+    if (!io || !*io) return Backend::simulated_by_default;
+    if (strcasecmp(io, "sim") == 0) return Backend::simulated;
+    if (strcasecmp(io, "parport") == 0) return Backend::parport;
+    return Backend::unknown;
+}
+
+std::string backend_error() {
+    if (backend_from_environment() != Backend::unknown) return {};
+    return "ZVIO=" + std::string(platform::get_env("ZVIO")) + " is not known; use sim or parport";
+}
+
+const char* backend_description(Backend backend) {
+    switch (backend) {
+    case Backend::simulated_by_default: return "Port access: simulated units (ZVIO=parport drives real ones)";
+    case Backend::simulated: return "Port access: simulated units (ZVIO=sim)";
+    case Backend::parport: return "Port access: parallel ports through Linux ppdev (ZVIO=parport)";
+    case Backend::unknown: break;
+    }
+    return "Port access: unknown";
+}
+
+PortSetup from_environment() {
+    const Backend backend = backend_from_environment();
     const char* sim_text = platform::get_env("ZVSIM");
     const char* trace_name = platform::get_env("ZVTRACE");
 
+    PortSetup setup;
     std::unique_ptr<PortAccess> access;
-    StoreFaults* faults = nullptr;
-    if (io && strcasecmp(io, "parport") == 0) {
+    if (backend == Backend::unknown) {
+        setup.error = backend_error();
+        return setup;
+    }
+    if (backend == Backend::parport) {
         access = std::make_unique<ParportAccess>(linux_ppdev_system());
         if (sim_text && *sim_text)
-            warnings.push_back("ZVSIM is ignored: ZVIO=parport drives the real parallel ports");
+            setup.notices.push_back("ZVSIM is ignored: ZVIO=parport drives the real parallel ports");
     } else {
-        if (io && *io && strcasecmp(io, "sim") != 0)
-            warnings.push_back("ZVIO=" + std::string(io) +
-                               " is not known (use sim or parport); using the simulated units");
         auto sim = std::make_unique<SimulatedAccess>();
         if (sim_text) {
             const std::vector<std::string> bad = sim->add_faults(sim_text);
             if (!bad.empty()) {
-                std::string line = "ZVSIM: ignoring";
+                std::string line = "ZVSIM: cannot read";
                 for (std::size_t i = 0; i < bad.size(); ++i)
                     line += (i ? ", \"" : " \"") + bad[i] + "\"";
-                line += " (entries are stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, busy@P or access@Nus (N decimal),"
-                        " numbers in hexadecimal)";
-                warnings.push_back(line);
+                line += std::string(" (entries are ") + kFaultEntries + ", numbers in hexadecimal)";
+                setup.error = line;
+                return setup;
             }
         }
-        faults = &sim->store_faults();
+        if (backend == Backend::simulated_by_default)
+            setup.notices.push_back("ZVIO is not set: the units are simulated; ZVIO=parport drives real ones");
+        setup.faults = &sim->store_faults();
         access = std::move(sim);
     }
 
     if (trace_name && *trace_name) {
-        std::FILE* file = std::fopen(trace_name, "ae");
+        std::string why;
+        std::FILE* file = platform::open_for_appending(trace_name, why);
         if (file)
             access = std::make_unique<TraceAccess>(std::move(access), file);
         else
-            warnings.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" +
-                               std::strerror(errno) + "); no trace is written");
+            setup.notices.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" + why +
+                                    "); no trace is written");
     }
-    return PortSetup{std::move(access), faults};
+    setup.access = std::move(access);
+    return setup;
 }
 
 }  // namespace zv::driver::port_access

@@ -1,5 +1,5 @@
 // Builds the program's port access from the environment:
-//   ZVIO     "sim" (the default) or "parport"
+//   ZVIO     "sim" or "parport"; unset or empty: simulated, with a notice
 //   ZVSIM    faults of the simulated units (see SimulatedAccess::add_faults)
 //   ZVTRACE  a file every register access is appended to
 #pragma once
@@ -12,15 +12,35 @@
 
 namespace zv::driver::port_access {
 
+enum class Backend {
+    simulated_by_default,  // ZVIO unset or empty
+    simulated,             // ZVIO=sim
+    parport,               // ZVIO=parport
+    unknown,
+};
+
+// The backend ZVIO asks for.
+Backend backend_from_environment();
+
+// The line that refuses an unknown ZVIO; empty for the others.
+std::string backend_error();
+
+// One line naming the backend, for --version.
+const char* backend_description(Backend backend);
+
 struct PortSetup {
+    // Null when `error` says why the run cannot go on.
     std::unique_ptr<PortAccess> access;
     // The simulated units' faulty bytes, inside `access`; null for real ports.
     StoreFaults* faults = nullptr;
+    // One line (no trailing newline): a value that must not be guessed at,
+    // since a run on the wrong units, or without the faults asked for,
+    // would report success that means nothing.
+    std::string error;
+    // Lines worth telling that do not stop the run.
+    std::vector<std::string> notices;
 };
 
-// Never fails: a value it cannot use is replaced by a safe default, and a
-// line saying so (no trailing newline) is appended to warnings for the caller
-// to show.
-PortSetup from_environment(std::vector<std::string>& warnings);
+PortSetup from_environment();
 
 }  // namespace zv::driver::port_access

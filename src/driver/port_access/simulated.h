@@ -15,6 +15,9 @@ namespace zv::driver::port_access {
 // What the status register of a simulated port reads.
 constexpr uint8_t kSimulatedStatus = 0x7F;
 
+// The entries add_faults reads, as messages name them.
+inline constexpr char kFaultEntries[] = "stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, busy@P or access@Tus / access@Tns (T decimal)";
+
 class SimulatedAccess final : public PortAccess {
 public:
     // Adds the faults of a comma-separated list and returns the entries it

@@ -1,0 +1,90 @@
+// Which words are options, and what is left for the run.
+#include "main/options.h"
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zv::app {
+namespace {
+
+Options read(std::vector<const char*> words) {
+    words.insert(words.begin(), "zv");
+    return read_options(static_cast<int>(words.size()), words.data());
+}
+
+using Words = std::vector<std::string>;
+
+TEST(Options, EndAtTheFirstCommandWordOrAfterTheDoubleDash) {
+    const struct {
+        std::vector<const char*> argv;
+        OptionAction action;
+        Words words;
+        std::string unknown = {};
+    } cases[] = {
+        {{}, OptionAction::run, {}},
+        {{"-h"}, OptionAction::help, {}},
+        {{"--help"}, OptionAction::help, {}},
+        {{"-V"}, OptionAction::version, {}},
+        {{"--version"}, OptionAction::version, {}},
+        // /n stands among the options and stays for the run to take.
+        {{"/n", "-V"}, OptionAction::version, {"/n"}},
+        {{"/N", "--", "-x"}, OptionAction::run, {"/N", "-x"}},
+        {{"--", "--help"}, OptionAction::run, {"--help"}},
+        {{"--", "--"}, OptionAction::run, {"--"}},
+        // After the first command word everything is command text.
+        {{"T64", "!echo -x", "-h"}, OptionAction::run, {"T64", "!echo -x", "-h"}},
+        {{"/n", "!make", "-C", "fw"}, OptionAction::run, {"/n", "!make", "-C", "fw"}},
+        // A dash that is not before a letter or a dash is command text too.
+        {{"-", "-h"}, OptionAction::run, {"-", "-h"}},
+        {{"-5"}, OptionAction::run, {"-5"}},
+        {{"-=1"}, OptionAction::run, {"-=1"}},
+        // Anything else that looks like an option is unknown, and the first
+        // option decides.
+        {{"-x"}, OptionAction::unknown, {}, "-x"},
+        {{"--bogus", "-h"}, OptionAction::unknown, {}, "--bogus"},
+        {{"-help"}, OptionAction::unknown, {}, "-help"},
+        {{"--HELP"}, OptionAction::unknown, {}, "--HELP"},
+        {{"-v"}, OptionAction::unknown, {}, "-v"},
+        {{"--help=x"}, OptionAction::unknown, {}, "--help=x"},
+        {{"---"}, OptionAction::unknown, {}, "---"},
+        {{"/n", "-hV"}, OptionAction::unknown, {"/n"}, "-hV"},
+        {{"-h", "--bogus"}, OptionAction::help, {}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const char* w : c.argv) shown += std::string(w) + " ";
+        SCOPED_TRACE(shown);
+        const Options o = read(c.argv);
+        EXPECT_EQ(o.action, c.action);
+        EXPECT_EQ(o.words, c.words);
+        EXPECT_EQ(o.unknown, c.unknown);
+    }
+}
+
+// The usage fits a terminal of 80 columns and names every command, every
+// variable, an example of each kind and the manual page.
+TEST(Options, UsageNamesEveryCommandInALineOfItsOwn) {
+    std::istringstream lines(kUsage);
+    std::string line;
+    std::string letters;
+    const char* const kLetters = "PUTLDEFSW?ACZRMK@=H!Q";
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 79u) << line;
+        if (line.size() > 3 && line.compare(0, 2, "  ") == 0 && std::strchr(kLetters, line[2]) &&
+            !std::isalpha(static_cast<unsigned char>(line[3])))
+            letters += line[2];
+    }
+    EXPECT_EQ(letters, "PUTLDEFSW?ACZRMK@=H!Q");
+    const std::string usage = kUsage;
+    for (const char* named : {"  ZVIO ", "  ZVSIM ", "  ZVTRACE ", "  ZVD ", "  ZARVO ", "  ZVSTATUS ", "  ZVLOCKS ",
+                              "  ESCDELAY ", "  zv  ", "ZVSTATUS=1 zv /n", "man zv"})
+        EXPECT_NE(usage.find(named), std::string::npos) << named;
+}
+
+}  // namespace
+}  // namespace zv::app
