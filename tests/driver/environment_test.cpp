@@ -1,11 +1,14 @@
 // The trace format and the choice of backend from ZVIO, ZVSIM and ZVTRACE.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -47,7 +50,7 @@ TEST(TraceAccess, OneLinePerRegisterAccessInHexadecimal) {
     testing::RecordingAccess& recording = *inner;
     recording.status_value = 0x7F;
     {
-        TraceAccess trace(std::move(inner), std::fopen(file.path.c_str(), "a"));
+        TraceAccess trace(std::move(inner), std::fopen(file.path.c_str(), "a"), file.path);
         EXPECT_EQ(trace.open(0x378), OpenResult::ok);
         trace.write({1, 0}, Register::data, 0x0F);
         trace.write({0x378, 3}, Register::control, 0x0B);
@@ -157,6 +160,53 @@ TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 STATUS 7F"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 DATA 42"), lines.end());
     EXPECT_EQ(lines.back(), "P1 U1 CTRL 0C");
+}
+
+// No open of the trace waits, and a trace that cannot be written says so,
+// once, rather than ending short without a word.
+TEST_F(Environment, TraceNeverWaitsAndWarnsOnceWhenItCannotBeWritten) {
+    char dir_template[] = "/tmp/zv_trace_dir_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string fifo = std::string(dir_template) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("ZVTRACE", fifo.c_str(), 1);
+    alarm(10);  // an open that waits for a reader ends the test here
+
+    // No reader: going on without a trace.
+    std::unique_ptr<PortAccess> access = from_environment(warnings).access;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("ZVTRACE: cannot open " + fifo), std::string::npos) << warnings[0];
+    EXPECT_NE(dynamic_cast<SimulatedAccess*>(access.get()), nullptr);
+
+    // A reader gets the trace.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    warnings.clear();
+    access = from_environment(warnings).access;
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_NE(dynamic_cast<TraceAccess*>(access.get()), nullptr);
+    access->write({1, 0}, Register::data, 0x0F);
+    access->close(1);
+    char got[32] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got - 1), 14);
+    EXPECT_STREQ(got, "P1 U0 DATA 0F\n");
+    access.reset();
+    ::close(reader);
+    alarm(0);
+    std::filesystem::remove_all(dir_template);
+
+    // A device that takes nothing: one warning however often it fails.
+    setenv("ZVTRACE", "/dev/full", 1);
+    warnings.clear();
+    access = from_environment(warnings).access;
+    EXPECT_TRUE(warnings.empty());
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 2000; ++i) access->write({1, 0}, Register::control, 0x0B);
+    access->close(1);
+    access->close(1);
+    access.reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zv: ZVTRACE: cannot write /dev/full (No space left on device); the trace is incomplete\n");
 }
 
 }  // namespace

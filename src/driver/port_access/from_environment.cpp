@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include "driver/port_access/parport.h"
 #include "driver/port_access/simulated.h"
@@ -11,6 +13,26 @@
 #include "platform/environment.h"
 
 namespace zv::driver::port_access {
+
+namespace {
+
+// Opened without waiting: a FIFO that no process reads would hold the start
+// for good (it fails with ENXIO instead). Once open, writes wait for a slow
+// reader as on any pipe. Null with errno set when it cannot be opened.
+std::FILE* open_trace(const char* name) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ? nullptr : fdopen(fd, "a");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
 
 PortSetup from_environment(std::vector<std::string>& warnings) {
     const char* io = platform::get_env("ZVIO");
@@ -44,9 +66,9 @@ PortSetup from_environment(std::vector<std::string>& warnings) {
     }
 
     if (trace_name && *trace_name) {
-        std::FILE* file = std::fopen(trace_name, "ae");
+        std::FILE* file = open_trace(trace_name);
         if (file)
-            access = std::make_unique<TraceAccess>(std::move(access), file);
+            access = std::make_unique<TraceAccess>(std::move(access), file, trace_name);
         else
             warnings.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" +
                                std::strerror(errno) + "); no trace is written");
