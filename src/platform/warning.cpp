@@ -7,10 +7,12 @@
 namespace zv::platform {
 
 void warn(const std::string& text) {
-    // A terminal in raw mode does not return the carriage at a line feed;
-    // the warning starts at the left edge and leaves the cursor there.
+    // On a terminal the cursor may stand anywhere in a line the program has
+    // not ended yet, and in raw mode a line feed alone does not return the
+    // carriage: the warning takes lines of its own and leaves the cursor at
+    // the left edge.
     const bool terminal = isatty(STDERR_FILENO) == 1;
-    const std::string line = std::string(terminal ? "\r" : "") + "zv: " + text + (terminal ? "\r\n" : "\n");
+    const std::string line = std::string(terminal ? "\r\n" : "") + "zv: " + text + (terminal ? "\r\n" : "\n");
     write_all(STDERR_FILENO, line.data(), line.size());
 }
 
