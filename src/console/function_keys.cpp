@@ -73,7 +73,7 @@ void split_words(const char* line, WordList& words) {
 // Builds the new line from the template; at most the line limit is written
 // but the whole expansion is measured, since the submit test looks at its
 // last character.
-int expand_template(const char* definition, char* line, char*& cursor) {
+int expand_template(const char* definition, char* line, char*& cursor, bool& cut) {
     WordList words;
     split_words(line, words);
 
@@ -102,13 +102,15 @@ int expand_template(const char* definition, char* line, char*& cursor) {
     if (total > 0 && last == '\r') {
         result = 13;
         if (total <= kLineLimit) --written;
+        --total;  // the submitting CR is no character of the line
     }
+    cut = total > kLineLimit;
     line[written] = 0;
     cursor = line + written;
     return result;
 }
 
-int type_definition(const char* definition, char* line, char*& cursor, bool insert) {
+int type_definition(const char* definition, char* line, char*& cursor, bool insert, bool& cut) {
     std::size_t n = std::strlen(definition);
     bool submit = definition[n - 1] == '\r';
     if (submit) --n;
@@ -130,7 +132,8 @@ int type_definition(const char* definition, char* line, char*& cursor, bool inse
     } else {
         new_length = position + n > length ? position + n : length;
     }
-    if (new_length > kLineLimit) new_length = kLineLimit;
+    cut = new_length > kLineLimit;
+    if (cut) new_length = kLineLimit;
 
     std::size_t copied = n < kLineLimit - position ? n : kLineLimit - position;
     std::memcpy(line + position, definition, copied);
@@ -205,13 +208,17 @@ const char* effective_definition(const FunctionKey& key) {
     return key.default_definition != nullptr ? key.default_definition : "";
 }
 
-int expand_function_key(FunctionKeyTable& table, uint16_t code, char* line, char*& cursor, bool insert) {
+int expand_function_key(FunctionKeyTable& table, uint16_t code, char* line, char*& cursor, bool insert,
+                        bool* cut) {
     FunctionKey* key = table.find(code);
     if (key == nullptr) return 0;
     const char* definition = effective_definition(*key);
     if (definition[0] == 0) return 0;
-    if (definition[0] == '\r') return expand_template(definition, line, cursor);
-    return type_definition(definition, line, cursor, insert);
+    bool lost = false;
+    const int result = definition[0] == '\r' ? expand_template(definition, line, cursor, lost)
+                                             : type_definition(definition, line, cursor, insert, lost);
+    if (cut) *cut = lost;
+    return result;
 }
 
 }  // namespace zv::console

@@ -29,6 +29,7 @@ struct Editor {
     char* end;
     bool insert;
     std::size_t history_position;
+    bool cut = false;  // a character was lost to the line limit
 };
 
 void write_range(Console& con, const char* from, const char* to) {
@@ -57,10 +58,12 @@ bool is_separator(unsigned char c) {
     return !letter && !digit;
 }
 
+// The whole line goes, and with it whatever it had lost.
 void erase_shown_line(Editor& e) {
     if (e.cursor != e.start) write_prompt_line_start(e);
     write_repeated(e.con, ' ', static_cast<std::size_t>(e.end - e.start));
     write_prompt_line_start(e);
+    e.cut = false;
 }
 
 // Puts a history line into the buffer (never more than the line limit, so
@@ -75,6 +78,7 @@ void show_history_line(Editor& e, const char* text) {
 void type_character(Editor& e, char c) {
     if (e.insert && e.cursor < e.end) {
         bool full = static_cast<std::size_t>(e.end - e.start) >= kLineLimit;
+        if (full) e.cut = true;  // the last character drops off
         if (!full) ++e.end;
         std::memmove(e.cursor + 1, e.cursor, static_cast<std::size_t>(e.end - e.cursor - 1));
         *e.cursor++ = c;
@@ -83,7 +87,10 @@ void type_character(Editor& e, char c) {
         write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
         return;
     }
-    if (static_cast<std::size_t>(e.cursor - e.start) >= kLineLimit) return;
+    if (static_cast<std::size_t>(e.cursor - e.start) >= kLineLimit) {
+        e.cut = true;
+        return;
+    }
     *e.cursor++ = c;
     console_put_char(e.con, c);
     if (e.cursor > e.end) e.end = e.cursor;
@@ -154,8 +161,10 @@ void history_down(Editor& e) {
 uint16_t function_key(Editor& e, uint16_t code) {
     *e.end = 0;
     std::size_t old_length = static_cast<std::size_t>(e.end - e.start);
-    int result = expand_function_key(e.con.function_keys, code, e.start, e.cursor, e.insert);
+    bool lost = false;
+    int result = expand_function_key(e.con.function_keys, code, e.start, e.cursor, e.insert, &lost);
     if (result != 1 && result != 13) return 0;
+    e.cut |= lost;
 
     write_prompt_line_start(e);
     write_repeated(e.con, ' ', old_length);
@@ -180,8 +189,9 @@ void finish_line(Editor& e) {
 
 }  // namespace
 
-bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher) {
+bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher, bool* cut) {
     Editor e{con, prompt, line, line, line, false, con.history.count()};
+    if (cut) *cut = false;
     console_put_text(con, prompt);
     uint16_t pending = 0;
     for (;;) {
@@ -202,6 +212,7 @@ bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watche
                     return false;
                 }
                 finish_line(e);
+                if (cut) *cut = e.cut;
                 return true;
             }
             code = (word & 0xFF) != 0 ? (word & 0xFF) : word;
@@ -210,6 +221,7 @@ bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watche
         switch (code) {
             case kEnter:
                 finish_line(e);
+                if (cut) *cut = e.cut;
                 return true;
             case kEscape:
             case platform::key::kCtrlHome:

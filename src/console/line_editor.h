@@ -30,6 +30,10 @@ public:
 // Shows the prompt and edits one line into `line` (at least 72 bytes) until
 // Enter. Returns false when input ended before anything was typed; a line
 // cut short by the end of input is returned as if Enter had been pressed.
-bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher = nullptr);
+// `cut`, when given, tells whether the line lost a character to the limit
+// (a key ignored at it, a character pushed off the end, a function key's
+// text cut there) since it was last erased whole.
+bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher = nullptr,
+               bool* cut = nullptr);
 
 }  // namespace zv::console

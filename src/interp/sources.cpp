@@ -84,7 +84,7 @@ void info_print(Interpreter& in, const char* format, ...) {
     va_end(args);
 }
 
-bool next_line(Interpreter& in, char* line, const char* prompt) {
+LineResult next_line(Interpreter& in, char* line, const char* prompt) {
     CommandSources& s = in.sources;
     s.echo.clear();
     if (!s.zarvo_used) {
@@ -92,7 +92,7 @@ bool next_line(Interpreter& in, char* line, const char* prompt) {
         if (!s.zarvo.empty()) {
             copy_line(line, s.zarvo);
             s.echo = std::string("ENVIRONMENT ZARVO = ") + line + "\n";
-            return true;
+            return LineResult::kLine;
         }
     }
     if (!s.arguments_used) {
@@ -103,7 +103,7 @@ bool next_line(Interpreter& in, char* line, const char* prompt) {
         if (!joined.empty()) {
             copy_line(line, joined);
             s.echo = std::string("COMMAND LINE: ") + line + "\n";
-            return true;
+            return LineResult::kLine;
         }
     }
     while (s.depth > 0) {
@@ -116,9 +116,9 @@ bool next_line(Interpreter& in, char* line, const char* prompt) {
         std::size_t n = 0;
         bool line_feed = false;
         int c = 0;
-        // At most 299 characters with the line feed; a longer line comes in
-        // pieces. A zero byte ends the line's text, as it would in the line
-        // buffer, but the rest of the line is still read past.
+        // At most 299 characters with the line feed. A zero byte ends the
+        // line's text, as it would in the line buffer, but the rest of the
+        // line is still read past.
         while (n + 1 < sizeof buffer && (c = top.reader.get()) >= 0) {
             buffer[n++] = static_cast<char>(c);
             if (c == '\n') {
@@ -138,19 +138,34 @@ bool next_line(Interpreter& in, char* line, const char* prompt) {
             pop_level(s);
             continue;
         }
+        const bool too_long = !line_feed && n + 1 == sizeof buffer;
         if (line_feed) --n;
         buffer[n] = 0;
         std::size_t text = std::strlen(buffer);
         s.echo = std::string(top.name) + std::string(static_cast<std::size_t>(s.depth), '>') +
-                 std::string(buffer, text) + (line_feed ? "\n" : "");
+                 std::string(buffer, text) + (line_feed || too_long ? "\n" : "");
+        if (too_long) {
+            // Run in pieces, the tail of a long comment would run as
+            // commands; the error report shows where the line began.
+            command_error(in, nullptr, "COMMAND FILE LINE TOO LONG\a\n");
+            return LineResult::kRefused;
+        }
         if (top.flags & kEcho) {
             console::console_write(in.console, s.echo.c_str());
             s.echo.clear();
         }
         std::memcpy(line, buffer, text + 1);
-        return true;
+        return LineResult::kLine;
     }
-    return console::read_line(in.console, line, prompt);
+    bool cut = false;
+    if (!console::read_line(in.console, line, prompt, nullptr, &cut)) return LineResult::kEnded;
+    // A script's line that lost characters would run as some other line (a
+    // long path would name another file); an operator sees the limit.
+    if (cut && in.console.terminal.keys_scripted()) {
+        command_error(in, nullptr, "LINE TOO LONG (AT MOST %zu CHARACTERS)\a\n", console::kLineLimit);
+        return LineResult::kRefused;
+    }
+    return LineResult::kLine;
 }
 
 CommandResult cmd_command_file(CommandContext& ctx) {

@@ -45,10 +45,16 @@ struct CommandSources {
 // Hands over the two one-shot start-up texts.
 void set_startup_texts(Interpreter& in, const char* zarvo_text, std::vector<std::string> arguments);
 
-// Fills `line` (kLineBufferSize bytes) with the next line. Returns false
-// when input has ended and no line is left: the program then quits as
+enum class LineResult {
+    kLine,     // a line to run
+    kRefused,  // a line that cannot run whole; its error is reported
+    kEnded,    // input has ended and no line is left
+};
+
+// Fills `line` (kLineBufferSize bytes) with the next line. A refused line
+// counts as a failed command; at the end of input the program quits as
 // after QN.
-bool next_line(Interpreter& in, char* line, const char* prompt);
+LineResult next_line(Interpreter& in, char* line, const char* prompt);
 
 void close_all_command_files(Interpreter& in);
 

@@ -159,12 +159,17 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
 
     if (given) {
         // A name the record cannot hold whole is not kept: a cut name
-        // would make a later L open some other file, or none.
-        if (name.size() <= kStoredNameLength) {
-            std::memcpy(unit.load_file, name.c_str(), name.size() + 1);
-        } else {
+        // would make a later L open some other file, or none. Nor are the
+        // numbers: without their file they would repeat nothing.
+        if (name.size() > kStoredNameLength) {
             unit.load_file[0] = 0;
+            unit.load_start = unit.load_length = 0;
+            unit.load_target = unit.load_width = 0;
+            interp::info_print(in, "Load defaults not kept: the file name is longer than %zu characters\n",
+                               kStoredNameLength);
+            return CommandResult::kDone;
         }
+        std::memcpy(unit.load_file, name.c_str(), name.size() + 1);
         unit.load_start = p.start;
         unit.load_length = p.length;
         unit.load_target = static_cast<uint16_t>(p.target);

@@ -35,10 +35,15 @@ CommandResult command_loop(Session& session) {
     for (;;) {
         char prompt[16];
         std::snprintf(prompt, sizeof prompt, "P%XU%X>", cfg.header.port, cfg.header.unit);
-        if (!next_line(in, line, prompt) || output_lost(session)) {
+        const LineResult got = next_line(in, line, prompt);
+        if (got == LineResult::kEnded || output_lost(session)) {
             // No more input: leave as QN would, on a fresh line.
             console::console_new_line(session.console);
             return CommandResult::kQuitNoSave;
+        }
+        if (got == LineResult::kRefused) {
+            command_failed(session);
+            continue;
         }
         const char* p = line;
         for (;;) {

@@ -31,9 +31,11 @@ public:
 };
 
 // Locks kept as letters in a file: C (Caps), N (Num) and S (Scroll), in
-// either case, anything else ignored. Another terminal or a script makes a
-// hit with `echo C > file`; switching a lock off takes its letter out of the
-// file again. A missing or unreadable file reads as every lock off.
+// either case, with blanks and line ends between them. Another terminal or
+// a script makes a hit with `echo C > file`; switching a lock off takes its
+// letter out of the file again. A missing file reads as every lock off; so
+// does one that holds anything else or cannot be read, which is never
+// written and gets one warning on standard error.
 class FileLockState final : public LockState {
 public:
     // The file is read again at most once per `refresh_ns`: the monitor
@@ -48,6 +50,9 @@ private:
     long long read_at_ns_ = 0;
     bool fresh_ = false;
     uint8_t bits_ = 0;
+    bool warned_ = false;
+
+    void warn_once(int kind, int error);
 };
 
 // Every lock off, always: for runs without a keyboard of their own.

@@ -167,6 +167,47 @@ TEST_F(LineEditorTest, LineLimitInBothModes) {
     EXPECT_EQ(std::string(line), full);
 }
 
+// A line that lost a character to the limit comes back marked, so that a
+// script does not run some other line than it typed; erasing the whole
+// line clears the mark.
+TEST_F(LineEditorTest, LostCharactersMarkTheLine) {
+    ASSERT_TRUE(con.function_keys.load(*con.function_keys.find(key::kF1 + 0x300), "xy"));
+    const std::string s69(69, 'a'), s70(70, 'a'), s71(71, 'a');
+    const struct {
+        const char* what;
+        std::string keys;
+        bool cut;
+    } cases[] = {
+        {"71 typed", s71 + "<Enter>", false},
+        {"72nd ignored", s71 + "b<Enter>", true},
+        {"ignored, then erased before Enter", s71 + "b<BS><Enter>", true},
+        {"insert into 70", s70 + "<Home><Ins>X<Enter>", false},
+        {"insert pushes the last off", s71 + "<Home><Ins>X<Enter>", true},
+        {"insert on the last position", s71 + "<Left><Ins>X<Enter>", true},
+        {"insert at the end of a full line", s71 + "<Ins>X<Enter>", true},
+        {"overwrite inside a full line", s71 + "<Home>X<Enter>", false},
+        {"escape erases the loss", s71 + "b<Esc>ab<Enter>", false},
+        {"ctrl-home erases the loss", s71 + "b<CHome>ab<Enter>", false},
+        {"history recall replaces the line", s71 + "b<Up><Enter>", false},
+        {"typed key to 71", s69 + "<F4><Enter>", false},
+        {"typed key past 71", s70 + "<F4><Enter>", true},
+        {"typed key inserted to 71", s69 + "<Home><Ins><F4><Enter>", false},
+        {"typed key pushes the tail off", s70 + "<Home><Ins><F4><Enter>", true},
+        // F1 makes "c<word> m" and submits it.
+        {"template to 71", std::string(68, 'w') + "<F1>", false},
+        {"template past 71", s69 + "<F1>", true},
+    };
+    con.history.add("h");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        press_keys(term, c.keys);
+        bool cut = !c.cut;
+        EXPECT_TRUE(read_line(con, line, ">", nullptr, &cut));
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_TRUE(term.keys.empty());
+    }
+}
+
 TEST_F(LineEditorTest, CursorShapeFollowsMode) {
     term.record_marks = true;
     std::string screen = edit("a<Ins>b<Ins><Enter>");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -49,7 +50,7 @@ TEST(TraceAccess, OneLinePerRegisterAccessInHexadecimal) {
     testing::RecordingAccess& recording = *inner;
     recording.status_value = 0x7F;
     {
-        TraceAccess trace(std::move(inner), std::fopen(file.path.c_str(), "a"));
+        TraceAccess trace(std::move(inner), std::fopen(file.path.c_str(), "a"), file.path);
         EXPECT_EQ(trace.open(0x378), OpenResult::ok);
         trace.write({1, 0}, Register::data, 0x0F);
         trace.write({0x378, 3}, Register::control, 0x0B);
@@ -224,6 +225,22 @@ TEST_F(Environment, TraceIntoAFifoNeverWaits) {
     close(reader);
     unlink(fifo.c_str());
     rmdir(templ);
+}
+
+// A device that takes nothing: one warning however often the trace fails,
+// rather than a trace that ends short without a word.
+TEST_F(Environment, UnwritableTraceWarnsOnce) {
+    setenv("ZVIO", "sim", 1);
+    setenv("ZVTRACE", "/dev/full", 1);
+    PortSetup setup = from_environment();
+    EXPECT_TRUE(setup.notices.empty());
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 2000; ++i) setup.access->write({1, 0}, Register::control, 0x0B);
+    setup.access->close(1);
+    setup.access->close(1);
+    setup.access.reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zv: ZVTRACE: cannot write /dev/full (No space left on device); the trace is incomplete\n");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct TracedSession {
     char*& text = buffer.text;
     std::size_t& size = buffer.size;
     std::FILE* file = open_memstream(&text, &size);
-    driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(), file};
+    driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(), file, "memory stream"};
     testing::TestSession s{trace};
     records::UnitRecord* unit = &s.units[0];
     std::size_t mark = 0;

@@ -83,6 +83,12 @@ keys Enter
 keys Up Enter
 expect "P1U0>=a1"
 
+# On a terminal the operator sees the limit of 71: the keys past it are
+# ignored and the line runs as shown.
+keys "=AB$(printf '%68s' '')CD" Enter
+expect "AB = AB = #171"
+screen | grep -qF "LINE TOO LONG" && fail "a line at the limit was refused on a terminal"
+
 # The byte-by-byte Edit with the keys a keyboard sends (Backspace is DEL
 # here), then a dump of what it wrote, and a long dump stopped with Ctrl-S
 # and cancelled with Ctrl-C.

@@ -23,6 +23,11 @@ const std::string k27128 = "P1U0>T27128\nChecking P1U0 as 27128\n";
 const std::string k2764 = "P1U0>T2764\nChecking P1U0 as 2764\n";
 const std::string k27512 = "P1U0>T27512\nChecking P1U0 as 27512\n";
 
+const std::string kListingHead = "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+                                 "No.  No.  Type  Inactive Address Feature Defaults\n\n";
+
+const std::string kNotKept = "Load defaults not kept: the file name is longer than 64 characters\n";
+
 std::string completed(const char* bytes) {
     return std::string("Load Completed with no errors (") + bytes + " Bytes Loaded)\n";
 }
@@ -149,6 +154,20 @@ const Case kCases[] = {
          const std::string cfg = read_file(dir + "/ZARVO.CFG");
          EXPECT_NE(cfg.find("a.bin"), std::string::npos);
      }},
+    // ZARVO.CFG keeps 64 characters of a name; a longer one is loaded but
+    // kept as no defaults at all, and the operator is told.
+    {.name = "DefaultsNeedANameOf64AtMost",
+     .keys = "T2764\nL" + std::string(64, 'n') + ",1,20\n?\nL" + std::string(65, 'n') + ",1,20\n?\nL\nQN\n",
+     .screen = banner_then(k2764 + "P1U0>L" + std::string(64, 'n') + ",1,20\n" +
+                           "Binary-File Load of 20 bytes from offset 1 to offset 0\n" + completed("20") +
+                           "P1U0>?\n" + kListingHead + "1    0    2764  LOW      0000    (none)  " +
+                           std::string(38, 'n') + "\n" + std::string(41, ' ') + std::string(26, 'n') + ",1,20\n" +
+                           "P1U0>L" + std::string(65, 'n') + ",1,20\n" +
+                           "Binary-File Load of 20 bytes from offset 1 to offset 0\n" + completed("20") +
+                           kNotKept +
+                           "P1U0>?\n" + kListingHead + "1    0    2764  LOW      0000    (none)  (none)\n" +
+                           "P1U0>L\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\nP1U0>QN\n"),
+     .files = {{std::string(64, 'n'), counting(256)}, {std::string(65, 'n'), counting(256)}}},
     {.name = "ArgumentErrors",
      .keys = "T2764\nLa.bin,0,0,2000\nLa.bin,,2001\nLa.bin,,,,10000\nLnone.bin\nLempty\nLa.bin,100\n"
              "Lbig.bin\nLa.bin,0,101\nQN\n",
@@ -255,11 +274,11 @@ const Case kNameCases[] = {
          k2764 + "P1U0>L~/" + std::string(61, 'n') + "\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
          completed("1") + listed("hh/" + std::string(35, 'n') + "\n" + std::string(41, ' ') + std::string(26, 'n')) +
          "P1U0>L~/" + std::string(62, 'n') + "\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
-         completed("1") + listed("(none)") +
+         completed("1") + kNotKept + listed("(none)") +
          "P1U0>L\"\\x41" + std::string(63, 'a') + "\"\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
          completed("1") + listed("A" + std::string(37, 'a') + "\n" + std::string(41, ' ') + std::string(26, 'a')) +
          "P1U0>L\"\\x41" + std::string(64, 'a') + "\"\nBinary-File Load of 1 bytes from offset 0 to offset 0\n" +
-         completed("1") + listed("(none)") + "P1U0>QN\n"),
+         completed("1") + kNotKept + listed("(none)") + "P1U0>QN\n"),
      .env = {{"HOME", "hh"}},
      .files = {{"hh/" + std::string(61, 'n'), "x"},
                {"hh/" + std::string(62, 'n'), "x"},

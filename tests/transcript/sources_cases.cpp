@@ -7,6 +7,7 @@ namespace zv::transcript {
 namespace {
 
 const std::string kUnknownX = "COMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n";
+const std::string kTooLong = "COMMAND FILE LINE TOO LONG\a\n";
 
 const Case kCases[] = {
     {.name = "StartupTextsThenFile",
@@ -87,13 +88,26 @@ const Case kCases[] = {
      .keys = "@outer\n",
      .screen = banner_then("P1U0>@outer\nouter>@inner\ninner>>X\n" + kUnknownX + "P1U0>\n"),
      .files = {{"outer", "@inner\n=2\n"}, {"inner", "X\n=1\n"}}},
-    // A line over 299 characters comes in pieces.
-    {.name = "LongLineInPieces",
-     .keys = "@f\n",
-     .screen = banner_then("P1U0>@f\nf>;" + std::string(298, 'x') + "f>" + std::string(101, 'x') + "\n" +
-                 "COMMAND ERROR NEAR \"" + std::string(101, 'x') + "\"\nUNRECOGNIZED COMMAND CHARACTER\a\n" +
-                 "P1U0>\n"),
-     .files = {{"f", ";" + std::string(399, 'x') + "\n"}}},
+    // A file line holds 298 characters before its LF or CR LF; a longer one
+    // is refused whole rather than run in pieces, and closes every file.
+    {.name = "FileLinesOf298RunWhole",
+     .keys = "@a\n@b\n",
+     .screen = banner_then("P1U0>@a\na>" + std::string(295, ' ') + "=AB\nAB = AB = #171\na>=1\n1 = 1  = #1\n" +
+                           "P1U0>@b\nb>" + std::string(295, ' ') + "=CD\nCD = CD = #205\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
+     .files = {{"a", std::string(295, ' ') + "=AB\n=1\n"}, {"b", std::string(295, ' ') + "=CD\r\n"}}},
+    {.name = "FileLinesOf299AreRefused",
+     .keys = "@o\n@b\n@c\n=9\n",
+     .screen = banner_then("P1U0>@o\no>@a\n" + std::string("a>>;") + std::string(298, '!') + "\n" + kTooLong +
+                           "P1U0>@b\nb>" + std::string(299, '!') + "\n" + kTooLong +
+                           "P1U0>@c\nc>" + std::string(299, ';') + "\n" + kTooLong +
+                           "P1U0>=9\n9 = 9  = #9\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
+     .files = {{"o", "@a\n=3\n"},
+               {"a", ";" + std::string(298, '!') + "\n=1\n"},
+               {"b", std::string(299, '!') + "\r\n=2\r\n"},
+               {"c", std::string(299, ';')}},
+     .exit_status = 1},
     // A zero byte ends the text of its line; bytes above 7Fh are no commands.
     {.name = "ZeroAndHighBytes",
      .keys = "@f\n",
@@ -119,6 +133,8 @@ const Case kCases[] = {
 };
 
 ZV_TRANSCRIPT_SUITE(Sources, kCases);
+
+const std::string kLineTooLong = "LINE TOO LONG (AT MOST 71 CHARACTERS)\a\n";
 
 const std::string kNoLoadFile = "COMMAND ERROR NEAR \"none.hex\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n";
 
@@ -160,6 +176,30 @@ const Case kStatusCases[] = {
                            "P1U0>\n"),
      .env = {{"ZVSTATUS", "1"}},
      .files = {{"f", "=1\nLnone.hex\n=2\n"}},
+     .exit_status = 1},
+    // A script's line that lost characters to the editor's limit of 71 is
+    // not run: typed past it, pushed off the end in insert mode, or cut
+    // from a function key's text.
+    {.name = "ScriptLinesOf71Run",
+     .keys = std::string(67, ' ') + "=ABC\n" + "AB" + std::string(68, ' ') + "\x1b[H\x1b[2~=\n" +
+             "KF5,\"=AB\"\n" + std::string(68, ' ') + "\x1b[15~\n",
+     .screen = banner_then("P1U0>" + std::string(67, ' ') + "=ABC\nABC = ABC  = #2748\n" +
+                           "P1U0>AB" + std::string(68, ' ') + "\rP1U0>=AB" + std::string(68, ' ') +
+                           std::string(70, '\b') + "\nAB = AB = #171\n" +
+                           "P1U0>KF5,\"=AB\"\n" +
+                           "P1U0>" + std::string(68, ' ') + "\rP1U0>" + std::string(68, ' ') + "\rP1U0>" +
+                           std::string(68, ' ') + "=AB\nAB = AB = #171\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}}},
+    {.name = "ScriptLinesOf72AreRefused",
+     .keys = std::string(67, ' ') + "=ABCD\n" + "AB" + std::string(69, ' ') + "\x1b[H\x1b[2~=\n" +
+             "KF5,\"=AB\"\n" + std::string(69, ' ') + "\x1b[15~\n",
+     .screen = banner_then("P1U0>" + std::string(67, ' ') + "=ABC\n" + kLineTooLong +
+                           "P1U0>AB" + std::string(69, ' ') + "\rP1U0>=AB" + std::string(68, ' ') +
+                           std::string(70, '\b') + "\n" + kLineTooLong +
+                           "P1U0>KF5,\"=AB\"\n" +
+                           "P1U0>" + std::string(69, ' ') + "\rP1U0>" + std::string(69, ' ') + "\rP1U0>" +
+                           std::string(69, ' ') + "=A\n" + kLineTooLong + "P1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
      .exit_status = 1},
     {.name = "Status0AsksForNothing",
      .keys = "X\n",

@@ -73,7 +73,7 @@ PortSetup from_environment() {
         std::string why;
         std::FILE* file = platform::open_for_appending(trace_name, why);
         if (file)
-            access = std::make_unique<TraceAccess>(std::move(access), file);
+            access = std::make_unique<TraceAccess>(std::move(access), file, trace_name);
         else
             setup.notices.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" + why +
                                     "); no trace is written");

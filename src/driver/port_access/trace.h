@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "driver/port_access/port_access.h"
 
@@ -17,7 +18,9 @@ namespace zv::driver::port_access {
 class TraceAccess final : public PortAccess {
 public:
     // Takes over both the backend and the open file (closed on destruction).
-    TraceAccess(std::unique_ptr<PortAccess> inner, std::FILE* file);
+    // The first write to `file` that fails is warned about on standard
+    // error, naming the file by `name`; the trace then stops.
+    TraceAccess(std::unique_ptr<PortAccess> inner, std::FILE* file, std::string name);
     ~TraceAccess() override;
     TraceAccess(const TraceAccess&) = delete;
     TraceAccess& operator=(const TraceAccess&) = delete;
@@ -29,8 +32,12 @@ public:
     bool needs_settling() const override;
 
 private:
+    void check(bool written);
+
     std::unique_ptr<PortAccess> inner_;
     std::FILE* file_;
+    std::string name_;
+    bool failed_ = false;
 };
 
 }  // namespace zv::driver::port_access
