@@ -113,6 +113,17 @@ bool open_help_file(console::Console& con, HelpState& help, std::string& error) 
 
 enum class Search { found, missing, failed, cancelled };
 
+// Whether the operator cancels, asked once every kPollEvery bytes read: a
+// help file can be gigabytes long, or a device that never ends.
+struct ReadPoll {
+    uint64_t at;
+    bool cancels(console::Console& con, const platform::TextFile& file) {
+        if (file.position() < at) return false;
+        at = file.position() + kPollEvery;
+        return console::check_cancel(con);
+    }
+};
+
 // How a read of the help file that gave up ended.
 Search stopped(const platform::TextFile& file) { return file.cancelled() ? Search::cancelled : Search::failed; }
 
@@ -126,13 +137,10 @@ Search find_topic(console::Console& con, HelpState& help, const char* name) {
     // Every topic before the last one noted is in the table already.
     if (!file.seek(help.topic_count > 0 ? help.topics[static_cast<std::size_t>(help.topic_count - 1)].position : 0))
         return Search::missing;
-    uint64_t poll_at = file.position() + kPollEvery;
+    ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     while (read_piece(file, piece)) {
-        if (file.position() >= poll_at) {
-            poll_at = file.position() + kPollEvery;
-            if (console::check_cancel(con)) return Search::cancelled;
-        }
+        if (poll.cancels(con, file)) return Search::cancelled;
         if (!piece.is_control()) continue;
         if (!piece.names_topic()) continue;
         std::size_t n = piece.name_length();
@@ -159,9 +167,11 @@ bool more(console::Console& con) {
 
 Search show_topic(console::Console& con, HelpState& help) {
     platform::TextFile& file = *help.file;
+    ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     bool line_open = false;
     while (read_piece(file, piece)) {
+        if (poll.cancels(con, file)) return Search::cancelled;
         if (!piece.is_control()) {
             // A zero byte in the file must not cut the rest of the line (and
             // its line end) off: the text around it is shown.

@@ -106,6 +106,7 @@ void run_case(const Case& c) {
     ASSERT_NE(mkdtemp(templ), nullptr);
     std::string dir = templ;
     for (const auto& [name, bytes] : c.files) write_file(dir + "/" + name, bytes);
+    if (c.before) c.before(dir);
     std::string keys_path = dir + "/.keys";
     std::string screen_path = dir + "/.screen";
     write_file(keys_path, c.keys);
