@@ -128,9 +128,11 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
         }
         if (c == platform::TextReader::kError) {
             // A failing disk is not the end of the file: the lines after
-            // the failure would silently not run.
-            command_error(in, nullptr, "ERROR READING COMMAND FILE %s (%s)\a\n", top.name,
-                          top.file.error().c_str());
+            // the failure would silently not run. A cancelled wait has
+            // said so already.
+            if (!top.file.cancelled())
+                command_error(in, nullptr, "ERROR READING COMMAND FILE %s (%s)\a\n", top.name,
+                              top.file.error().c_str());
             close_all_command_files(in);
             break;
         }
@@ -189,6 +191,9 @@ CommandResult cmd_command_file(CommandContext& ctx) {
         command_error(in, name->text, "CAN'T OPEN COMMAND FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }
+    // A FIFO may keep its lines waiting.
+    console::Console& con = in.console;
+    level->file.set_cancel_poll([&con] { return console::check_cancel(con); });
     if (s.depth == kMaxCommandFiles) {
         command_error(in, nullptr, "TOO MANY COMMAND FILES OPEN\a\n");
         return CommandResult::kFailed;

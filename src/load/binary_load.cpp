@@ -13,8 +13,12 @@
 namespace zv::load {
 
 bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
+    print_load_description(ctx.interp, "Binary", p.start, p.length, p.target, p.width);
+    return place_binary(ctx, b, p, tally);
+}
+
+bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
-    print_load_description(in, "Binary", p.start, p.length, p.target, p.width);
     tally = LoadTally{};
     position_at(b, p.start);
 
@@ -60,11 +64,29 @@ bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p
 
     if (remaining > 0) {
         print_load_incomplete(in, tally.bytes_loaded, tally.corrected);
-        if (file_ended) interp::info_print(in, "UNEXPECTED EOF ON Binary FILE\n");
+        if (file_ended && !report_source_stopped(in, *b.source))
+            interp::info_print(in, "UNEXPECTED EOF ON Binary FILE\n");
         return false;
     }
     print_load_completed(in, tally.corrected, tally.bytes_loaded);
     return true;
+}
+
+bool read_stream(interp::CommandContext& ctx, LoadBuffer& b, uint64_t start, uint32_t width, uint64_t cap,
+                 std::vector<uint8_t>& selected, uint64_t& length) {
+    uint64_t next = start;  // the file offset of the next byte to keep
+    for (;;) {
+        const uint64_t front = b.front_offset;
+        const uint64_t end = std::min<uint64_t>(front + b.end, cap);
+        for (; next < end; next += width) selected.push_back(b.bytes[next - front]);
+        length = end;
+        if (end == cap) return true;
+        // A device never runs dry, and a window of wide steps reaches far:
+        // gigabytes can go by before the cap.
+        if (console::check_cancel(ctx.console)) return false;
+        empty(b);
+        if (refill(b) == 0) return !report_source_stopped(ctx.interp, *b.source);
+    }
 }
 
 }  // namespace zv::load

@@ -8,10 +8,16 @@
 namespace zv::load {
 
 std::size_t FileSource::read(uint8_t* into, std::size_t n) {
-    // A read error ends the file as far as the load goes: what was read is
-    // loaded, and the loader reports the file as ending early.
+    if (state != State::reading) return 0;
     const long got = file_.read(into, n);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (file_.cancelled()) {
+        state = State::cancelled;
+    } else {
+        state = State::failed;
+        error = file_.error();
+    }
+    return 0;
 }
 
 bool FileSource::seek(uint64_t offset) { return file_.seek(offset); }

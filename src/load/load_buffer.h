@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zv::platform {
 class InputFile;
@@ -18,9 +19,16 @@ constexpr std::size_t kLoadBufferSize = 8192;
 class LoadSource {
 public:
     virtual ~LoadSource() = default;
-    // Up to n bytes; 0 at the end of the file or on a read error.
+    // Up to n bytes; 0 at the end of the file, or when reading failed or
+    // was cancelled (see state).
     virtual std::size_t read(uint8_t* into, std::size_t n) = 0;
     virtual bool seek(uint64_t offset) = 0;
+
+    enum class State : uint8_t { reading, failed, cancelled };
+    // Once not `reading`, the source gives no more bytes: the loader stops
+    // where it is and says why.
+    State state = State::reading;
+    std::string error;  // why reading failed, as the system words it
 };
 
 class FileSource final : public LoadSource {

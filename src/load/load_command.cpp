@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "interp/args.h"
@@ -17,6 +18,7 @@
 #include "load/binary_load.h"
 #include "load/intel_hex.h"
 #include "load/load_buffer.h"
+#include "load/load_messages.h"
 #include "load/record_load.h"
 #include "load/s_records.h"
 #include "platform/files.h"
@@ -98,28 +100,32 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
         interp::command_error(in, Marker(name_marker), "CAN'T OPEN LOAD FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }
-    const uint64_t file_length = file.length();
-    if (file_length == 0) {
-        interp::command_error(in, Marker(name_marker), "LOAD FILE IS EMPTY\a\n");
-        return CommandResult::kFailed;
-    }
+    // A FIFO or a device may keep the load waiting for its bytes.
+    file.set_cancel_poll([&ctx] { return console::check_cancel(ctx.console); });
 
     FileSource source(file);
     LoadBuffer buffer;  // one command's work buffer, as the memory commands keep theirs
     reset(buffer, source);
     refill(buffer);
+    if (report_source_stopped(in, source)) return CommandResult::kFailed;
+    if (buffer.end == 0) {
+        interp::command_error(in, Marker(name_marker), "LOAD FILE IS EMPTY\a\n");
+        return CommandResult::kFailed;
+    }
 
     // A record file is one whose first record reads as one, whatever its
-    // type; anything else is taken byte for byte.
+    // type; anything else is taken byte for byte. The first record starts
+    // the file, so it lies in the first piece: nothing here seeks.
     IntelHexReader hex(buffer);
     SRecordReader srec(buffer);
     RecordReader* reader = nullptr;
-    if (buffer.end > 0 && buffer.bytes[0] == ':') reader = &hex;
-    if (buffer.end > 0 && buffer.bytes[0] == 'S') reader = &srec;
+    if (buffer.bytes[0] == ':') reader = &hex;
+    if (buffer.bytes[0] == 'S') reader = &srec;
     if (reader != nullptr) {
         Record first;
         reader->restart();
         if (!reader->next(first, true)) reader = nullptr;
+        if (report_source_stopped(in, source)) return CommandResult::kFailed;
     }
 
     LoadTally tally;
@@ -129,10 +135,22 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
         // end; how far through the file the load has read is always true.
         char label[24];
         std::snprintf(label, sizeof label, "Reading %s-File", reader->kind_name());
-        console::ProgressScope progress(ctx.console, label, file_length, interp::info_quiet(in));
+        // A stream's length is known only at its end (0 shows no total).
+        console::ProgressScope progress(ctx.console, label, file.length(), interp::info_quiet(in));
         position_at(buffer, 0);
         loaded = record_load(ctx, *reader, p, tally);
     } else {
+        uint64_t file_length = file.length();
+        std::vector<uint8_t> selected;
+        if (!file.size_known()) {
+            // A stream is read once, up to one byte past the last that the
+            // window could take, so that it is too short or too big exactly
+            // as a file of its length would be.
+            const uint64_t reach = p.length != 0 ? p.length - 1 : device_size - p.target;
+            const uint64_t cap = p.start + reach * p.width + 1;
+            if (!read_stream(ctx, buffer, p.start, p.width, cap, selected, file_length))
+                return CommandResult::kFailed;
+        }
         if (p.start >= file_length) {
             interp::command_error(in, marker(kStart), "INVALID START ARGUMENT\a\n");
             return CommandResult::kFailed;
@@ -152,7 +170,16 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
         LoadParams binary = p;
         binary.length = static_cast<uint32_t>(length);
         console::ProgressScope progress(ctx.console, "Loading", binary.length, interp::info_quiet(in));
-        loaded = binary_load(ctx, buffer, binary, tally);
+        if (file.size_known()) {
+            loaded = binary_load(ctx, buffer, binary, tally);
+        } else {
+            // The stream's bytes were chosen as they went by.
+            print_load_description(in, "Binary", binary.start, binary.length, binary.target, binary.width);
+            MemorySource chosen(selected.data(), selected.size());
+            reset(buffer, chosen);
+            refill(buffer);
+            loaded = place_binary(ctx, buffer, LoadParams{0, binary.length, binary.target, 1}, tally);
+        }
     }
     file.close();
     if (!loaded) return CommandResult::kFailed;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "interp/error_report.h"
 #include "interp/sources.h"
+#include "load/load_buffer.h"
 
 namespace zv::load {
 
@@ -42,6 +44,12 @@ void print_load_completed(interp::Interpreter& in, uint32_t corrected, uint32_t 
 void print_load_incomplete(interp::Interpreter& in, uint32_t bytes_loaded, uint32_t corrected) {
     interp::info_print(in, "Load Incomplete %lX bytes loaded with #%lu corrected RAM write error(s)\n",
                        static_cast<unsigned long>(bytes_loaded), static_cast<unsigned long>(corrected));
+}
+
+bool report_source_stopped(interp::Interpreter& in, const LoadSource& source) {
+    if (source.state == LoadSource::State::failed)
+        interp::command_error(in, nullptr, "ERROR READING LOAD FILE (%s)\a\n", source.error.c_str());
+    return source.state != LoadSource::State::reading;
 }
 
 }  // namespace zv::load

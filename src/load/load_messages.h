@@ -10,6 +10,8 @@ struct Interpreter;
 
 namespace zv::load {
 
+class LoadSource;
+
 // "st", "nd", "rd" or "th" for a width as a decimal number.
 const char* ordinal_suffix(uint32_t n);
 
@@ -20,5 +22,10 @@ void print_load_description(interp::Interpreter& in, const char* kind, uint32_t 
 
 void print_load_completed(interp::Interpreter& in, uint32_t corrected, uint32_t bytes_loaded);
 void print_load_incomplete(interp::Interpreter& in, uint32_t bytes_loaded, uint32_t corrected);
+
+// Whether the load file stopped giving bytes because reading it failed or
+// was cancelled, rather than at its end. A failure is reported, "ERROR
+// READING LOAD FILE (<reason>)"; a cancel has been shown already.
+bool report_source_stopped(interp::Interpreter& in, const LoadSource& source);
 
 }  // namespace zv::load

@@ -14,6 +14,21 @@ namespace {
 
 constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
+enum class AfterEnd { nothing, data, stopped };
+
+// What follows the end record: nothing but separators up to the end of the
+// file or a Ctrl-Z, or more data. The rest can be long (gigabytes of a
+// sparse file's holes) or a stream that keeps the load waiting: each piece
+// polls for Ctrl-C.
+AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
+    for (;;) {
+        while (b.pos < b.end && is_separator(b.bytes[b.pos])) ++b.pos;
+        if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::nothing : AfterEnd::data;
+        if (console::check_cancel(ctx.console)) return AfterEnd::stopped;
+        if (refill(b) == 0) return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::stopped : AfterEnd::nothing;
+    }
+}
+
 }  // namespace
 
 LoadWindow window_of(const LoadParams& p) {
@@ -133,6 +148,13 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
         interp::report_uncorrectable_write(in, tally.corrected);
         return false;
     }
+    // A read that failed cut the record short: that is what to report,
+    // not the record as it was cut.
+    const LoadSource& source = *reader.buffer().source;
+    if (!ended && !cancelled && report_source_stopped(in, source)) {
+        if (source.state == LoadSource::State::failed) return false;
+        cancelled = true;
+    }
     if (cancelled) {
         print_load_incomplete(in, tally.bytes_loaded, tally.corrected);
         return false;
@@ -145,12 +167,17 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
     if (reader.has_program_entry())
         console::console_print(ctx.console, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
     print_load_completed(in, tally.corrected, tally.bytes_loaded);
-    const uint32_t end_record = reader.record_number();
-    RecordText more;
-    if (next_record_text(reader.buffer(), more))
-        console::console_print(ctx.console,
-                               "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
-                               reader.kind_name(), static_cast<unsigned>(end_record));
+    switch (after_end(ctx, reader.buffer())) {
+        case AfterEnd::data:
+            console::console_print(ctx.console,
+                                   "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
+                                   reader.kind_name(), static_cast<unsigned>(reader.record_number()));
+            break;
+        case AfterEnd::stopped:
+            return false;
+        case AfterEnd::nothing:
+            break;
+    }
     return true;
 }
 

@@ -6,8 +6,6 @@ namespace zv::load {
 
 namespace {
 
-constexpr uint8_t kCtrlZ = 0x1A;
-
 constexpr std::array<bool, 256> kSeparators = [] {
     std::array<bool, 256> t{};
     for (uint8_t c : {0x00, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x7F}) t[c] = true;
@@ -24,7 +22,6 @@ bool next_record_text(LoadBuffer& b, RecordText& out) {
         if (b.pos < b.end) break;
         if (refill(b) == 0) return false;
     }
-    // DOS editors end a text file with Ctrl-Z; nothing after it is read.
     if (b.bytes[b.pos] == kCtrlZ) return false;
     std::size_t scan = b.pos;
     for (;;) {

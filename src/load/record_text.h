@@ -19,6 +19,9 @@ struct RecordText {
 // NUL, TAB, LF, VT, FF, CR, space and DEL.
 bool is_separator(uint8_t c);
 
+// DOS editors end a text file with Ctrl-Z; nothing after it is read.
+constexpr uint8_t kCtrlZ = 0x1A;
+
 // The next record text, or false at the end of the file or at a Ctrl-Z
 // where a text would start. A text longer than the buffer comes in pieces
 // of the buffer's size.

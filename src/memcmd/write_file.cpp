@@ -65,6 +65,8 @@ CommandResult cmd_write(CommandContext& ctx) {
         interp::command_error(ctx.interp, name->text, "ERROR CREATING OUTPUT FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }
+    // A FIFO's reader may take its time.
+    file.set_cancel_poll([&ctx] { return console::check_cancel(ctx.console); });
     interp::info_print(ctx.interp, "Writing %lX bytes to file\n", static_cast<unsigned long>(length));
     uint8_t buffer[kWorkBufferSize];
     bool written = true;
@@ -80,7 +82,11 @@ CommandResult cmd_write(CommandContext& ctx) {
     // An error that only shows when the data reaches the disk counts as a
     // short write too: the operator must not take a partial file for good.
     if (!file.close() || !written) {
-        interp::command_error(ctx.interp, nullptr, "OUTPUT DISK FULL\a\n");
+        if (file.cancelled()) return CommandResult::kFailed;
+        if (file.disk_full())
+            interp::command_error(ctx.interp, nullptr, "OUTPUT DISK FULL\a\n");
+        else
+            interp::command_error(ctx.interp, nullptr, "ERROR WRITING OUTPUT FILE (%s)\a\n", file.error().c_str());
         return CommandResult::kFailed;
     }
     return CommandResult::kDone;

@@ -65,6 +65,13 @@ ssize_t sys_read(int fd, void* buffer, std::size_t n) {
 ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
     return injected(FileOp::write) ? -1 : ::write(fd, bytes, n);
 }
+// Waiting for data or room: short, so that the cancel poll is asked a
+// few times a second.
+constexpr int kWaitMs = 50;
+int sys_poll(int fd, short events, FileOp op) {
+    pollfd p{fd, events, 0};
+    return injected(op) ? -1 : ::poll(&p, 1, kWaitMs);
+}
 int sys_fsync(int fd) { return injected(FileOp::fsync) ? -1 : fsync(fd); }
 int sys_close(int fd) {
     if (injected(FileOp::close)) {
@@ -121,6 +128,33 @@ void remove_leftovers(const std::string& target) {
     closedir(d);
 }
 
+// write_all for files the operator may be waiting on: a FIFO whose reader
+// is slow, or a device. A wait for room asks the cancel poll.
+bool write_waiting(int fd, const char* p, std::size_t n, const CancelPoll& cancel, bool& cancelled) {
+    while (n > 0) {
+        ssize_t w = sys_write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) return false;
+            const int ready = sys_poll(fd, POLLOUT, FileOp::write);
+            if (ready < 0 && errno != EINTR) return false;
+            if (ready == 0 && cancel && cancel()) {
+                cancelled = true;
+                errno = ECANCELED;
+                return false;
+            }
+            continue;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 bool sync_directory(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -167,7 +201,10 @@ InputFile::~InputFile() { close(); }
 bool InputFile::open(const char* path, std::string& error) {
     close();
     error_.clear();
-    int fd = sys_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    cancelled_ = false;
+    // Without O_NONBLOCK a FIFO's open waits for a writer, out of the
+    // operator's reach.
+    int fd = sys_open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = error_text(errno);
         return false;
@@ -184,16 +221,47 @@ bool InputFile::open(const char* path, std::string& error) {
         return false;
     }
     fd_ = fd;
-    length_ = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+    regular_ = S_ISREG(info.st_mode);
+    length_ = regular_ ? static_cast<uint64_t>(info.st_size) : 0;
+    offset_ = 0;
     return true;
+}
+
+bool InputFile::wait_readable() {
+    for (;;) {
+        // A FIFO that never had a writer polls as not ready, where a read
+        // would give its end at once: so the poll comes first. Ready also
+        // covers the end and errors, which the read then tells.
+        const int ready = sys_poll(fd_, POLLIN, FileOp::read);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) {
+            error_ = error_text(errno);
+            return false;
+        }
+        if (ready == 0 && cancel_ && cancel_()) {
+            cancelled_ = true;
+            error_ = error_text(ECANCELED);
+            return false;
+        }
+    }
 }
 
 long InputFile::read(void* buffer, std::size_t n) {
     if (fd_ < 0) return 0;
+    cancelled_ = false;
+    bool wait = !regular_ && writer_awaited_;
     for (;;) {
+        if (wait && !wait_readable()) return -1;
         ssize_t r = sys_read(fd_, buffer, n);
-        if (r >= 0) return static_cast<long>(r);
+        if (r >= 0) {
+            offset_ += static_cast<uint64_t>(r);
+            return static_cast<long>(r);
+        }
         if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+            wait = true;  // a writer is there, its bytes are not yet
+            continue;
+        }
         error_ = error_text(errno);
         return -1;
     }
@@ -201,17 +269,21 @@ long InputFile::read(void* buffer, std::size_t n) {
 
 bool InputFile::seek(uint64_t offset) {
     if (fd_ < 0) return false;
+    if (offset == offset_) return true;
     if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
         error_ = error_text(errno);
         return false;
     }
+    offset_ = offset;
     return true;
 }
 
 void InputFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    regular_ = false;
     length_ = 0;
+    offset_ = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -277,22 +349,29 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const char* path, std::string& error) {
-    int fd = sys_open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK a FIFO's open waits for a reader, out of the
+    // operator's reach.
+    int fd = sys_open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = error_text(errno);
         return false;
     }
     fd_ = fd;
-    failed_ = false;
+    failed_ = disk_full_ = cancelled_ = false;
     error_.clear();
     return true;
 }
 
+void OutputFile::fail(int error) {
+    failed_ = true;
+    disk_full_ = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    error_ = error_text(error);
+}
+
 bool OutputFile::write(const void* bytes, std::size_t n) {
     if (fd_ < 0 || failed_) return false;
-    if (!write_all(fd_, bytes, n)) {
-        failed_ = true;
-        error_ = error_text(errno);
+    if (!write_waiting(fd_, static_cast<const char*>(bytes), n, cancel_, cancelled_)) {
+        fail(errno);
         return false;
     }
     return true;
@@ -302,14 +381,8 @@ bool OutputFile::close() {
     if (fd_ < 0) return !failed_;
     // Some file systems only say at the sync or the close that the data did
     // not fit.
-    if (!failed_ && sys_fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        failed_ = true;
-        error_ = error_text(errno);
-    }
-    if (sys_close(fd_) != 0 && !failed_) {
-        failed_ = true;
-        error_ = error_text(errno);
-    }
+    if (!failed_ && sys_fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+    if (sys_close(fd_) != 0 && !failed_) fail(errno);
     fd_ = -1;
     return !failed_;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace zv::platform {
@@ -22,7 +23,8 @@ enum class FileOp : uint8_t { open, read, write, fsync, close, rename, kCount };
 // with `error` as errno, after `skip` calls that succeed and for `times`
 // calls (-1: all of them), so that each failure path can be reached without
 // a broken disk. The failing call does nothing else (a failed close still
-// lets the descriptor go). Production never sets one.
+// lets the descriptor go). Waiting for a pipe or a device to have data, or
+// room, counts as reading or writing it. Production never sets one.
 struct FileFault {
     FileOp op = FileOp::open;
     int error = 0;
@@ -32,6 +34,10 @@ struct FileFault {
 void inject_file_fault(const FileFault& fault);
 void clear_file_faults();
 
+// Asked while a read or a write waits on a pipe, a FIFO or a device: true
+// gives the operation up (the caller has told the operator why).
+using CancelPoll = std::function<bool()>;
+
 class InputFile {
 public:
     InputFile() = default;
@@ -40,19 +46,47 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // False with the reason in `error` ("Is a directory" for a directory,
-    // which opens on Linux but holds nothing to read).
+    // which opens on Linux but holds nothing to read). Never waits: a FIFO
+    // opens at once, writer or not.
     bool open(const char* path, std::string& error);
     bool is_open() const { return fd_ >= 0; }
+    // A regular file; anything else (a FIFO, a device) may have to be
+    // waited for and read only once, front to back.
+    bool is_regular() const { return regular_; }
+    // Whether length() is the file's length: a regular file whose size is
+    // not 0. Pipes, devices and the files of /proc, which say 0 whatever
+    // they hold, are streams whose length shows only by reading them.
+    bool size_known() const { return length_ > 0; }
     uint64_t length() const { return length_; }
-    // Up to n bytes; 0 at the end of the file, -1 on an error (see error()).
+    // Polled while a read waits for data; none: a read waits as long as it
+    // takes.
+    void set_cancel_poll(CancelPoll poll) { cancel_ = std::move(poll); }
+    // Off: a FIFO that has no writer reads as ended at once, as a file of
+    // settings that nobody feeds; a writer's slow bytes are still waited
+    // for. On (the default): a FIFO waits for its writer to come.
+    void set_writer_awaited(bool awaited) { writer_awaited_ = awaited; }
+    // Up to n bytes; 0 at the end of the file, -1 on an error (see error())
+    // or when the cancel poll gave the read up (see cancelled()).
     long read(void* buffer, std::size_t n);
+    // Going to the offset already reached needs no seek, so a stream can be
+    // "positioned" where it is.
     bool seek(uint64_t offset);
     const std::string& error() const { return error_; }
+    bool cancelled() const { return cancelled_; }
     void close();
 
 private:
+    // Waits until the descriptor has data or its end; false when the poll
+    // cancels or waiting fails.
+    bool wait_readable();
+
     int fd_ = -1;
+    bool regular_ = false;
+    bool cancelled_ = false;
+    bool writer_awaited_ = true;
     uint64_t length_ = 0;
+    uint64_t offset_ = 0;
+    CancelPoll cancel_;
     std::string error_;
 };
 
@@ -90,6 +124,10 @@ private:
 class TextFile {
 public:
     bool open(const char* path, std::string& error);
+    bool is_regular() const { return file_.is_regular(); }
+    void set_cancel_poll(CancelPoll poll) { file_.set_cancel_poll(std::move(poll)); }
+    const std::string& error() const { return file_.error(); }
+    bool cancelled() const { return file_.cancelled(); }
     int get() { return reader_.get(); }
     uint64_t position() const { return reader_.position(); }
     bool seek(uint64_t offset) { return reader_.seek(offset); }
@@ -107,17 +145,30 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Never waits: a FIFO without a reader fails ("No such device or
+    // address").
     bool create(const char* path, std::string& error);
+    // Polled while a write waits for a slow reader of a FIFO or a device.
+    void set_cancel_poll(CancelPoll poll) { cancel_ = std::move(poll); }
     // False, with the reason kept, when not all bytes were written.
     bool write(const void* bytes, std::size_t n);
     // Flushes to the file and closes it; false when that or any earlier
     // write failed, so a file that is not all there is never reported good.
     bool close();
     const std::string& error() const { return error_; }
+    // The failure was the disk or the quota being full, or the file
+    // reaching the size the process may write.
+    bool disk_full() const { return disk_full_; }
+    bool cancelled() const { return cancelled_; }
 
 private:
+    void fail(int error);
+
     int fd_ = -1;
     bool failed_ = false;
+    bool disk_full_ = false;
+    bool cancelled_ = false;
+    CancelPoll cancel_;
     std::string error_;
 };
 

@@ -67,12 +67,16 @@ enum class FileRead { missing, read, cannot_open, read_error };
 // that is there but cannot be opened or read is reported with the reason.
 // A device or FIFO that gives nothing (ZARVO.CFG linked to /dev/null, to
 // keep no settings) counts as missing.
-FileRead read_whole(const char* path, std::vector<uint8_t>& bytes, std::string& reason) {
+FileRead read_whole(const char* path, console::Console& con, std::vector<uint8_t>& bytes, std::string& reason) {
     std::string target;
     if (!platform::follow_links(path, target, reason)) return FileRead::cannot_open;
     platform::InputFile file;
     if (!file.open(target.c_str(), reason))
         return platform::path_exists(target.c_str()) ? FileRead::cannot_open : FileRead::missing;
+    // A FIFO nobody writes is a file of no settings; one whose writer is
+    // slow can be given up with Ctrl-C.
+    file.set_writer_awaited(false);
+    file.set_cancel_poll([&con] { return console::check_cancel(con); });
     uint8_t chunk[4096];
     while (bytes.size() < kMaxFileSize) {
         long n = file.read(chunk, sizeof chunk);
@@ -190,7 +194,7 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
     std::vector<uint8_t> bytes;
     std::string reason;
     cfg.unreadable.clear();
-    FileRead result = read_whole(path, bytes, reason);
+    FileRead result = read_whole(path, con, bytes, reason);
     if (result == FileRead::missing) return;
     if (result != FileRead::read) {
         console::console_print(con, result == FileRead::cannot_open ? "CAN'T OPEN CONFIGURATION FILE (%s)\nUsing Defaults\a\n"

@@ -23,11 +23,14 @@ constexpr char kHelpFile[] = "ZARVO.HLP";
 // Lines are read in pieces of at most this many characters, the line end
 // included; each piece counts as a line of its own.
 constexpr std::size_t kPieceLimit = 80;
+// A search through a long file polls for Ctrl-C at every this many bytes.
+constexpr uint64_t kPollEvery = 8192;
 
 struct Piece {
     char text[kPieceLimit + 1];
     std::size_t length;
     bool has_line_end;
+    bool failed;  // reading failed or was cancelled
 
     bool is_control() const { return text[0] == '#'; }
     // The name after "#", without the line end.
@@ -41,12 +44,14 @@ struct Piece {
     }
 };
 
-// False at the end of the file (or when it cannot be read on).
+// False at the end of the file, or when it cannot be read on (failed).
 bool read_piece(platform::TextFile& file, Piece& piece) {
     piece.length = 0;
     piece.has_line_end = false;
+    piece.failed = false;
     while (piece.length < kPieceLimit) {
         int c = file.get();
+        if (c == platform::TextReader::kError) piece.failed = true;
         if (c < 0) break;
         piece.text[piece.length++] = static_cast<char>(c);
         if (c == '\n') {
@@ -55,7 +60,7 @@ bool read_piece(platform::TextFile& file, Piece& piece) {
         }
     }
     piece.text[piece.length] = 0;
-    return piece.length > 0;
+    return piece.length > 0 && !piece.failed;
 }
 
 int find_in_table(const HelpState& help, const char* name, std::size_t length) {
@@ -76,8 +81,10 @@ void note_topic(HelpState& help, const char* name, std::size_t length, uint64_t 
     topic.position = position;
 }
 
-bool open_help_file(HelpState& help, std::string& error) {
+bool open_help_file(console::Console& con, HelpState& help, std::string& error) {
     auto file = std::make_shared<platform::TextFile>();
+    // A FIFO may keep its text waiting.
+    file->set_cancel_poll([&con] { return console::check_cancel(con); });
     error = platform::error_text(ENOENT);
     std::size_t slash = help.program_path.rfind('/');
     if (slash != std::string::npos) {
@@ -104,24 +111,43 @@ bool open_help_file(HelpState& help, std::string& error) {
     return true;
 }
 
+enum class Search { found, missing, failed, cancelled };
+
+// Whether the operator cancels, asked once every kPollEvery bytes read: a
+// help file can be gigabytes long, or a device that never ends.
+struct ReadPoll {
+    uint64_t at;
+    bool cancels(console::Console& con, const platform::TextFile& file) {
+        if (file.position() < at) return false;
+        at = file.position() + kPollEvery;
+        return console::check_cancel(con);
+    }
+};
+
+// How a read of the help file that gave up ended.
+Search stopped(const platform::TextFile& file) { return file.cancelled() ? Search::cancelled : Search::failed; }
+
 // Leaves the file at the start of the topic's text.
-bool find_topic(HelpState& help, const char* name) {
+Search find_topic(console::Console& con, HelpState& help, const char* name) {
     platform::TextFile& file = *help.file;
     const std::size_t length = std::strlen(name);
     int known = find_in_table(help, name, length);
-    if (known >= 0) return file.seek(help.topics[static_cast<std::size_t>(known)].position);
+    if (known >= 0)
+        return file.seek(help.topics[static_cast<std::size_t>(known)].position) ? Search::found : Search::missing;
     // Every topic before the last one noted is in the table already.
     if (!file.seek(help.topic_count > 0 ? help.topics[static_cast<std::size_t>(help.topic_count - 1)].position : 0))
-        return false;
+        return Search::missing;
+    ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     while (read_piece(file, piece)) {
+        if (poll.cancels(con, file)) return Search::cancelled;
         if (!piece.is_control()) continue;
         if (!piece.names_topic()) continue;
         std::size_t n = piece.name_length();
         note_topic(help, piece.name(), n, file.position());
-        if (n == length && strncasecmp(piece.name(), name, n) == 0) return true;
+        if (n == length && strncasecmp(piece.name(), name, n) == 0) return Search::found;
     }
-    return false;
+    return piece.failed ? stopped(file) : Search::missing;
 }
 
 // At a page break: false when the operator stops the topic.
@@ -139,11 +165,13 @@ bool more(console::Console& con) {
     }
 }
 
-void show_topic(console::Console& con, HelpState& help) {
+Search show_topic(console::Console& con, HelpState& help) {
     platform::TextFile& file = *help.file;
+    ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     bool line_open = false;
     while (read_piece(file, piece)) {
+        if (poll.cancels(con, file)) return Search::cancelled;
         if (!piece.is_control()) {
             // A zero byte in the file must not cut the rest of the line (and
             // its line end) off: the text around it is shown.
@@ -154,15 +182,22 @@ void show_topic(console::Console& con, HelpState& help) {
         }
         std::size_t n = piece.name_length();
         if (n == 0) {
-            if (!more(con)) return;
+            if (!more(con)) return Search::found;
             continue;
         }
         // The next topic's header ends this one.
         if (piece.names_topic()) note_topic(help, piece.name(), n, file.position());
-        return;
+        return Search::found;
     }
     // A last line without its line end must not run into the prompt.
     if (line_open) console::console_new_line(con);
+    return piece.failed ? stopped(file) : Search::found;
+}
+
+// The next H looks for the file again and reads it from its start.
+void forget_help_file(HelpState& help) {
+    help.file.reset();
+    help.topic_count = 0;
 }
 
 }  // namespace
@@ -179,17 +214,30 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
     const char* name = given ? topic->text : "elp";
     if (!help.file) {
         std::string error;
-        if (!open_help_file(help, error)) {
+        if (!open_help_file(ctx.console, help, error)) {
             interp::command_error(ctx.interp, nullptr, "CANNOT OPEN HELP FILE \"%s\" (%s)\a\n", kHelpFile,
                                   error.c_str());
             return CommandResult::kFailed;
         }
     }
-    if (!find_topic(help, name)) {
+    Search search = find_topic(ctx.console, help, name);
+    if (search == Search::found) search = show_topic(ctx.console, help);
+    platform::TextFile& file = *help.file;
+    if (search == Search::failed || search == Search::cancelled) {
+        // The text that cannot be read now may be there for the next H.
+        if (search == Search::failed)
+            interp::command_error(ctx.interp, nullptr, "ERROR READING HELP FILE \"%s\" (%s)\a\n", kHelpFile,
+                                  file.error().c_str());
+        forget_help_file(help);
+        return CommandResult::kFailed;
+    }
+    // A FIFO or a device is read once, front to back: the next H opens it
+    // again, and its places are not kept.
+    if (!file.is_regular()) forget_help_file(help);
+    if (search == Search::missing) {
         interp::command_error(ctx.interp, given ? topic->text : "", "SORRY, NO HELP IS AVAILABLE ON THAT SUBJECT\a\n");
         return CommandResult::kFailed;
     }
-    show_topic(ctx.console, help);
     return CommandResult::kDone;
 }
 

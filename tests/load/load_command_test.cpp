@@ -13,6 +13,7 @@
 #include "load/load_messages.h"
 #include "load/load_session.h"
 #include "load/record_files.h"
+#include "platform/files.h"
 
 namespace zv::load {
 namespace {
@@ -230,6 +231,46 @@ TEST(Load, BinaryFileEndingEarly) {
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
                                   "Load Incomplete 2FF0 bytes loaded with #0 corrected RAM write error(s)\n"
                                   "UNEXPECTED EOF ON Binary FILE\n"));
+}
+
+// A read that fails is reported as itself, with the system's reason,
+// wherever it falls: in the first piece, in a binary file's later piece, in
+// the middle of the records, and in the rest after the end record. What
+// was loaded before it stays loaded.
+TEST(Load, ReadErrorsAreNamed) {
+    TempDir dir;
+    std::string records;
+    for (uint16_t a = 0; a < 0x3000; a += 0x10) records += ihex_data(a, 16, static_cast<uint8_t>(a >> 4)) + "\r\n";
+    const std::string ended = ihex_data(0, 16) + "\r\n" + kIhexEnd + "\r\n" + std::string(0x3000, ' ');
+    const std::string kError = "ERROR READING LOAD FILE (Input/output error)\a\n";
+    const struct {
+        std::string bytes;
+        int skip;  // reads that work first
+        std::string screen;
+        uint32_t loaded;
+    } rows[] = {
+        {std::string(0x100, 'b'), 0, kError, 0},
+        {std::string(0x3000, 'b'), 1,
+         "Binary-File Load of 3000 bytes from offset 0 to offset 0\n"
+         "Load Incomplete 2000 bytes loaded with #0 corrected RAM write error(s)\n" + kError,
+         0x2000},
+        {records, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n" + kError, 0x10 * (8192 / 45)},
+        {ended, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n"
+                   "Load Completed with no errors (10 Bytes Loaded)\n" + kError, 0x10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        LoadSession s;
+        const std::string path = dir.write("f", row.bytes);
+        platform::inject_file_fault({platform::FileOp::read, EIO, row.skip});
+        EXPECT_EQ(s.load(path), kFailed);
+        platform::clear_file_faults();
+        EXPECT_EQ(s.term.screen, crlf(row.screen));
+        const Bytes memory = s.memory();
+        const auto written = static_cast<uint32_t>(memory.size() - std::count(memory.begin(), memory.end(), 0xFF));
+        EXPECT_EQ(written, row.loaded);
+        EXPECT_EQ(s.unit->load_file[0], 0);
+    }
 }
 
 TEST(Load, BinaryFaultyMemory) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,6 +221,111 @@ TEST_F(Files, OutputFileReportsEveryFailingOperation) {
     EXPECT_EQ(in.error(), "Input/output error");
     EXPECT_EQ(in.read(buffer, sizeof buffer), 2);
     clear_file_faults();
+}
+
+// A FIFO opens at once, writer or reader or not. A read waits for its
+// writer, asking the cancel poll, and then gives what was written and the
+// end; a write waits for room the same way.
+TEST_F(Files, FifosNeverWaitOutsideTheCancelPoll) {
+    alarm(20);  // an open that waits ends the test instead of stalling the suite
+    const std::string path = dir + "/fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string error;
+    OutputFile out;
+    EXPECT_FALSE(out.create(path.c_str(), error));
+    EXPECT_EQ(error, "No such device or address");
+
+    InputFile in;
+    ASSERT_TRUE(in.open(path.c_str(), error)) << error;
+    EXPECT_FALSE(in.is_regular());
+    EXPECT_FALSE(in.size_known());
+    int asked = 0;
+    in.set_cancel_poll([&] { return ++asked == 3; });
+    char buffer[8];
+    EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
+    EXPECT_TRUE(in.cancelled());
+    EXPECT_EQ(asked, 3);
+
+    // A writer that comes, writes and goes: its bytes, then the end.
+    int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "abc", 3), 3);
+    close(writer);
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 3);
+    EXPECT_FALSE(in.cancelled());
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 0);
+    // A stream can be placed where it is, nowhere else.
+    EXPECT_TRUE(in.seek(3));
+    EXPECT_FALSE(in.seek(0));
+    EXPECT_EQ(in.error(), "Illegal seek");
+
+    // A reader with room for one page that reads nothing: the write of more
+    // waits, asking the poll, and is then given up.
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    ASSERT_TRUE(out.create(path.c_str(), error)) << error;
+    asked = 0;
+    out.set_cancel_poll([&] { return ++asked == 2; });
+    const std::string page(8192, 'x');
+    EXPECT_FALSE(out.write(page.data(), page.size()));
+    EXPECT_TRUE(out.cancelled());
+    EXPECT_FALSE(out.disk_full());
+    EXPECT_EQ(asked, 2);
+    out.close();
+    close(reader);
+
+    // Waiting counts as reading for the test seam.
+    inject_file_fault({FileOp::read, EIO});
+    EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
+    EXPECT_FALSE(in.cancelled());
+    EXPECT_EQ(in.error(), "Input/output error");
+    clear_file_faults();
+    alarm(0);
+}
+
+// Only a regular file with bytes tells its length; the rest show theirs by
+// being read.
+TEST_F(Files, OnlyRegularFilesWithBytesHaveAKnownSize) {
+    const struct {
+        std::string path;
+        bool regular, known;
+    } rows[] = {
+        {make("five", "12345"), true, true},
+        {make("empty", ""), true, false},
+        {"/proc/self/status", true, false},
+        {"/dev/zero", false, false},
+    };
+    for (const auto& row : rows) {
+        InputFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(row.path.c_str(), error)) << row.path << ": " << error;
+        EXPECT_EQ(file.is_regular(), row.regular) << row.path;
+        EXPECT_EQ(file.size_known(), row.known) << row.path;
+    }
+}
+
+// A full disk or quota, or the size limit, is a full disk; every other
+// write error is itself.
+TEST_F(Files, OnlyAFullDiskOrSizeLimitIsDiskFull) {
+    const struct {
+        int error;
+        bool full;
+    } rows[] = {{ENOSPC, true}, {EDQUOT, true}, {EFBIG, true}, {EIO, false}, {EPIPE, false}, {EBADF, false}};
+    for (const auto& row : rows) {
+        for (FileOp op : {FileOp::write, FileOp::fsync}) {
+            SCOPED_TRACE(error_text(row.error) + (op == FileOp::write ? " in write" : " in fsync"));
+            OutputFile out;
+            std::string error;
+            ASSERT_TRUE(out.create((dir + "/out.bin").c_str(), error)) << error;
+            inject_file_fault({op, row.error});
+            out.write("abc", 3);
+            EXPECT_FALSE(out.close());
+            clear_file_faults();
+            EXPECT_EQ(out.disk_full(), row.full);
+            EXPECT_EQ(out.error(), error_text(row.error));
+        }
+    }
 }
 
 // Where a shell would have found the program: only an executable regular

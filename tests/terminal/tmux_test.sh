@@ -117,6 +117,20 @@ expect "[STOPPED]"
 keys C-c
 expect "[CANCELLED]"
 
+# A FIFO nobody writes to: L and @ open it at once, wait for its bytes,
+# and give way to Ctrl-C; the next command runs.
+mkfifo "$dir/fifo"
+cancels_wait() {
+    keys "$1" Enter
+    sleep 0.3
+    keys C-c
+    keys "=$2" Enter
+    expect "$2 = $2 = "
+    screen | grep -A1 -F "P1U0>$1" | grep -qF "[CANCELLED]" || fail "$1 did not give way to Ctrl-C"
+}
+cancels_wait Lfifo 7A
+cancels_wait @fifo 7B
+
 # The monitor: a hit written into the lock file from outside shows at once
 # and is taken out of the file; a snap unit spinning costs little CPU.
 keys "C1234" Enter

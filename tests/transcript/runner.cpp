@@ -107,11 +107,11 @@ void run_case(const Case& c) {
     ASSERT_NE(mkdtemp(templ), nullptr);
     std::string dir = templ;
     for (const auto& [name, bytes] : c.files) write_file(dir + "/" + name, bytes);
+    if (c.before) c.before(dir);
     std::string keys_path = dir + "/.keys";
     std::string screen_path = dir + "/.screen";
     std::string errors_path = dir + "/.errors";
     write_file(keys_path, c.keys);
-    if (c.before) c.before(dir);
     if (c.run_as != 0) {
         ASSERT_EQ(chown(dir.c_str(), c.run_as, c.run_as), 0);
     }

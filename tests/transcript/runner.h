@@ -19,11 +19,13 @@ struct Case {
     std::vector<std::string> args = {};
     std::vector<std::pair<std::string, std::string>> env = {};
     std::vector<std::pair<std::string, std::string>> files = {};  // made before the run
+    // Run in the case's directory after the files are made: what a file's
+    // bytes cannot say (modes, links, nodes, a FIFO and its writer, a file
+    // with holes).
+    std::function<void(const std::string& dir)> before = nullptr;
     // A limit on the size of the files the program writes (0: none), to make
     // a write fail part way as on a full disk.
     long file_size_limit = 0;
-    // Changes to the directory before the run (modes, links, nodes).
-    std::function<void(const std::string& dir)> before = nullptr;
     // Non-zero: the program runs as this user and group id, with no other
     // groups, and the case's directory is theirs (the test must be root).
     unsigned run_as = 0;

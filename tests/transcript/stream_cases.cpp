@@ -1,0 +1,258 @@
+// Files that are not regular files, as L, @, W and H meet them: FIFOs with
+// and without a writer or a reader, devices, the files of /proc, and a file
+// whose rest is gigabytes of holes. No open waits, every wait gives way to
+// Ctrl-C, and a stream loads as a file of its length would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "transcript/runner.h"
+
+namespace zv::transcript {
+namespace {
+
+std::string error(const std::string& word, const std::string& message) {
+    return "COMMAND ERROR NEAR \"" + word + "\"\n" + message + "\a\n";
+}
+
+const std::string k2708 = "P1U0>T2708\nChecking P1U0 as 2708\n";
+const std::string k27512 = "P1U0>T27512\nChecking P1U0 as 27512\n";
+const std::string kIhex = ":0400000001020304F2\r\n:00000001FF\r\n";
+const std::string kSrec = "S1070000A1A2A3A46E\r\nS9030000FC\r\n";
+
+std::string completed(const char* bytes) {
+    return std::string("Load Completed with no errors (") + bytes + " Bytes Loaded)\n";
+}
+
+// n bytes counting up from `first`.
+std::string counting(unsigned n, unsigned first = 0) {
+    std::string s;
+    for (unsigned i = 0; i < n; ++i) s += static_cast<char>(first + i);
+    return s;
+}
+
+// Runs `work` in a process of its own that outlives the hook (so the run is
+// not left waiting for it) and ends within 10 s whatever happens.
+template <typename Work>
+void in_background(Work work) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (fork() == 0) {
+            alarm(10);
+            work();
+            _exit(0);
+        }
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+}
+
+// A FIFO whose writer comes once the program opens it, writes `bytes` in
+// pieces and goes.
+void fed_fifo(const std::string& path, const std::string& bytes) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    in_background([&] {
+        signal(SIGPIPE, SIG_IGN);  // the program stops reading a stream too big for the unit
+        int fd = open(path.c_str(), O_WRONLY);
+        for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 1000) {
+            if (write(fd, bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at)) < 0) break;
+            usleep(200);
+        }
+        _exit(0);
+    });
+}
+
+// A FIFO held open for reading and writing, with `bytes` in it and room for
+// `room` bytes, that never ends and is never read: the program's reads wait
+// after `bytes`, its writes once the room is full. Let go when the case's
+// directory goes.
+void held_fifo(const std::string& path, const std::string& bytes, int room = 0) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    in_background([&] {
+        int fd = open(path.c_str(), O_RDWR);
+        if (room > 0) fcntl(fd, F_SETPIPE_SZ, room);
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(1);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        while (access(path.c_str(), F_OK) == 0) usleep(50000);
+        _exit(0);
+    });
+    close(ready[1]);
+    char c;
+    EXPECT_EQ(read(ready[0], &c, 1), 1) << "the FIFO's holder did not start";
+    close(ready[0]);
+}
+
+void make_fifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+
+// The kernel lets only root open a read-only /proc file for writing; the
+// write then fails as no disk would.
+std::string write_to_proc_version() {
+    if (geteuid() == 0) return "Writing 10 bytes to file\nERROR WRITING OUTPUT FILE (Input/output error)\a\n";
+    return error("/proc/version", "ERROR CREATING OUTPUT FILE (Permission denied)");
+}
+
+// A load of a stream and the same load of a regular file with the same
+// bytes, side by side on two units: the same lines, the same bytes placed.
+struct Twin {
+    std::string bytes;
+    std::string arguments;
+    std::string screen;  // what the load shows, "@" for the file's name
+};
+
+const Twin kTwins[] = {
+    {counting(0x400), "", "Binary-File Load of 400 bytes from offset 0 to offset 0\n" + completed("400")},
+    {counting(0x401), "", "LOAD FILE IS TOO BIG\a\n"},
+    {counting(0x800, 1), ",,,,2",
+     "Binary-File Load of 400 bytes from every 2nd byte at offset 0 to offset 0\n" + completed("400")},
+    {counting(0x801, 2), ",,,,2", "LOAD FILE IS TOO BIG\a\n"},
+    {counting(0x10, 3), ",8,8", "Binary-File Load of 8 bytes from offset 8 to offset 0\n" + completed("8")},
+    {counting(0x10), ",9,8", error("8", "INVALID LENGTH ARGUMENT")},
+    {counting(0x10), ",F,,3FF", "Binary-File Load of 1 bytes from offset F to offset 3FF\n" + completed("1")},
+    {counting(0x10), ",E,,3FF", "LOAD FILE IS TOO BIG\a\n"},
+    {counting(0x10), ",10", error("10", "INVALID START ARGUMENT")},
+    {"", "", error("@", "LOAD FILE IS EMPTY")},
+    {kIhex, ",,,10", "Hex-File Load of all bytes from offset 0 to offset 10\n" + completed("4")},
+    {kIhex + "more", ",,,20",
+     "Hex-File Load of all bytes from offset 0 to offset 20\n" + completed("4") +
+         "WARNING: MORE DATA EXISTS IN Hex FILE FOLLOWING EOF  RECORD (Line #2) IGNORED\n"},
+    {kSrec, ",,,30", "S-File Load of all bytes from offset 0 to offset 30\nProgram Entry: 000000\n" + completed("4")},
+    // Longer than the load buffer, every 24th byte.
+    {counting(0x4801, 5), ",1,,,#24", "Binary-File Load of 300 bytes from every 24th byte at offset 1 to offset 0\n" +
+                                           completed("300")},
+};
+
+std::string named(std::string text, const std::string& name) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, name);
+    return text;
+}
+
+Case twins_case() {
+    Case c{.name = "StreamsLoadAsFilesOfTheirLength"};
+    c.keys = "T2708 U1 T2708\n";
+    c.screen = banner_then("P1U0>T2708 U1 T2708\nChecking P1U0 as 2708\nChecking P1U1 as 2708\n");
+    std::vector<std::pair<std::string, std::string>> fifos;
+    for (std::size_t i = 0; i < std::size(kTwins); ++i) {
+        const Twin& t = kTwins[i];
+        const std::string n = std::to_string(i);
+        c.files.push_back({"f" + n, t.bytes});
+        fifos.push_back({"p" + n, t.bytes});
+        c.keys += "U0 Lf" + n + t.arguments + "\nU1 Lp" + n + t.arguments + "\n";
+        c.screen += "P1U1>U0 Lf" + n + t.arguments + "\n" + named(t.screen, "f" + n) + "P1U0>U1 Lp" + n +
+                    t.arguments + "\n" + named(t.screen, "p" + n);
+    }
+    c.keys += "U0 Wa.bin,0,400\nU1 Wb.bin,0,400\nQN\n";
+    c.screen += "P1U1>U0 Wa.bin,0,400\nWriting 400 bytes to file\nP1U0>U1 Wb.bin,0,400\nWriting 400 bytes to file\n"
+                "P1U1>QN\n";
+    c.before = [fifos](const std::string& dir) {
+        for (const auto& [name, bytes] : fifos) fed_fifo(dir + "/" + name, bytes);
+    };
+    c.after = [](const std::string& dir) {
+        EXPECT_EQ(read_file(dir + "/a.bin").size(), 0x400u);
+        EXPECT_EQ(read_file(dir + "/b.bin"), read_file(dir + "/a.bin"));
+    };
+    return c;
+}
+
+std::vector<Case> cases() {
+    return {
+        twins_case(),
+        // Devices and the files of /proc say nothing of their size: what
+        // they hold shows by reading them, an I/O error as itself.
+        {.name = "DevicesAndProcFiles",
+         .keys = "T2708\nL/dev/zero\nL/dev/zero,,400\nL/dev/zero,,,3FF\nL/proc/self/status,,40\nL/proc/self/mem\n"
+                 "W/proc/version,0,10,Y\nQN\n",
+         .screen = banner_then(k2708 + "P1U0>L/dev/zero\nLOAD FILE IS TOO BIG\a\n" +
+                               "P1U0>L/dev/zero,,400\nBinary-File Load of 400 bytes from offset 0 to offset 0\n" +
+                               completed("400") + "P1U0>L/dev/zero,,,3FF\nLOAD FILE IS TOO BIG\a\n" +
+                               "P1U0>L/proc/self/status,,40\nBinary-File Load of 40 bytes from offset 0 to offset 0\n" +
+                               completed("40") + "P1U0>L/proc/self/mem\nERROR READING LOAD FILE (Input/output error)\a\n" +
+                               "P1U0>W/proc/version,0,10,Y\n" + write_to_proc_version() + "P1U0>QN\n")},
+        // A FIFO without a writer opens at once; the wait for its bytes, or
+        // for the rest of them, ends at Ctrl-C. What came is kept.
+        {.name = "LoadWaitsGiveWayToCtrlC",
+         .keys = "T27512\nLnone\n\x03Lheld\n\x03QN\n",
+         .screen = banner_then(k27512 + "P1U0>Lnone\n[CANCELLED]\nP1U0>Lheld\n"
+                               "Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                               "Load Incomplete 60 bytes loaded with #0 corrected RAM write error(s)\nP1U0>QN\n"),
+         .before =
+             [](const std::string& dir) {
+                 make_fifo(dir + "/none");
+                 // Six records, four to a load buffer, and no end.
+                 std::string records;
+                 for (unsigned i = 0; i < 6; ++i) {
+                     char record[64];
+                     std::snprintf(record, sizeof record, ":10%04X00%032X%02X\r\n", i * 16, 0,
+                                   (0x100 - ((0x10 + i * 16) & 0xFF)) & 0xFF);
+                     records += record + std::string(2000, ' ');
+                 }
+                 held_fifo(dir + "/held", records);
+             }},
+        // The check for data after the end record reads the whole rest:
+        // here 30 GB of holes, which take minutes, stopped by Ctrl-C.
+        {.name = "LongTailAfterTheEndRecordGivesWayToCtrlC",
+         .keys = "T27512\nLs.hex\n\x03QN\n",
+         .screen = banner_then(k27512 + "P1U0>Ls.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" +
+                               completed("4") + "[CANCELLED]\nP1U0>QN\n"),
+         .files = {{"s.hex", kIhex}},
+         .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/s.hex").c_str(), 30LL << 30), 0); }},
+        // A command file read from a FIFO runs as its lines come; one
+        // without a writer opens at once, and Ctrl-C closes it.
+        {.name = "CommandFilesFromFifos",
+         .keys = "@fed\n@none\n\x03=2\nQN\n",
+         .screen = banner_then("P1U0>@fed\nfed>=1\n1 = 1  = #1\nfed>=3\n3 = 3  = #3\nP1U0>@none\n[CANCELLED]\n"
+                               "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
+         .before =
+             [](const std::string& dir) {
+                 fed_fifo(dir + "/fed", "=1\r\n=3\r\n");
+                 make_fifo(dir + "/none");
+             }},
+        // W to a FIFO: without a reader the open fails at once; with a
+        // reader that takes nothing the write waits until Ctrl-C.
+        {.name = "WriteToFifos",
+         .keys = "T27512\nWnone,0,10,Y\nWheld,0,2000,Y\n\x03QN\n",
+         .screen = banner_then(k27512 + "P1U0>Wnone,0,10,Y\n" +
+                               error("none", "ERROR CREATING OUTPUT FILE (No such device or address)") +
+                               "P1U0>Wheld,0,2000,Y\nWriting 2000 bytes to file\n[CANCELLED]\nP1U0>QN\n"),
+         .before =
+             [](const std::string& dir) {
+                 make_fifo(dir + "/none");
+                 held_fifo(dir + "/held", "", 4096);
+             }},
+        // A FIFO help file is read as it comes, and opened again for the
+        // next H, which waits for a writer until Ctrl-C.
+        {.name = "HelpFromAFifo",
+         .keys = "H\nH\n\x03QN\n",
+         .screen = banner_then("P1U0>H\nfrom the FIFO\nP1U0>H\n[CANCELLED]\nP1U0>QN\n"),
+         .before =
+             [](const std::string& dir) {
+                 ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0700), 0);
+                 fed_fifo(dir + "/bin/ZARVO.HLP", "#elp\r\nfrom the FIFO\r\n");
+             },
+         .argv0 = "bin/zv"},
+        // A topic that runs on through 30 GB of holes is shown until
+        // Ctrl-C, and searched through until Ctrl-C for a topic after it.
+        {.name = "HugeHelpFileGivesWayToCtrlC",
+         .keys = "H\n\x03HX\n\x03QN\n",
+         .screen = banner_then("P1U0>H\nhuge\n[CANCELLED]\nP1U0>HX\n[CANCELLED]\nP1U0>QN\n"),
+         .files = {{"bin/ZARVO.HLP", "#elp\r\nhuge\r\n"}},
+         .before =
+             [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/bin/ZARVO.HLP").c_str(), 30LL << 30), 0); },
+         .argv0 = "bin/zv"},
+    };
+}
+
+ZV_TRANSCRIPT_SUITE(Streams, cases());
+
+}  // namespace
+}  // namespace zv::transcript
