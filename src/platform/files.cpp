@@ -128,8 +128,9 @@ void remove_leftovers(const std::string& target) {
     closedir(d);
 }
 
-// write_all for files the operator may be waiting on: a FIFO whose reader
-// is slow, or a device. A wait for room asks the cancel poll.
+// Writes all n bytes, going on after interruptions; a full non-blocking
+// descriptor (a FIFO whose reader is slow, a device) is waited on, and the
+// cancel poll, when there is one, is asked while it waits.
 bool write_waiting(int fd, const char* p, std::size_t n, const CancelPoll& cancel, bool& cancelled) {
     while (n > 0) {
         ssize_t w = sys_write(fd, p, n);
@@ -172,26 +173,8 @@ void clear_file_faults() {
 }
 
 bool write_all(int fd, const void* bytes, std::size_t n) {
-    const char* p = static_cast<const char*>(bytes);
-    while (n > 0) {
-        ssize_t w = sys_write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd pfd{fd, POLLOUT, 0};
-                poll(&pfd, 1, 100);
-                continue;
-            }
-            return false;
-        }
-        if (w == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    bool cancelled = false;
+    return write_waiting(fd, static_cast<const char*>(bytes), n, nullptr, cancelled);
 }
 
 // ---------------------------------------------------------------------------
