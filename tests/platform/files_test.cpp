@@ -1,6 +1,7 @@
 // The file service: DOS text reading, errors as the system words them, and
 // output that is never reported good when it is not all there.
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,8 @@
 namespace zv::platform {
 namespace {
 
-class Files : public ::testing::Test {
+class Files : public testing_support::TempDirTest {
 protected:
-    void SetUp() override {
-        char dir_template[] = "/tmp/zv-files-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string make(const std::string& name, const std::string& bytes) {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
     // Everything a TextReader gives, with the end shown as "$" or "!".
     std::string text_of(const std::string& bytes) {
         InputFile file;
@@ -42,7 +32,6 @@ protected:
         out += reader.get() == TextReader::kEnd ? "$" : "!";
         return out;
     }
-    std::string dir;
 };
 
 TEST_F(Files, TextIsReadAsDosTextMode) {

@@ -1,5 +1,6 @@
 // The lock-state file: letters in, letters taken out, and cheap to poll.
 #include "platform/lock_state.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,30 +9,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace zv::platform {
 namespace {
 
-class LockFile : public ::testing::Test {
+class LockFile : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
-        char dir_template[] = "/tmp/zv-locks-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
+        TempDirTest::SetUp();
         path = dir + "/locks";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    std::string text() {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    std::string dir;
+    void write(const std::string& text) { make("locks", text); }
+    std::string text() { return read("locks"); }
     std::string path;
 };
 

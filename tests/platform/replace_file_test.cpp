@@ -19,29 +19,15 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace zv::platform {
 namespace {
 
 constexpr uid_t kNobody = 65534;
 
-class ReplaceFile : public ::testing::Test {
+class ReplaceFile : public testing_support::TempDirTest {
 protected:
-    void SetUp() override {
-        char dir_template[] = "/tmp/zv-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string make(const std::string& name, const std::string& bytes) {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // The names in `sub` that a save made for itself.
     std::vector<std::string> temporaries(const std::string& sub = "") {
         std::vector<std::string> found;
@@ -51,7 +37,6 @@ protected:
         return found;
     }
     static bool root() { return geteuid() == 0; }
-    std::string dir;
 };
 
 // Runs `body` in a child process as user and group nobody (with the extra
