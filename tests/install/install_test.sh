@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed program, as a user gets it: installed into a prefix of its
 # own (tree) or packed into a Debian package (deb), run from elsewhere, must
-# find its help file and bring its manual page.
+# find its help file and bring its manual page and its licence.
 #   install_test.sh tree <cmake> <build dir> <source dir>
 #   install_test.sh deb <cpack> <build dir> <source dir>
 set -u
@@ -42,18 +42,48 @@ $out" ;;
     esac
 }
 
+# The copyright file in Debian's machine-readable form: the header
+# paragraph, then one paragraph for all files under the licence of LICENSE,
+# its text word for word; a line is a field, a continuation (" ." for an
+# empty one) or the blank line between paragraphs.
+check_copyright() {
+    local file=$1 bad paragraphs text
+    [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "the copyright file does not start with its Format field:
+$(cat "$file")"
+    bad=$(grep -vnE '^([A-Za-z][A-Za-z0-9-]*: ?.*| .*[^ ].*|)$' "$file")
+    [ -z "$bad" ] || fail "the copyright file has lines of no field:
+$bad"
+    paragraphs=$(awk 'BEGIN { RS = "" } { n++ } END { print n }' "$file")
+    [ "$paragraphs" = 2 ] || fail "the copyright file has $paragraphs paragraphs, not 2"
+    for field in "Upstream-Name: zv" "Files: *" \
+        "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "License: Expat"; do
+        grep -qxF "$field" "$file" || fail "the copyright file lacks \"$field\":
+$(cat "$file")"
+    done
+    text=$(sed -n '/^License: Expat$/,/^[^ ]/{/^ /{s/^ //;s/^\.$//;p}}' "$file")
+    [ "$text" = "$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")" ] ||
+        fail "the licence text of the copyright file is not that of LICENSE:
+$text"
+}
+
 # Only these files, with the help file and manual page as in the source.
 check_tree() {
     local root=$1 files expected
     files=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-    expected=$(printf '%s\n' "bin/zv" "share/man/man1/zv.1.gz" "share/zv/ZARVO.HLP")
+    expected=$(printf '%s\n' "bin/zv" "share/doc/zv/copyright" "share/man/man1/zv.1.gz" "share/zv/ZARVO.HLP")
     if [ "$files" != "$expected" ]; then
         # Without gzip the page is installed as it is.
-        expected=$(printf '%s\n' "bin/zv" "share/man/man1/zv.1" "share/zv/ZARVO.HLP")
+        expected=$(printf '%s\n' "bin/zv" "share/doc/zv/copyright" "share/man/man1/zv.1" "share/zv/ZARVO.HLP")
         [ "$files" = "$expected" ] || fail "installed files:
 $files"
     fi
+    check_copyright "$root/share/doc/zv/copyright"
     [ -x "$root/bin/zv" ] || fail "bin/zv is not executable"
+    # Both strip the program (cmake --install --strip, and the package).
+    if command -v readelf >/dev/null 2>&1; then
+        ! readelf -S "$root/bin/zv" | grep -q '\.debug_' || fail "bin/zv keeps its debugging information"
+    fi
     cmp -s "$root/share/zv/ZARVO.HLP" "$source/data/ZARVO.HLP" || fail "the installed help file differs"
     if [ -f "$root/share/man/man1/zv.1.gz" ]; then
         gzip -dc "$root/share/man/man1/zv.1.gz" | cmp -s - "$source/data/zv.1" ||
@@ -66,7 +96,7 @@ $files"
 case $mode in
 tree)
     prefix="$work/prefix"
-    "$tool" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    "$tool" --install "$build" --strip --prefix "$prefix" >"$work/install.log" 2>&1 ||
         fail "cmake --install failed: $(cat "$work/install.log")"
     check_tree "$prefix"
     # By its path, and by a bare name found along PATH, as a shell starts it.
@@ -79,12 +109,14 @@ deb)
     deb=$(ls "$work"/package/zv_*.deb 2>/dev/null | head -n 1)
     [ -n "$deb" ] || fail "no zv_*.deb made: $(cat "$work/cpack.log")"
     listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
-    for f in ./usr/bin/zv ./usr/share/zv/ZARVO.HLP ./usr/share/man/man1/zv.1.gz; do
+    for f in ./usr/bin/zv ./usr/share/zv/ZARVO.HLP ./usr/share/man/man1/zv.1.gz ./usr/share/doc/zv/copyright; do
         printf '%s\n' "$listing" | grep -q " $f\$" || fail "the package lacks $f:
 $listing"
     done
     printf '%s\n' "$listing" | grep ' \./usr/bin/zv$' | grep -q '^-rwxr-xr-x root/root ' ||
         fail "usr/bin/zv is not root's and executable: $listing"
+    printf '%s\n' "$listing" | grep ' \./usr/share/doc/zv/copyright$' | grep -q '^-rw-r--r-- root/root ' ||
+        fail "usr/share/doc/zv/copyright is not root's and readable by all: $listing"
     depends=$(dpkg-deb -f "$deb" Depends)
     case $depends in
         libc6*|*", libc6"*) ;;
