@@ -9,6 +9,7 @@
 #   bench/access_bench.sh [path/to/zv]      RUNS=n sets the pairs (9)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
 export ZVIO=sim
 unset ZVSIM ZVTRACE

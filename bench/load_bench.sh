@@ -13,6 +13,7 @@
 #   bench/load_bench.sh [build directory]      RUNS=n sets the pairs per figure (9)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
 # The simulated units by name, whatever the caller's shell says, and no
 # notice of them on every run.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the bench/ scripts: two commands timed in turn, A B A B, so
 # that both see the same load on a shared machine, each output checked.
 #

@@ -7,11 +7,12 @@
 # (bench/load_bench.sh), a 100,000-line script against cat of its
 # transcript (bench/script_bench.sh), and the register accesses of a
 # transfer with what they cost on a real port (bench/access_bench.sh).
-# About two minutes with the defaults.
+# About 40 s with the defaults on the machine the README names.
 #   bench/run_all.sh [build directory]      RUNS=n sets the pairs per figure (9);
 #                                           RUNS=1 is a quick check that all of it runs
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
 build=$(realpath "${1:-build}")
 for f in "$build/zv" "$build/bench/driver_bench" "$build/bench/load_bench"; do

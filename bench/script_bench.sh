@@ -8,6 +8,7 @@
 #   bench/script_bench.sh [path/to/zv] [path/to/other/zv]      RUNS=n sets the pairs (9)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
 export ZVIO=sim
 unset ZVSIM ZVTRACE
