@@ -1,11 +1,14 @@
 // Verified writes on the simulated units against the floor of merely
-// copying and comparing the same bytes in memory.
+// copying and comparing the same bytes in memory, the two timed in turn in
+// the same run: counters write_us and floor_us are the median times of one
+// round each, ratio their quotient.
 //
 // A 27512 takes 64 KB as eight 8 KB verified writes (the size of the
 // program's work buffer); a 2708 takes 1 KB, which the verified write sends
 // 64 times, once for each copy of the device in the address space.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -59,21 +62,14 @@ void floor_round(const Device& d, FloorBuffers& buffers) {
     }
 }
 
-double floor_seconds_per_byte(const Device& d) {
-    FloorBuffers buffers(d);
-    constexpr int kRounds = 2000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i) floor_round(d, buffers);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count() / kRounds / moved_bytes(d);
+double median(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-void per_byte(benchmark::State& state, const Device& d) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * moved_bytes(d));
-    state.counters["per_byte"] = benchmark::Counter(
-        moved_bytes(d), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
+// Each iteration is one pair: the verified writes of the whole device, then
+// the floor round over the same bytes, each timed alone, so that both see
+// the same load on the machine. The ratio is that of the two medians.
 void verified_write(benchmark::State& state, const Device& d) {
     zv::driver::port_access::SimulatedAccess sim;
     zv::platform::NoLockState locks;
@@ -81,35 +77,37 @@ void verified_write(benchmark::State& state, const Device& d) {
     UnitHandle* h = driver.attach(1, 0, d.size);
     std::vector<uint8_t> source(d.device_size);
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 13 + 1);
+    FloorBuffers buffers(d);
+    std::vector<double> writes, floors;
+    writes.reserve(state.max_iterations);
+    floors.reserve(state.max_iterations);
     uint32_t corrected = 0;
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        const auto start = Clock::now();
         for (uint32_t at = 0; at < d.device_size; at += d.block) {
             const int ok = driver.verified_write(h, d.device_size, static_cast<uint16_t>(at),
                                                  source.data() + at, d.block, corrected);
             benchmark::DoNotOptimize(ok);
         }
+        const auto written = Clock::now();
+        floor_round(d, buffers);
+        const auto floored = Clock::now();
+        writes.push_back(std::chrono::duration<double, std::micro>(written - start).count());
+        floors.push_back(std::chrono::duration<double, std::micro>(floored - written).count());
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (corrected != 0) state.SkipWithError("the simulated image lost a byte");
-    per_byte(state, d);
-    // The floor is timed here as well, so that the ratio stands beside it.
-    const double floor = floor_seconds_per_byte(d);
-    state.counters["floor_per_byte"] = floor;
-    state.counters["ratio"] =
-        took.count() / static_cast<double>(state.iterations()) / moved_bytes(d) / floor;
+    if (std::memcmp(h->image.get(), source.data(), d.device_size) != 0)
+        state.SkipWithError("the image does not hold what was written");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * moved_bytes(d));
+    const double write_us = median(writes), floor_us = median(floors);
+    state.counters["write_us"] = write_us;
+    state.counters["floor_us"] = floor_us;
+    state.counters["ratio"] = write_us / floor_us;
 }
 
-void memory_floor(benchmark::State& state, const Device& d) {
-    FloorBuffers buffers(d);
-    for (auto _ : state) floor_round(d, buffers);
-    per_byte(state, d);
-}
-
-BENCHMARK_CAPTURE(verified_write, 27512_64KB, k27512)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(memory_floor, 27512_64KB, k27512)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(verified_write, 2708_1KB_64_passes, k2708)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(memory_floor, 2708_1KB_64_passes, k2708)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(verified_write, 27512_64KB, k27512)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(verified_write, 2708_1KB_64_passes, k2708)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,40 +1,41 @@
 #!/usr/bin/env bash
-# Every side-by-side figure of bench/ in one run, a ratio a line:
-#   <what>, <zv side> / <other side>: <ratio>
+# Every side-by-side figure of bench/ in one run, a line each:
+#   <what>, <zv side> / <other side>: <ratio>   (<medians>)
 # Below 1 the zv side is the faster. The verified writes against a plain
 # copy and compare in memory (build/bench/driver_bench), D and W against
-# xxd and cp (bench/memory_bench.sh), loads against objcopy
+# xxd and dd (bench/memory_bench.sh), loads against objcopy and srec_cat
 # (bench/load_bench.sh), a 100,000-line script against cat of its
-# transcript (bench/script_bench.sh). About a minute with the defaults.
-#   bench/run_all.sh [build directory]      RUNS=n sets the runs per figure
-#                                           of the two scripts
+# transcript (bench/script_bench.sh), and the register accesses of a
+# transfer with what they cost on a real port (bench/access_bench.sh).
+# About 40 s with the defaults on the machine the README names.
+#   bench/run_all.sh [build directory]      RUNS=n sets the pairs per figure (9);
+#                                           RUNS=1 is a quick check that all of it runs
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=bench/pairs.sh
+. "$here/pairs.sh"
 build=$(realpath "${1:-build}")
 for f in "$build/zv" "$build/bench/driver_bench" "$build/bench/load_bench"; do
     [ -x "$f" ] || { echo "run_all.sh: $f is missing; build with benchmarks first" >&2; exit 1; }
 done
-for tool in xxd objcopy; do
+for tool in xxd objcopy srec_cat dd; do
     command -v "$tool" >/dev/null || { echo "run_all.sh: $tool is not installed" >&2; exit 1; }
 done
 
-line() { printf '%s, %s / %s: %s\n' "$1" "$2" "$3" "$4"; }
+# The driver bench times each verified write and its floor in turn, in the
+# same run, and gives their medians and ratio as counters.
+min_time=()
+((runs > 1)) || min_time=(--benchmark_min_time=0.01)
+"$build/bench/driver_bench" "${min_time[@]}" --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i }; next }
+             { gsub(/"/, "", $1)
+               what = $1 ~ /27512/ ? "verified write of a 27512 (64 KB)" : \
+                      $1 ~ /2708/ ? "verified write of a 2708 (1 KB, 64 passes)" : $1
+               if ($col["error_occurred"] != "") { print "run_all.sh: " $1 ": " $col["error_message"] > "/dev/stderr"; exit 1 }
+               printf "%s, zv / memcpy + memcmp: %.2f   (%.1f / %.2f us, medians of %d pairs in one run)\n",
+                   what, $col["ratio"], $col["write_us"], $col["floor_us"], $col["iterations"] }'
 
-# The driver bench works its ratio out beside each timing; the median of
-# five repetitions steadies it.
-"$build/bench/driver_bench" --benchmark_filter=verified_write --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "\"ratio\"") col = i; next }
-             $1 ~ /_median"$/ { printf "%s\t%.2f\n", $1, $col }' |
-    while IFS=$'\t' read -r name ratio; do
-        case $name in
-            *27512*) what="verified write of a 27512 (64 KB)" ;;
-            *2708*) what="verified write of a 2708 (1 KB, 64 passes)" ;;
-            *) what=$name ;;
-        esac
-        line "$what" zv "memcpy + memcmp" "$ratio"
-    done
-
-"$here/memory_bench.sh" --ratios "$build/zv" | while IFS=$'\t' read -r what a b ratio; do line "$what" "$a" "$b" "$ratio"; done
-"$here/load_bench.sh" --ratios "$build" | while IFS=$'\t' read -r what a b ratio; do line "$what" "$a" "$b" "$ratio"; done
-"$here/script_bench.sh" --ratios "$build/zv" | while IFS=$'\t' read -r what a b ratio; do line "$what" "$a" "$b" "$ratio"; done
+"$here/memory_bench.sh" "$build/zv"
+"$here/load_bench.sh" "$build"
+"$here/script_bench.sh" "$build/zv"
+"$here/access_bench.sh" "$build/zv"
