@@ -276,8 +276,8 @@ void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* so
             command(entry, kCommandWrite);
         }
         if (++i == count) break;
-        // The unit counts the low address itself only within a 256-byte
-        // page; a new page needs its high byte latched.
+        // The unit keeps the latched high address byte from byte to byte
+        // (the low byte is latched for each); a new page needs it again.
         if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
     if (signal) close_sequence(entry);
