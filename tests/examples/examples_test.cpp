@@ -35,7 +35,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,13 +144,12 @@ std::string before_description(const std::string& s) {
 std::vector<Example> help_examples(const std::string& path) {
     const std::vector<std::string> lines = split_lines(read_text(path));
     std::vector<Example> found;
-    const std::regex head("^(Examples?:)(.*)$");
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::smatch m;
-        if (!std::regex_match(lines[i], m, head)) continue;
+        const std::string& line = lines[i];
+        const std::size_t column = starts_with(line, "Examples:") ? 9 : starts_with(line, "Example:") ? 8 : 0;
+        if (column == 0) continue;
         const std::string where = path + ":" + std::to_string(i + 1);
-        const std::size_t column = m[1].length();
-        if (m[2].str().find_first_not_of(' ') == std::string::npos) {
+        if (line.find_first_not_of(' ', column) == std::string::npos) {
             // One example a line, each with what it does, typed in turn: a
             // later one may go on from an earlier one (L repeats a load).
             Example list{where, {}};
@@ -161,7 +159,7 @@ std::vector<Example> help_examples(const std::string& path) {
             continue;
         }
         // Items on the line, and on the lines that go on below them.
-        std::string text = m[2].str();
+        std::string text = line.substr(column);
         while (i + 1 < lines.size() && lines[i + 1].size() > column &&
                lines[i + 1].find_first_not_of(' ') > column)
             text += "   " + lines[++i];
@@ -189,20 +187,48 @@ std::vector<Example> help_examples(const std::string& path) {
 // ---------------------------------------------------------------------------
 // How an example runs
 
-const std::regex kPrompt("^P[0-9A-F]+U[0-3]>(.*)$");
+// Whether the line starts with a prompt such as P1U0>; the text after it.
+bool after_prompt(const std::string& line, std::string& command) {
+    if (line.empty() || line[0] != 'P') return false;
+    std::size_t i = 1;
+    while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == 1 || i + 2 >= line.size() || line[i] != 'U' || line[i + 1] < '0' || line[i + 1] > '3' ||
+        line[i + 2] != '>')
+        return false;
+    command = line.substr(i + 3);
+    return true;
+}
 
+// Whether a shell runs zv on this line: zv as a command word, at the start
+// or after a pipe or a list operator, behind any variable assignments.
 bool runs_zv(const std::string& line) {
-    static const std::regex call(R"((^|[|;&(]\s*)([A-Za-z_][A-Za-z0-9_]*=\S*\s+)*zv(\s|$))");
-    return std::regex_search(line, call);
+    std::istringstream words(line);
+    bool command_word = true;
+    for (std::string w; words >> w;) {
+        if (command_word && w == "zv") return true;
+        const bool assignment = w.find('=') != std::string::npos && (std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_');
+        const char last = w.back();
+        if (w == "|" || w == "||" || w == "&&" || last == ';' || last == '|' || last == '(') command_word = true;
+        else if (!(command_word && assignment)) command_word = false;
+    }
+    return false;
+}
+
+// A Makefile's "target:" or "target: prerequisites" line.
+bool target_line(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos || (colon + 1 < line.size() && line[colon + 1] != ' ')) return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(line[i])) && line[i] != '_' && line[i] != '.' && line[i] != '-')
+            return false;
+    return true;
 }
 
 Kind kind_of(const Example& e) {
-    std::smatch m;
+    std::string command;
     for (const std::string& l : e.lines)
-        if (std::regex_match(l, m, kPrompt)) return Kind::session;
-    if (e.lines.size() > 1 && std::regex_match(e.lines[0], std::regex(R"(^[\w.-]+:( .*)?$)")) &&
-        starts_with(e.lines[1], "\t"))
-        return Kind::makefile;
+        if (after_prompt(l, command)) return Kind::session;
+    if (e.lines.size() > 1 && target_line(e.lines[0]) && starts_with(e.lines[1], "\t")) return Kind::makefile;
     for (const std::string& l : e.lines)
         if (runs_zv(l)) return Kind::shell;
     return Kind::commands;
@@ -349,11 +375,13 @@ std::string key_bytes(std::string name) {
 // After a definition, the key itself: on an empty line, or after the name
 // of a file for a definition that takes the line's words.
 std::string use_of_definition(const std::string& line) {
-    static const std::regex define(R"(^[Kk]([A-Za-z]?[0-9]+),"(.*)\"$)");
-    std::smatch m;
-    if (!std::regex_match(line, m, define)) return "";
-    const std::string words = m[2].str().find('%') != std::string::npos ? "prog.hex" : "";
-    return words + key_bytes(m[1].str()) + "\n";
+    const std::size_t comma = line.find(",\"");
+    if (line.empty() || (line[0] != 'K' && line[0] != 'k') || comma == std::string::npos || line.back() != '"')
+        return "";
+    const std::string key = key_bytes(line.substr(1, comma - 1));
+    if (key.empty()) return "";
+    const std::string words = line.find('%', comma) != std::string::npos ? "prog.hex" : "";
+    return words + key + "\n";
 }
 
 std::string describe(const Example& e, const Run& r) {
@@ -391,9 +419,9 @@ std::string check(const Example& e) {
     switch (kind_of(e)) {
     case Kind::session: {
         std::string keys;
-        std::smatch m;
+        std::string command;
         for (const std::string& l : e.lines)
-            if (std::regex_match(l, m, kPrompt)) keys += m[1].str() + "\n";
+            if (after_prompt(l, command)) keys += command + "\n";
         const bool whole = starts_with(e.lines[0], "Zarvo Interactive");
         r = run(dir.path, {ZV_BINARY, "/n"}, whole ? keys : "T27512\n" + keys);
         if (whole && r.out != crlf(e.lines)) return "the session does not come out as shown\n" + describe(e, r);
