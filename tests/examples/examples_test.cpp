@@ -91,7 +91,8 @@ std::vector<Example> readme_examples(const std::string& path) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (starts_with(line, "## "))
-            skipped_section = line == "## Set-up" || line == "## Installing" || line == "## Performance";
+            skipped_section =
+                starts_with(line, "## Set-up") || starts_with(line, "## Install") || starts_with(line, "## Performance");
         const bool indented = starts_with(line, "    ") || starts_with(line, "\t");
         if (!indented || skipped_section || (i > 0 && !lines[i - 1].empty())) continue;
         Example e{path + ":" + std::to_string(i + 1), {}};
@@ -489,7 +490,7 @@ TEST(DocumentExamples, EveryExampleRunsWithoutAnError) {
 
 // The conventions themselves, on small texts: each shape of example is found
 // and run the way the documents mean it.
-TEST(DocumentExamples, HelpFileItemsAndDescriptionsAreTold) {
+TEST(DocumentExamples, HelpFileItemsAreTakenWithoutWhatTheyDo) {
     TempDir dir;
     write(dir.path + "/h", "Examples:  D100   P2 U1 T27256   Z AC   (a remark)\n"
                            "           W\"a  b.bin\",,,Y   (in quotes)\n"
