@@ -3,9 +3,11 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,45 @@ TEST_F(ParportTest, DriverStatusCodesFollowTheKernelsAnswer) {
     kernel.calls.clear();
     driver.detach(h);
     EXPECT_EQ(kernel.calls, (Calls{"10 PPRELEASE", "close 10"}));
+}
+
+// The status lines are read but never looked at: whether a unit answers,
+// none is there (lines floating high or held low), the driver works on its
+// own image. A unit always attaches with delays of 2 and passes its check,
+// a verified write always takes, and a read gives back what was written.
+TEST_F(ParportTest, NothingTheStatusLinesReturnIsUsed) {
+    for (const unsigned char status : {0x00, 0x78, 0xFF}) {
+        SCOPED_TRACE(status);
+        FakeKernel port;
+        port.status = status;
+        ParportAccess access(port);
+        Driver driver(access, locks);
+        UnitHandle* h = driver.attach(1, 0, 0x2000);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->RDelay, 2);
+        EXPECT_EQ(h->LDelay, 2);
+
+        // The check writes its patterns into five blocks, named by the high
+        // address bytes latched.
+        port.calls.clear();
+        EXPECT_EQ(driver.unit_memory_check(h), 1);
+        std::set<std::string> high;
+        for (std::size_t i = 1; i < port.calls.size(); ++i)
+            if (port.calls[i] == "10 PPWCONTROL 0D") high.insert(port.calls[i - 1]);
+        EXPECT_EQ(high, (std::set<std::string>{"10 PPWDATA 00", "10 PPWDATA 33", "10 PPWDATA 66", "10 PPWDATA 99",
+                                               "10 PPWDATA CC"}));
+
+        port.calls.clear();
+        const uint8_t bytes[] = {0x12, 0x34, 0x56};
+        uint32_t corrected = 0;
+        EXPECT_EQ(driver.verified_write(h, 0x2000, 0x0100, bytes, 3, corrected), 1);
+        EXPECT_EQ(corrected, 0u);
+        EXPECT_NE(std::find(port.calls.begin(), port.calls.end(), "10 PPRSTATUS"), port.calls.end());
+        uint8_t back[4] = {};
+        driver.block_read(h, back, 0x0100, 4);
+        EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0xFF}));
+        driver.detach(h);
+    }
 }
 
 }  // namespace

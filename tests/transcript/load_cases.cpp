@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,49 @@ const Case kNameCases[] = {
                 cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .load_length = 8, .file = "h/my fw.bin"}})}}},
 };
 ZV_TRANSCRIPT_SUITE(LoadNames, kNameCases);
+
+// srec_cat itself, as the README tells a user to run it: S-records of each
+// address length load whole with its two options, and each option left out
+// shows the failure it prevents.
+constexpr const char* kSrecCatOptions = "-disable=data-count -execution-start-address=0";
+
+Case srec_cat_case(const std::string& name, const std::string& options, const std::string& outcome) {
+    const std::string command = "srec_cat image.bin -binary -o out.srec -motorola " + options;
+    return Case{
+        .name = name,
+        .keys = "T27128\nLout.srec\nWout.bin,0,2F31\nQN\n",
+        .screen = banner_then(k27128 + "P1U0>Lout.srec\nS-File Load of all bytes from offset 0 to offset 0\n"
+                              "Sign On: \"http://srecord.sourceforge.net/\"\n" + outcome +
+                              "P1U0>Wout.bin,0,2F31\nWriting 2F31 bytes to file\nP1U0>QN\n"),
+        .files = {{"image.bin", fixture("image.bin")}},
+        .before = [command](const std::string& dir) {
+            ASSERT_EQ(std::system(("cd '" + dir + "' && " + command).c_str()), 0) << command;
+        },
+        .after = [outcome](const std::string& dir) {
+            if (outcome.find("Completed") != std::string::npos) {
+                EXPECT_EQ(read_file(dir + "/out.bin"), fixture("image.bin"));
+            }
+        },
+    };
+}
+
+TEST(LoadSrecCat, TheTwoOptionsMakeItsSRecordsLoad) {
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord): its S-records are not tried";
+    const std::string options = kSrecCatOptions;
+    const std::string loaded = "Program Entry: 000000\n" + completed("2F31");
+    const Case cases[] = {
+        srec_cat_case("S19", "-address-length=2 " + options, loaded),
+        srec_cat_case("S28", "-address-length=3 " + options, loaded),
+        srec_cat_case("S37", "-address-length=4 " + options, loaded),
+        srec_cat_case("Defaults", "", "LOAD FAILURE: INVALID S RECORD TYPE: 05 (Line #380)\a\n"),
+        srec_cat_case("NoStartAddress", "-disable=data-count", "LOAD FAILURE: UNEXPECTED EOF ON S FILE (Line #380)\a\n"),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_case(c);
+    }
+}
 
 }  // namespace
 }  // namespace zv::transcript
