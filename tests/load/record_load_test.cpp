@@ -223,6 +223,80 @@ TEST(RecordLoad, LoadOutsideTheDeviceKeepsWhatCameBefore) {
     EXPECT_NE(u.term.screen.find("OUTSIDE OF EMULATED DEVICE (Line #1)"), std::string::npos);
 }
 
+// Every record type of both formats as L takes it: each type record stands
+// first, then a data record placing CC at 0030 and an end record.
+struct TypeCase {
+    int type;
+    std::string record;
+    std::string shown;  // the lines after the description
+    int cc_at;          // where CC lands, -1: nowhere
+    bool bb_at_20 = false;  // the type record is data of its own: BB at 0020
+};
+
+void load_each(const char* kind, const std::vector<TypeCase>& cases, const std::string& rest) {
+    TempDir dir;
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(std::string(kind) + " type " + std::to_string(c.type));
+        LoadSession s;
+        const int result = s.load(dir.write("f", c.record + "\n" + rest));
+        EXPECT_EQ(result, c.shown.find("\a") == std::string::npos ? kDone : kFailed);
+        EXPECT_EQ(s.term.screen, crlf(std::string(kind) + "-File Load of all bytes from offset 0 to offset 0\n" + c.shown));
+        Bytes want(0x10000, 0xFF);
+        if (c.bb_at_20) want[0x20] = 0xBB;
+        if (c.cc_at >= 0) want[static_cast<std::size_t>(c.cc_at)] = 0xCC;
+        EXPECT_EQ(s.memory(), want);
+    }
+}
+
+TEST(RecordLoad, EveryIntelHexRecordType) {
+    std::vector<TypeCase> cases = {
+        {0x00, ihex(0x20, 0, {0xBB}), "Load Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
+        {0x01, kIhexEnd,
+         "Load Completed with no errors (0 Bytes Loaded)\n"
+         "WARNING: MORE DATA EXISTS IN Hex FILE FOLLOWING EOF  RECORD (Line #1) IGNORED\n",
+         -1},
+        {0x02, ihex(0, 2, {0x00, 0x01}), "Load Completed with no errors (1 Bytes Loaded)\n", 0x40},
+        {0x03, ihex(0, 3, {0x12, 0x34, 0x56, 0x78}),
+         "Start Address: 12345678\nLoad Completed with no errors (1 Bytes Loaded)\n", 0x30},
+        {0x04, ihex(0, 4, {0x00, 0x01}), "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #2)\a\n", -1},
+        {0x05, ihex(0, 5, {0x12, 0x34, 0x56, 0x78}), "Load Completed with no errors (1 Bytes Loaded)\n", 0x30},
+    };
+    for (int type = 0x06; type <= 0xFF; ++type) {
+        char failure[64];
+        std::snprintf(failure, sizeof failure, "LOAD FAILURE: INVALID HEX RECORD TYPE: %02X (Line #1)\a\n", type);
+        cases.push_back({type, ihex(0, static_cast<uint8_t>(type), {1, 2}), failure, -1});
+    }
+    load_each("Hex", cases, ihex(0x30, 0, {0xCC}) + "\n" + kIhexEnd + "\n");
+}
+
+TEST(RecordLoad, EverySRecordType) {
+    std::vector<TypeCase> cases = {
+        {0x0, srec(0, 0, {'H', 'D', 'R'}),
+         "Sign On: \"HDR\"\nProgram Entry: 000000\nLoad Completed with no errors (1 Bytes Loaded)\n", 0x30},
+        {0x1, srec(1, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
+        {0x2, srec(2, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
+        {0x3, srec(3, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
+        {0x7, srec(7, 0x12345678, {}),
+         "Program Entry: 12345678\nLoad Completed with no errors (0 Bytes Loaded)\n"
+         "WARNING: MORE DATA EXISTS IN S FILE FOLLOWING EOF  RECORD (Line #1) IGNORED\n",
+         -1},
+        {0x8, srec(8, 0x123456, {}),
+         "Program Entry: 123456\nLoad Completed with no errors (0 Bytes Loaded)\n"
+         "WARNING: MORE DATA EXISTS IN S FILE FOLLOWING EOF  RECORD (Line #1) IGNORED\n",
+         -1},
+        {0x9, srec(9, 0x1234, {}),
+         "Program Entry: 001234\nLoad Completed with no errors (0 Bytes Loaded)\n"
+         "WARNING: MORE DATA EXISTS IN S FILE FOLLOWING EOF  RECORD (Line #1) IGNORED\n",
+         -1},
+    };
+    for (int type : {0x4, 0x5, 0x6, 0xA, 0xB, 0xC, 0xD, 0xE, 0xF}) {
+        char failure[64];
+        std::snprintf(failure, sizeof failure, "LOAD FAILURE: INVALID S RECORD TYPE: %02X (Line #1)\a\n", type);
+        cases.push_back({type, srec(type, 0, {}), failure, -1});
+    }
+    load_each("S", cases, srec(1, 0x30, {0xCC}) + "\n" + srec(9, 0, {}) + "\n");
+}
+
 TEST(RecordLoad, EndsOfALoad) {
     struct Case {
         const char* name;

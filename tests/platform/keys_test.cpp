@@ -142,6 +142,48 @@ TEST(KeyDecoder, DecodesTheKeysOfXtermLinuxAndRxvt) {
     expect_cases(keyboard_decoder(), std::begin(kCommon), std::end(kCommon), "(keyboard)");
 }
 
+// Every key of the line editor's key map and all forty function keys, as
+// xterm sends them, give the PC's key code: the ASCII code, or the scan
+// code times 256 for a key without one.
+TEST(KeyDecoder, EveryEditorAndFunctionKeyHasThePcKeyCode) {
+    struct Key {
+        const char* name;
+        const char* bytes;
+        uint16_t code;
+    };
+    const Key keys[] = {
+        {"Enter", "\r", 13},             {"Escape", "\x1b", 27},           {"Ctrl-Home", "\x1b[1;5H", 0x7700},
+        {"Backspace", "\x7f", 8},        {"Delete", "\x1b[3~", 0x5300},    {"Left", "\x1b[D", 0x4B00},
+        {"Right", "\x1b[C", 0x4D00},     {"Home", "\x1b[H", 0x4700},       {"End", "\x1b[F", 0x4F00},
+        {"Tab", "\t", 9},                {"Shift-Tab", "\x1b[Z", 0x0F00},  {"Ctrl-Left", "\x1b[1;5D", 0x7300},
+        {"Ctrl-Right", "\x1b[1;5C", 0x7400}, {"Ctrl-End", "\x1b[1;5F", 0x7500}, {"Insert", "\x1b[2~", 0x5200},
+        {"Up", "\x1b[A", 0x4800},        {"Down", "\x1b[B", 0x5000},
+        {"F1", "\x1bOP", 0x3B00},        {"F2", "\x1bOQ", 0x3C00},         {"F3", "\x1bOR", 0x3D00},
+        {"F4", "\x1bOS", 0x3E00},        {"F5", "\x1b[15~", 0x3F00},       {"F6", "\x1b[17~", 0x4000},
+        {"F7", "\x1b[18~", 0x4100},      {"F8", "\x1b[19~", 0x4200},       {"F9", "\x1b[20~", 0x4300},
+        {"F10", "\x1b[21~", 0x4400},
+        {"Shift-F1", "\x1b[1;2P", 0x5400},  {"Shift-F2", "\x1b[1;2Q", 0x5500},  {"Shift-F3", "\x1b[1;2R", 0x5600},
+        {"Shift-F4", "\x1b[1;2S", 0x5700},  {"Shift-F5", "\x1b[15;2~", 0x5800}, {"Shift-F6", "\x1b[17;2~", 0x5900},
+        {"Shift-F7", "\x1b[18;2~", 0x5A00}, {"Shift-F8", "\x1b[19;2~", 0x5B00}, {"Shift-F9", "\x1b[20;2~", 0x5C00},
+        {"Shift-F10", "\x1b[21;2~", 0x5D00},
+        {"Ctrl-F1", "\x1b[1;5P", 0x5E00},   {"Ctrl-F2", "\x1b[1;5Q", 0x5F00},   {"Ctrl-F3", "\x1b[1;5R", 0x6000},
+        {"Ctrl-F4", "\x1b[1;5S", 0x6100},   {"Ctrl-F5", "\x1b[15;5~", 0x6200}, {"Ctrl-F6", "\x1b[17;5~", 0x6300},
+        {"Ctrl-F7", "\x1b[18;5~", 0x6400},  {"Ctrl-F8", "\x1b[19;5~", 0x6500}, {"Ctrl-F9", "\x1b[20;5~", 0x6600},
+        {"Ctrl-F10", "\x1b[21;5~", 0x6700},
+        {"Alt-F1", "\x1b[1;3P", 0x6800},    {"Alt-F2", "\x1b[1;3Q", 0x6900},    {"Alt-F3", "\x1b[1;3R", 0x6A00},
+        {"Alt-F4", "\x1b[1;3S", 0x6B00},    {"Alt-F5", "\x1b[15;3~", 0x6C00},  {"Alt-F6", "\x1b[17;3~", 0x6D00},
+        {"Alt-F7", "\x1b[18;3~", 0x6E00},   {"Alt-F8", "\x1b[19;3~", 0x6F00},  {"Alt-F9", "\x1b[20;3~", 0x7000},
+        {"Alt-F10", "\x1b[21;3~", 0x7100},
+    };
+    for (const Key& k : keys) {
+        KeyDecoder d(nullptr, false);
+        const Words words = keys_of(d, k.bytes);
+        ASSERT_EQ(words.size(), 1u) << k.name;
+        const uint16_t code = (words[0] & 0xFF) != 0 ? words[0] & 0xFF : words[0];
+        EXPECT_EQ(code, k.code) << k.name;
+    }
+}
+
 // The real terminfo entries, where the system has them, must only add to
 // the built-in readings, never spoil them.
 TEST(KeyDecoder, TerminfoEntriesKeepTheBuiltInReadings) {

@@ -135,6 +135,14 @@ const Case kMonitorCases[] = {
                  "P1U1>M1Q\nP1:U0     P1:U1    \nTRIGGER   COMPARE  \n----      0100 -   "
                  "\r----      0100 *   \nP1U1>QN\n"),
      .env = {{"ZVLOCKS", "locks"}}, .files = {{"locks", "C"}}},
+    // Q1 and 1Q are once without the bell.
+    {.name = "OnceQuietEndsByItself",
+     .keys = "T2764 AT\nU1 T2764 C100\nmq1\n=2\nQN\n",
+     .screen = banner_then("P1U0>T2764 AT\nChecking P1U0 as 2764\nTRIGGER Feature Activated for Port 1 Unit 0\n"
+                 "P1U0>U1 T2764 C100\nChecking P1U1 as 2764\nCompare Address set to 0100, COMPARE Feature Activated\n"
+                 "P1U1>mq1\nP1:U0     P1:U1    \nTRIGGER   COMPARE  \n----      0100 -   "
+                 "\r0002      0100 *   \nP1U1>=2\n2 = 2  = #2\nP1U1>QN\n"),
+     .env = {{"ZVLOCKS", "locks"}}, .files = {{"locks", "CN"}}},
     // With a snap unit the spinner turns at every round, the blank bar logs
     // a reading and once never ends the monitor.
     {.name = "SnapSpinnerAndCompare",

@@ -2,6 +2,8 @@
 // operator sees them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "main/options.h"
 #include "transcript/runner.h"
 
@@ -49,7 +51,115 @@ Case escdelay_case(const char* name, const char* value, std::string errors) {
             .errors = std::move(errors)};
 }
 
+// All forty function keys by name, each pressed as an xterm sends it: the
+// key's definition types "=#n" and submits it.
+Case every_function_key() {
+    const char* const groups[] = {"F", "S", "C", "A"};  // the xterm modifier: none, 2, 5, 3
+    const char* const modifier[] = {"", "2", "5", "3"};
+    const char* const finals[] = {"P", "Q", "R", "S", "15", "17", "18", "19", "20", "21"};
+    std::string definitions, keys, screen;
+    int n = 0;
+    for (int g = 0; g < 4; ++g) {
+        for (int i = 0; i < 10; ++i) {
+            const std::string value = "#" + std::to_string(++n);
+            definitions += std::string("K") + groups[g] + std::to_string(i + 1) + ",\"=" + value + "\\r\"\n";
+            std::string sequence;
+            if (i < 4)
+                sequence = g == 0 ? std::string("\x1bO") + finals[i] : std::string("\x1b[1;") + modifier[g] + finals[i];
+            else
+                sequence = std::string("\x1b[") + finals[i] + (g == 0 ? "" : std::string(";") + modifier[g]) + "~";
+            keys += sequence;
+            char shown[64];
+            std::snprintf(shown, sizeof shown, "%s = %X%s = #%d\n", value.c_str(), n, n < 16 ? " " : "", n);
+            screen += "P1U0>\rP1U0>\rP1U0>=" + value + "\n" + shown;
+        }
+    }
+    return {.name = "EveryFunctionKey",
+            .keys = "@keys,QN\n" + keys + "QN\n",
+            .screen = banner_then("P1U0>@keys,QN\n" + screen + "P1U0>QN\n"),
+            .files = {{"keys", definitions}}};
+}
+
+// Every error message of the commands, each reached through the program
+// once, byte for byte: the line typed, the word the marker line shows (none
+// for a message without one) and the message. The lines run in this order
+// in one session.
+struct ErrorRow {
+    const char* prompt;
+    const char* line;
+    const char* marked;  // nullptr: no marker line
+    const char* message;
+    const char* before = "";  // what the line shows before its error
+};
+const ErrorRow kErrorRows[] = {
+    {"P1U0>", "X", "X", "UNRECOGNIZED COMMAND CHARACTER"},
+    {"P1U0>", "D", "D", "CURRENT EMULATOR TYPE NOT DEFINED"},
+    {"P1U0>", "P 1", "P", "MISSING VALUE ARGUMENT"},
+    {"P1U0>", "P1u2", "P1u2", "INVALID VALUE ARGUMENT"},
+    {"P1U0>", "P1,2", "2", "TOO MANY ARGUMENTS"},
+    {"P1U0>", "@", "@", "MISSING FILENAME ARGUMENT"},
+    {"P1U0>", "K,\"x\"", nullptr, "MISSING KEYWORD ARGUMENT"},
+    {"P1U0>", "KF1,x", "x", "INVALID STRING ARGUMENT"},
+    {"P1U0>", "@f,X", "X", "INVALID KEYWORD FOR THIS COMMAND"},
+    {"P1U0>", "@none", "none", "CAN'T OPEN COMMAND FILE (No such file or directory)"},
+    {"P1U0>", "@a1", nullptr, "TOO MANY COMMAND FILES OPEN", "a1>@a2\na2>>@a3\na3>>>@a4\na4>>>>@a5\na5>>>>>@a6\n"},
+    {"P1U0>", "P0", "0", "INVALID PORT SELECTION"},
+    {"P1U0>", "U4", "4", "INVALID UNIT SELECTION"},
+    {"P1U0>", "T", nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT"},
+    {"P1U0>", "TX", "X", "INVALID DEVICE TYPE KEYWORD"},
+    {"P1U0>", "HZZZZ", "ZZZZ", "SORRY, NO HELP IS AVAILABLE ON THAT SUBJECT"},
+    {"P1U0>", "P2 T64", nullptr, "Parallel Port DOES NOT EXIST", "Checking P2U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 2 UNIT 0\n"},
+    {"P2U0>", "P3 T64", nullptr, "Parallel Port is NOT OPERATIONAL",
+     "Checking P3U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 3 UNIT 0\n"},
+    {"P3U0>", "P1 U1 T64", nullptr, "Emulator is NOT OPERATIONAL",
+     "Checking P1U1 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 1\n"},
+    {"P1U1>", "U0 T64 E", nullptr, "START ARGUMENT REQUIRED, LAST COMMAND WAS NOT A SUCCESSFUL EDIT", "Checking P1U0 as 2764\n"},
+    {"P1U0>", "E2000,1", "2000", "INVALID START ARGUMENT"},
+    {"P1U0>", "E0,#256", "#256", "INVALID DATA ARGUMENT, 00 - FF REQUIRED"},
+    {"P1U0>", "E1FFF,1,2", nullptr, "DATA EXTENDS PAST END OF DEFINED DEVICE"},
+    {"P1U0>", "E105,1", nullptr, "UNCORRECTABLE ERROR WRITING EMULATOR RAM AT LOCATION 0105"},
+    {"P1U0>", "D0,0", "0", "INVALID LENGTH ARGUMENT"},
+    {"P1U0>", "D0,1,0", "0", "INVALID WIDTH ARGUMENT"},
+    {"P1U0>", "F100", "100", "INVALID FILL VALUE, 00 - FF REQUIRED"},
+    {"P1U0>", "Wf,0,1,N", "f", "OUTPUT FILE ALREADY EXISTS"},
+    {"P1U0>", "Wno/x", "no/x", "ERROR CREATING OUTPUT FILE (No such file or directory)"},
+    {"P1U0>", "W/dev/full,0,1,Y", nullptr, "OUTPUT DISK FULL", "Writing 1 bytes to file\n"},
+    {"P1U0>", "L", nullptr, "LOAD FILE NAME IS REQUIRED FOR THIS UNIT"},
+    {"P1U0>", "Lb.bin,0,0,2000", "2000", "INVALID TARGET ADDRESS ARGUMENT"},
+    {"P1U0>", "Lnone", "none", "CAN'T OPEN LOAD FILE (No such file or directory)"},
+    {"P1U0>", "Lempty", "empty", "LOAD FILE IS EMPTY"},
+    {"P1U0>", "Lbig.bin", nullptr, "LOAD FILE IS TOO BIG"},
+    {"P1U0>", "Lbad.hex", nullptr, "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)",
+     "Hex-File Load of all bytes from offset 0 to offset 0\n"},
+    {"P1U0>", "Lout.hex", nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #1)",
+     "Hex-File Load of all bytes from offset 0 to offset 0\n"},
+    {"P1U0>", "C2000", "2000", "INVALID COMPARE ADDRESS"},
+    {"P1U0>", "U2 T64 U3 T64 P4 U0 T64 U1 T64 U2 T64 U3 T64 P100 T64 U2 T64", nullptr, "TOO MANY EMULATOR UNITS IN USE",
+     "Checking P1U2 as 2764\nChecking P1U3 as 2764\nChecking P4U0 as 2764\nChecking P4U1 as 2764\n"
+     "Checking P4U2 as 2764\nChecking P4U3 as 2764\nChecking P100U3 as 2764\n"},
+};
+
+Case every_error_message() {
+    Case c{.name = "EveryErrorMessage",
+           .env = {{"ZVSIM", "stuck@P1U0:0105,stuck@P1U1:3333,noport@2,busy@3"}},
+           .files = {{"f", ""}, {"b.bin", "abcd"}, {"empty", ""}, {"big.bin", std::string(0x2001, 'x')},
+                     {"bad.hex", ":0100000000FF\n:00000001FE\n"}, {"out.hex", ":021FFF000102DD\n:00000001FF\n"},
+                     {"a1", "@a2\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"}, {"a6", "=6\n"}}};
+    std::string screen;
+    for (const ErrorRow& r : kErrorRows) {
+        c.keys += std::string(r.line) + "\n";
+        screen += std::string(r.prompt) + r.line + "\n" + r.before;
+        if (r.marked) screen += std::string("COMMAND ERROR NEAR \"") + r.marked + "\"\n";
+        screen += std::string(r.message) + "\a\n";
+    }
+    c.keys += "QN\n";
+    c.screen = banner_then(screen + "P100U2>QN\n");
+    return c;
+}
+
 const Case kCases[] = {
+    every_error_message(),
+    every_function_key(),
     {"Calculator", "=10+#5,FF,-1\nQN\n",
      banner_then("P1U0>=10+#5,FF,-1\n"
                  "10+#5 = 15       = #21\n"

@@ -16,18 +16,46 @@ std::string error(const char* message) { return std::string(message) + "\a\n"; }
 const std::string k2764 = "P1U0>T2764\nChecking P1U0 as 2764\n";
 const std::string k27512 = "P1U0>T27512\nChecking P1U0 as 27512\n";
 
-// A dump line of k bytes that all read `byte`, padded for a dump whose lines
-// hold m bytes.
-std::string line_of(unsigned address, int k, int m, unsigned byte = 0xFF) {
+// A dump line of k blank bytes (FF, shown as "."), padded for a dump whose
+// lines hold m bytes.
+std::string line_of(unsigned address, int k, int m) {
     char head[8];
     std::snprintf(head, sizeof head, "%04X: ", address);
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X ", byte);
     std::string s = head;
-    for (int i = 0; i < k; ++i) s += pair;
+    for (int i = 0; i < k; ++i) s += "FF ";
     s += std::string(static_cast<std::size_t>(3 * (m - k) + 1), ' ');
-    s += std::string(static_cast<std::size_t>(k), byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.');
-    return s + "\n";
+    return s + std::string(static_cast<std::size_t>(k), '.') + "\n";
+}
+
+// A dump of every byte value, 00 to FF: only 20 to 7E are shown as
+// themselves.
+const char* const kEveryByteCharacters[] = {
+    "................", "................", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~.",
+    "................", "................", "................", "................",
+    "................", "................", "................", "................",
+};
+
+std::string every_byte_dump() {
+    std::string s;
+    for (unsigned row = 0; row < 16; ++row) {
+        char head[8];
+        std::snprintf(head, sizeof head, "%04X: ", row * 16);
+        s += head;
+        for (unsigned i = 0; i < 16; ++i) {
+            char pair[4];
+            std::snprintf(pair, sizeof pair, "%02X ", row * 16 + i);
+            s += pair;
+        }
+        s += std::string(" ") + kEveryByteCharacters[row] + "\n";
+    }
+    return s;
+}
+
+std::string every_byte_value() {
+    std::string s;
+    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+    return s;
 }
 
 std::string lines_of(unsigned address, int count) {
@@ -140,6 +168,13 @@ const Case kDumpCases[] = {
                  "P1U0>D-1\n" + error("-1", "INVALID START ARGUMENT") + "P1U0>T-\n" + k27512 +
                  "P1U0>D0,1,10000\n" + error("10000", "INVALID WIDTH ARGUMENT") +
                  "P1U0>D0,1,FFFF\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    {.name = "DumpEveryByteValue",
+     .keys = "T2708\nLall.bin\nD0,100\nQN\n",
+     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Lall.bin\n"
+                           "Binary-File Load of 100 bytes from offset 0 to offset 0\n"
+                           "Load Completed with no errors (100 Bytes Loaded)\nP1U0>D0,100\n" +
+                           every_byte_dump() + "P1U0>QN\n"),
+     .files = {{"all.bin", every_byte_value()}}},
     // A dump address left by a bigger device starts the dump at 0000.
     {"DumpAddressBeyondNewType", "T27512\nDF000,1\nT2708\nD,1\nQN\n",
      banner_then(k27512 + "P1U0>DF000,1\n" + line_of(0xF000, 1, 1) + "P1U0>T2708\n"

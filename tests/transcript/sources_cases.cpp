@@ -1,6 +1,8 @@
 // Lines from the environment, the command line and command files.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "transcript/runner.h"
 
 namespace zv::transcript {
@@ -8,8 +10,53 @@ namespace {
 
 const std::string kUnknownX = "COMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n";
 const std::string kTooLong = "COMMAND FILE LINE TOO LONG\a\n";
+std::string bad_keyword(const std::string& word) {
+    return "COMMAND ERROR NEAR \"" + word + "\"\nINVALID KEYWORD FOR THIS COMMAND\a\n";
+}
+
+// The keywords of @ and what each does to the quiet and echo flags: set,
+// cleared or left as the level below had it. Each runs a file once from
+// the keyboard (a first level: echo on, quiet off) and once from a file
+// running quiet without echo, in lower case there.
+struct FileKeyword {
+    const char* keyword;
+    char quiet;  // 's' set, 'c' cleared, 'u' unchanged
+    char echo;
+};
+const FileKeyword kFileKeywords[] = {
+    {"Q", 's', 'u'},  {"V", 'c', 'u'},  {"E", 'u', 's'},  {"N", 'u', 'c'},  {"QN", 's', 'c'}, {"NQ", 's', 'c'},
+    {"QE", 's', 's'}, {"EQ", 's', 's'}, {"VN", 'c', 'c'}, {"NV", 'c', 'c'}, {"VE", 'c', 's'}, {"EV", 'c', 's'},
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Case every_file_keyword() {
+    auto flag = [](char change, bool before) { return change == 'u' ? before : change == 's'; };
+    // What the file "c" holding "Z" shows with these flags.
+    auto shows = [](bool quiet, bool echo, const char* marks) {
+        return std::string(echo ? std::string("c") + marks + "Z\n" : "") +
+               (quiet ? "" : "All Features Deactivated for All Units\n");
+    };
+    std::string keys, screen, outer;
+    for (const FileKeyword& k : kFileKeywords) {
+        keys += std::string("@c,") + k.keyword + "\n";
+        screen += std::string("P1U0>@c,") + k.keyword + "\n" + shows(flag(k.quiet, false), flag(k.echo, true), ">");
+        outer += "@c," + lower(k.keyword) + "\n";
+    }
+    keys += "@outer,QN\n";
+    screen += "P1U0>@outer,QN\n";
+    for (const FileKeyword& k : kFileKeywords) screen += shows(flag(k.quiet, true), flag(k.echo, false), ">>");
+    return {.name = "EveryFileKeyword",
+            .keys = keys + "@c,QV\n",
+            .screen = banner_then(screen + "P1U0>@c,QV\n" + bad_keyword("QV") + "P1U0>\n"),
+            .files = {{"c", "Z\n"}, {"outer", outer}}};
+}
 
 const Case kCases[] = {
+    every_file_keyword(),
     {.name = "StartupTextsThenFile",
      .keys = "",
      .screen = banner_then("2 = 2  = #2\ninit.cmd>=3\n3 = 3  = #3\nP1U0>\n"),

@@ -75,9 +75,40 @@ Case refused(const char* name, std::vector<std::pair<std::string, std::string>> 
             .errors = std::move(errors)};
 }
 
+// Every keyword of the type table and the type it names: the type number,
+// the number without 27, the size in decimal, in hexadecimal and in KB, and
+// the CMOS part numbers; "-" removes the unit.
+struct TypeKeyword {
+    const char* keyword;
+    const char* type;
+};
+const TypeKeyword kTypeKeywords[] = {
+    {"2708", "2708"},    {"08", "2708"},     {"1024", "2708"},    {"400", "2708"},     {"1K", "2708"},
+    {"2716", "2716"},    {"16", "2716"},     {"2048", "2716"},    {"800", "2716"},     {"2K", "2716"},
+    {"2732", "2732"},    {"32", "2732"},     {"4096", "2732"},    {"1000", "2732"},    {"4K", "2732"},
+    {"2764", "2764"},    {"64", "2764"},     {"8192", "2764"},    {"2000", "2764"},    {"8K", "2764"},
+    {"27128", "27128"},  {"128", "27128"},   {"16384", "27128"},  {"4000", "27128"},   {"16K", "27128"},
+    {"27256", "27256"},  {"256", "27256"},   {"32768", "27256"},  {"8000", "27256"},   {"32K", "27256"},
+    {"27512", "27512"},  {"512", "27512"},   {"65536", "27512"},  {"10000", "27512"},  {"64K", "27512"},
+    {"27C16", "2716"},   {"27C32", "2732"},  {"27C64", "2764"},   {"27C128", "27128"}, {"27C256", "27256"},
+    {"27C512", "27512"},
+};
+
+Case every_type_keyword() {
+    Case c{.name = "EveryTypeKeyword"};
+    for (const TypeKeyword& k : kTypeKeywords) {
+        c.keys += std::string("T") + k.keyword + "\n";
+        c.screen += std::string("P1U0>T") + k.keyword + "\nChecking P1U0 as " + k.type + "\n";
+    }
+    c.keys += "T-\nD\nQN\n";
+    c.screen = banner_then(c.screen + "P1U0>T-\nP1U0>D\n" + error("D", "CURRENT EMULATOR TYPE NOT DEFINED") + "P1U0>QN\n");
+    return c;
+}
+
 const std::string kSimulatedNotice = "zv: ZVIO is not set: the units are simulated; ZVIO=parport drives real ones\n";
 
 const Case kCases[] = {
+    every_type_keyword(),
     {"PortSelection", "P4\nP100\nPFFFF\nP0\nP5\nPFF\nP10000\nP#888\nQN\n",
      banner_then("P1U0>P4\nP4U0>P100\nP100U0>PFFFF\nPFFFFU0>P0\n" + error("0", "INVALID PORT SELECTION") +
                  "PFFFFU0>P5\n" + error("5", "INVALID PORT SELECTION") + "PFFFFU0>PFF\n" +
@@ -255,6 +286,26 @@ const Case kCases[] = {
      .keys = "T2764\nQUITY\n",
      .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITY\n"),
      .after = file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
+    // The other keywords of Q: QUIT asks as Q alone does, N never saves, Y
+    // saves without asking; letter case does not matter.
+    {.name = "QuitAsksAsQDoes",
+     .keys = "T2764\nquit\nn\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>quit\n" + kAsk + "n\n"),
+     .after = only_files({})},
+    {.name = "QuitNNeverSaves",
+     .keys = "T2764\nqn\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>qn\n"),
+     .after = only_files({})},
+    {.name = "QuitYSavesWithoutAsking",
+     .keys = "T2764\nqY\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>qY\n"),
+     .after = file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}}))},
+    {.name = "QuitKeywordsAreWholeWords",
+     .keys = "T2764\nQU\nQUITNY\nQYN\nQN\n",
+     .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QU\n" + error("U", "INVALID KEYWORD FOR THIS COMMAND") +
+                           "P1U0>QUITNY\n" + error("UITNY", "INVALID KEYWORD FOR THIS COMMAND") +
+                           "P1U0>QYN\n" + error("YN", "INVALID KEYWORD FOR THIS COMMAND") + "P1U0>QN\n"),
+     .after = only_files({})},
     {.name = "QuitNoNeverSaves",
      .keys = "T2764\nQUITN\n",
      .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>QUITN\n"),

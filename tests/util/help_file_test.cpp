@@ -1,116 +1,149 @@
-// The help file as shipped: every command and every topic the overview names
-// has its topic, and every line and page fits the screen the viewer uses.
+// The help file as shipped, asked of the viewer: H for every command and for
+// every topic a page of the file points to shows that topic's first page;
+// and every line and page fits the screen the viewer uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_session.h"
+#include "util/help_command.h"
 
 namespace {
 
 constexpr std::size_t kMaxLine = 79;      // the viewer reads 80 with the line end
 constexpr std::size_t kMaxPage = 22;      // rows left beside the command and the MORE prompt
 constexpr std::size_t kMaxTopicName = 4;  // a longer "#name" is not a topic
+// Every command letter of the program has a topic of its own.
 constexpr char kCommandLetters[] = "PUTFLDSE@W?H!RCAMQKZ=";
+const std::string kMore = "-- MORE -- (Press SPACE or ESC)\r" + std::string(79, ' ') + "\r";
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-struct HelpFile {
-    std::string bytes;
-    std::vector<std::string> lines;
-    std::map<std::string, std::string> topics;  // upper-case name -> text, page breaks included
-    std::vector<std::string> names;             // as written, in file order
-};
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
-HelpFile read_help_file() {
-    HelpFile help;
+std::string help_file_bytes() {
     std::ifstream in(ZV_HELP_FILE, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    help.bytes = text.str();
-    std::istringstream lines(help.bytes);
-    std::string current;
-    for (std::string line; std::getline(lines, line);) {
-        help.lines.push_back(line);
-        if (line.size() > 1 && line[0] == '#') {
-            help.names.push_back(line.substr(1));
-            current = upper(line.substr(1));
-            help.topics[current];
-        } else if (!current.empty()) {
-            help.topics[current] += line + "\n";
-        }
-    }
-    return help;
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 // Topic requests written in a text: words such as HD, H?, HNUM or HELP,
-// that is H and a name of 1 to 4 characters.
-std::vector<std::string> requests_in(const std::string& text, bool only_after_see) {
+// that is H and a name of 1 to 4 characters; outside the overview only
+// those after "see".
+std::vector<std::string> requests_in(const std::vector<std::string>& lines, bool only_after_see) {
     std::vector<std::string> found;
-    std::istringstream words(text);
     std::string previous;
-    for (std::string word; words >> word; previous = word) {
-        if (!word.empty() && word.front() == '(') word.erase(0, 1);
-        while (!word.empty() && std::string(",.;:)").find(word.back()) != std::string::npos) word.pop_back();
-        if (only_after_see && upper(previous) != "SEE" && upper(previous) != "(SEE") continue;
-        if (word.size() < 2 || word.size() > kMaxTopicName + 1 || word[0] != 'H') continue;
-        bool name = true;
-        for (char c : word.substr(1))
-            name = name && (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                            std::string("?@!=").find(c) != std::string::npos);
-        if (name) found.push_back(upper(word.substr(1)));
+    for (const std::string& line : lines) {
+        std::istringstream words(line);
+        for (std::string word; words >> word; previous = word) {
+            if (!word.empty() && word.front() == '(') word.erase(0, 1);
+            while (!word.empty() && std::string(",.;:)").find(word.back()) != std::string::npos) word.pop_back();
+            if (only_after_see && upper(previous) != "SEE" && upper(previous) != "(SEE") continue;
+            if (word.size() < 2 || word.size() > kMaxTopicName + 1 || word[0] != 'H') continue;
+            bool name = true;
+            for (char c : word.substr(1))
+                name = name && (std::isupper(static_cast<unsigned char>(c)) ||
+                                std::isdigit(static_cast<unsigned char>(c)) || std::string("?@!=").find(c) != std::string::npos);
+            if (name) found.push_back(word.substr(1));
+        }
     }
     return found;
 }
 
-TEST(HelpFile, EveryCommandAndEveryNamedTopicIsThere) {
-    const HelpFile help = read_help_file();
-    ASSERT_FALSE(help.bytes.empty()) << "cannot read " << ZV_HELP_FILE;
+// The first page of a topic as the file has it: the lines after the line
+// "#name" up to the next line that starts with "#", each ending in CR LF,
+// and the MORE prompt (answered with Escape) when a page break follows.
+std::string first_page(const std::vector<std::string>& lines, const std::string& name) {
+    std::size_t at = 0;
+    while (at < lines.size() && upper(lines[at]) != "#" + upper(name)) ++at;
+    if (at == lines.size()) return "<no line #" + name + " in the file>";
+    std::string page;
+    for (++at; at < lines.size() && (lines[at].empty() || lines[at][0] != '#'); ++at) page += lines[at] + "\r\n";
+    if (at < lines.size() && lines[at] == "#") page += kMore;
+    return page;
+}
 
-    std::set<std::string> seen;
-    for (const std::string& name : help.names) {
-        EXPECT_LE(name.size(), kMaxTopicName) << "#" << name << " is no topic: the viewer never finds it";
-        EXPECT_EQ(name.find(' '), std::string::npos) << "#" << name << ": H cannot ask for a name with a blank";
-        EXPECT_TRUE(seen.insert(upper(name)).second) << "topic " << name << " twice";
+TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
+    const std::string bytes = help_file_bytes();
+    ASSERT_FALSE(bytes.empty()) << "cannot read " << ZV_HELP_FILE;
+    const std::vector<std::string> lines = lines_of(bytes);
+
+    // The overview runs from "#elp" to the first topic after it, across its
+    // page breaks; every other page points on with "see H...".
+    std::vector<std::string> overview, others;
+    bool in_overview = false;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '#' && line != "#") in_overview = upper(line) == "#ELP";
+        (in_overview ? overview : others).push_back(line);
+    }
+    std::vector<std::string> wanted;
+    for (const char* c = kCommandLetters; *c; ++c) wanted.emplace_back(1, *c);
+    for (const std::string& name : requests_in(overview, false)) wanted.push_back(name);
+    for (const std::string& name : requests_in(others, true)) wanted.push_back(name);
+    // The overview is how the other topics are found: it names each of them.
+    const std::vector<std::string> named = requests_in(overview, false);
+    for (const std::string& line : lines) {
+        const std::string name = line.size() > 2 && line[0] == '#' ? upper(line.substr(1)) : "";
+        if (name.empty() || name == "ELP") continue;
+        EXPECT_NE(std::find_if(named.begin(), named.end(), [&](const std::string& n) { return upper(n) == name; }),
+                  named.end())
+            << "the overview does not name topic " << name;
     }
 
-    ASSERT_TRUE(help.topics.count("ELP")) << "H alone shows topic elp";
-    for (const char* c = kCommandLetters; *c; ++c) {
-        EXPECT_TRUE(help.topics.count(std::string(1, *c))) << "no topic for command " << *c;
-    }
-
-    // The overview is how the other topics are found: it names each of
-    // them, and each name it gives, or any other topic points to, exists.
-    const std::vector<std::string> named = requests_in(help.topics.at("ELP"), false);
-    const std::set<std::string> in_overview(named.begin(), named.end());
-    for (const auto& [name, text] : help.topics) {
-        if (name != "ELP" && name.size() > 1) {
-            EXPECT_TRUE(in_overview.count(name)) << "the overview does not name topic " << name;
-        }
-        std::vector<std::string> wanted = requests_in(text, name != "ELP");
-        for (const std::string& request : wanted) {
-            EXPECT_TRUE(help.topics.count(request)) << "topic " << name << " points to H" << request
-                                                    << ", which does not exist";
-        }
+    zv::testing::TestSession s;
+    s.term.scripted = true;  // a key waiting for the MORE prompt is no type-ahead for the search to drop
+    const std::string file = ZV_HELP_FILE;
+    zv::util::remember_program_path(s.remembered, (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
+    auto shows = [&](const std::string& topic) {
+        s.term.screen.clear();
+        s.term.keys.clear();
+        s.term.type("\x1b");  // stops at the first page break
+        const int result = s.run(zv::util::cmd_help, topic, "k");
+        return result == 0 ? s.term.screen : "failed: " + s.term.screen;
+    };
+    // H alone and HELP are the overview.
+    EXPECT_EQ(shows(""), first_page(lines, "elp"));
+    EXPECT_EQ(shows("ELP"), first_page(lines, "elp"));
+    std::set<std::string> asked;
+    for (const std::string& name : wanted) {
+        if (!asked.insert(upper(name)).second) continue;
+        SCOPED_TRACE("H" + name);
+        EXPECT_EQ(shows(name), first_page(lines, name));
+        EXPECT_EQ(shows(lower(name)), first_page(lines, name));
     }
 }
 
 TEST(HelpFile, EveryLineAndPageFitsTheScreen) {
-    const HelpFile help = read_help_file();
-    ASSERT_FALSE(help.bytes.empty()) << "cannot read " << ZV_HELP_FILE;
-    EXPECT_EQ(help.bytes.back(), '\n') << "the last line has no line end";
+    const std::string bytes = help_file_bytes();
+    ASSERT_FALSE(bytes.empty()) << "cannot read " << ZV_HELP_FILE;
+    EXPECT_EQ(bytes.back(), '\n') << "the last line has no line end";
+    const std::vector<std::string> lines = lines_of(bytes);
 
+    std::set<std::string> seen;
     std::size_t page = 0;
     bool in_topic = false;
-    for (std::size_t i = 0; i < help.lines.size(); ++i) {
-        const std::string& line = help.lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const std::size_t number = i + 1;
         EXPECT_LE(line.size(), kMaxLine) << "line " << number << " is too long";
         for (char c : line) {
@@ -118,6 +151,12 @@ TEST(HelpFile, EveryLineAndPageFitsTheScreen) {
                                                 << static_cast<int>(static_cast<unsigned char>(c));
         }
         if (!line.empty() && line[0] == '#') {
+            if (line != "#") {
+                const std::string name = line.substr(1);
+                EXPECT_LE(name.size(), kMaxTopicName) << "#" << name << " is no topic: the viewer never finds it";
+                EXPECT_EQ(name.find(' '), std::string::npos) << "#" << name << ": H cannot ask for a name with a blank";
+                EXPECT_TRUE(seen.insert(upper(name)).second) << "topic " << name << " twice";
+            }
             in_topic = true;
             page = 0;
         } else if (in_topic) {
