@@ -114,6 +114,21 @@ TEST_F(ConfigFile, SaveWritesKeysInTableOrderAndLoadsBack) {
     EXPECT_EQ(keys.keys[30].stored, "c1");
 }
 
+// Every key at its longest definition makes the longest file there is,
+// longer than one piece of the reader: it loads back whole.
+TEST_F(ConfigFile, LongestFileLoadsBack) {
+    for (std::size_t i = 0; i < keys.keys.size(); ++i)
+        ASSERT_TRUE(keys.define(keys.keys[i], std::string(kMaxKeyDefinition, static_cast<char>('A' + i % 26)).c_str()));
+    save();
+    ASSERT_EQ(read().size(), kBlockSize + keys.keys.size() * (2 + kMaxKeyDefinition + 1) + 2);
+    keys = console::FunctionKeyTable{};
+    set_defaults(cfg);
+    load();
+    EXPECT_EQ(term.screen, "");
+    for (std::size_t i = 0; i < keys.keys.size(); ++i)
+        EXPECT_EQ(keys.keys[i].current, std::string(kMaxKeyDefinition, static_cast<char>('A' + i % 26))) << i;
+}
+
 TEST_F(ConfigFile, UnwritablePlaceIsReported) {
     cfg.header.port = 2;
     save(interp::CommandResult::kQuitSave, dir + "/missing/ZARVO.CFG");
