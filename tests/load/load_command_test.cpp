@@ -309,8 +309,9 @@ TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
 
 // A read that fails is reported as itself, with the system's reason,
 // wherever it falls: in the first piece, in a binary file's later piece, in
-// the middle of the records, and in the rest after the end record. What
-// was loaded before it stays loaded.
+// the middle of the records, and in the rest after the end record; so is a
+// start past the first piece that the file cannot be placed at. What was
+// loaded before it stays loaded.
 TEST(Load, ReadErrorsAreNamed) {
     TempDir dir;
     std::string records;
@@ -322,6 +323,8 @@ TEST(Load, ReadErrorsAreNamed) {
         int skip;  // reads that work first
         std::string screen;
         uint32_t loaded;
+        std::string arguments = "";
+        platform::FileOp op = platform::FileOp::read;
     } rows[] = {
         {std::string(0x100, 'b'), 0, kError, 0},
         {std::string(0x3000, 'b'), 1,
@@ -331,13 +334,15 @@ TEST(Load, ReadErrorsAreNamed) {
         {records, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n" + kError, 0x10 * (8192 / 45)},
         {ended, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n"
                    "Load Completed with no errors (10 Bytes Loaded)\n" + kError, 0x10},
+        {std::string(0x3000, 'b'), 0, "Binary-File Load of FFF bytes from offset 2001 to offset 0\n" + kError, 0,
+         ",2001", platform::FileOp::seek},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
         LoadSession s;
         const std::string path = dir.write("f", row.bytes);
-        platform::inject_file_fault({platform::FileOp::read, EIO, row.skip});
-        EXPECT_EQ(s.load(path), kFailed);
+        platform::inject_file_fault({row.op, EIO, row.skip});
+        EXPECT_EQ(s.load(path + row.arguments), kFailed);
         platform::clear_file_faults();
         EXPECT_EQ(s.term.screen, crlf(row.screen));
         const Bytes memory = s.memory();

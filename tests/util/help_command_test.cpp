@@ -96,9 +96,10 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
     }
 }
 
-// A help file whose opening or reading fails: H says why, shows no topic as
-// missing, and the next H reads the file again and finds it. The reader
-// takes 4096 bytes at a time, so the third read lies in the topic's text.
+// A help file whose opening, reading or going back to a topic it passed
+// fails: H says why, shows no topic as missing, and the next H reads the
+// file again and finds it. The reader takes 4096 bytes at a time, so the
+// third read lies in the topic's text.
 TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
     char dir_template[] = "/tmp/zv-help-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
@@ -111,17 +112,23 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
     const struct {
         platform::FileFault fault;
         std::string screen;
+        bool seen = false;  // the topic was shown once before: its place is known
     } rows[] = {
         {{platform::FileOp::open, EACCES}, "CANNOT OPEN HELP FILE \"ZARVO.HLP\" (Permission denied)\a\r\n"},
         {{platform::FileOp::read, EIO}, reading},
         {{platform::FileOp::read, EIO, 1}, reading},
         {{platform::FileOp::read, EIO, 2}, reading},
+        {{platform::FileOp::seek, EIO}, reading, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
         testing::TestSession s;
         s.term.scripted = true;
         remember_program_path(s.remembered, (dir + "/zv").c_str());
+        if (row.seen) {
+            ASSERT_EQ(s.run(cmd_help, "B", "k"), kDone);
+            s.term.screen.clear();
+        }
         platform::inject_file_fault(row.fault);
         EXPECT_EQ(s.run(cmd_help, "B", "k"), kFailed);
         platform::clear_file_faults();
