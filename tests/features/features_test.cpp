@@ -173,7 +173,21 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
          head4 + "\r0100 *    0200 -    ----      ----     \r0100 *    0200 -    0005      ----     "
                  "\r0100 *    0200 -    0005      0007     \r0100 *    0200 *    0005      0007     \r\n", 4},
     };
-    for (const Row& row : rows) {
+    // Two snap units keep once from ending the monitor, and each turns its
+    // own spinner.
+    static const char* const kSpin[] = {"*---", "-*--", "--*-", "---*"};
+    Row snaps{"two snap units and a compare unit, once", "SSC", "1Q", {kCaps},
+              "P1:U0     P1:U1     P1:U2    \r\nSNAP      SNAP      COMPARE  \r\n---- ---- ---- ---- 0300 -   ", 0};
+    for (unsigned round = 0; round < 6; ++round) {
+        char fields[32];  // the simulated units' addresses run on a poll at a time
+        std::snprintf(fields, sizeof fields, "%04X %s %04X %s ", round + 2, kSpin[round % 4], round + 3,
+                      kSpin[round % 4]);
+        snaps.screen += "\r" + std::string(fields) + "0300 *   ";
+    }
+    snaps.screen += "\r\n";
+    std::vector<Row> table(std::begin(rows), std::end(rows));
+    table.push_back(snaps);
+    for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         testing::TestSession s;
         s.term.scripted = true;
