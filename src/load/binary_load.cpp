@@ -20,7 +20,11 @@ bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p
 bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
     tally = LoadTally{};
-    position_at(b, p.start);
+    // A file that cannot be placed at the start has not ended there.
+    if (!position_at(b, p.start)) {
+        report_source_stopped(in, *b.source);
+        return false;
+    }
 
     uint32_t remaining = p.length;
     uint16_t target = static_cast<uint16_t>(p.target);

@@ -20,7 +20,12 @@ std::size_t FileSource::read(uint8_t* into, std::size_t n) {
     return 0;
 }
 
-bool FileSource::seek(uint64_t offset) { return file_.seek(offset); }
+bool FileSource::seek(uint64_t offset) {
+    if (file_.seek(offset)) return true;
+    state = State::failed;
+    error = file_.error();
+    return false;
+}
 
 std::size_t MemorySource::read(uint8_t* into, std::size_t n) {
     ++reads;

@@ -137,7 +137,10 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
         std::snprintf(label, sizeof label, "Reading %s-File", reader->kind_name());
         // A stream's length is known only at its end (0 shows no total).
         console::ProgressScope progress(ctx.console, label, file.length(), interp::info_quiet(in));
-        position_at(buffer, 0);
+        if (!position_at(buffer, 0)) {
+            report_source_stopped(in, source);
+            return CommandResult::kFailed;
+        }
         loaded = record_load(ctx, *reader, p, tally);
     } else {
         uint64_t file_length = file.length();

@@ -82,6 +82,7 @@ int sys_close(int fd) {
     }
     return ::close(fd);
 }
+off_t sys_lseek(int fd, off_t offset) { return injected(FileOp::seek) ? -1 : lseek(fd, offset, SEEK_SET); }
 int sys_rename(const char* from, const char* to) {
     return injected(FileOp::rename) ? -1 : std::rename(from, to);
 }
@@ -253,7 +254,7 @@ long InputFile::read(void* buffer, std::size_t n) {
 bool InputFile::seek(uint64_t offset) {
     if (fd_ < 0) return false;
     if (offset == offset_) return true;
-    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (sys_lseek(fd_, static_cast<off_t>(offset)) < 0) {
         error_ = error_text(errno);
         return false;
     }

@@ -17,7 +17,7 @@ namespace zv::platform {
 bool write_all(int fd, const void* bytes, std::size_t n);
 
 // The operations of the file service that a test can make fail.
-enum class FileOp : uint8_t { open, read, write, fsync, close, rename, kCount };
+enum class FileOp : uint8_t { open, read, write, fsync, close, rename, seek, kCount };
 
 // A test seam: the next calls of `op` anywhere in the file service fail
 // with `error` as errno, after `skip` calls that succeed and for `times`

@@ -133,10 +133,11 @@ Search find_topic(console::Console& con, HelpState& help, const char* name) {
     const std::size_t length = std::strlen(name);
     int known = find_in_table(help, name, length);
     if (known >= 0)
-        return file.seek(help.topics[static_cast<std::size_t>(known)].position) ? Search::found : Search::missing;
-    // Every topic before the last one noted is in the table already.
+        return file.seek(help.topics[static_cast<std::size_t>(known)].position) ? Search::found : Search::failed;
+    // Every topic before the last one noted is in the table already. A
+    // file that cannot be gone back in is not one without the topic.
     if (!file.seek(help.topic_count > 0 ? help.topics[static_cast<std::size_t>(help.topic_count - 1)].position : 0))
-        return Search::missing;
+        return Search::failed;
     ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     while (read_piece(file, piece)) {

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "driver/driver.h"
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
 #include "features/feature_commands.h"
+#include "platform/lock_state.h"
 #include "records/features.h"
 #include "support/test_session.h"
 
@@ -113,6 +116,103 @@ TEST(Monitor, PacesEveryRound) {
     EXPECT_EQ(s.run(cmd_monitor, "", "k"), 0);
     EXPECT_EQ(s.clock.paces, 4);
     EXPECT_TRUE(s.term.keys.empty());
+}
+
+// Lock states pressed at chosen rounds of the monitor: the bits of a round
+// come on when the round first looks, and stay on until a poll takes them.
+struct RoundLocks final : platform::LockState {
+    explicit RoundLocks(testing::FakeClock& c) : clock(c) {}
+    uint8_t read() override {
+        look();
+        return on;
+    }
+    void switch_off(uint8_t bits) override {
+        look();
+        on = static_cast<uint8_t>(on & ~bits);
+    }
+    void look() {
+        if (clock.paces == round) return;
+        round = clock.paces;
+        if (static_cast<std::size_t>(round) < presses.size()) on |= presses[static_cast<std::size_t>(round)];
+    }
+    testing::FakeClock& clock;
+    std::vector<uint8_t> presses;  // by round
+    uint8_t on = 0;
+    int round = -1;
+};
+
+// The once rule with several units of a kind: a unit that has reported its
+// hit is polled no more, so the next press of its lock is the next unit's;
+// without once, the first unit takes every press. The hits come from Caps
+// Lock (compare) and Num Lock (trigger), as many rounds apart as listed.
+TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
+    constexpr uint8_t kCaps = platform::kCapsLock;
+    constexpr uint8_t kNum = platform::kNumLock;
+    const std::string head2 = "P1:U0     P1:U1    \r\nCOMPARE   COMPARE  \r\n0100 -    0200 -   ";
+    const std::string head4 = "P1:U0     P1:U1     P1:U2     P1:U3    \r\nCOMPARE   COMPARE   TRIGGER   TRIGGER  \r\n"
+                              "0100 -    0200 -    ----      ----     ";
+    struct Row {
+        const char* name;
+        std::string features;  // a unit each, in unit order
+        const char* keyword;
+        std::vector<uint8_t> presses;
+        std::string screen;
+        std::size_t keys_left;  // of "xxxxxx" and Escape
+    };
+    const Row rows[] = {
+        {"two compare units, once", "CC", "1Q", {kCaps, kCaps},
+         head2 + "\r0100 *    0200 -   \r0100 *    0200 *   \r\n", 6},
+        // A press while no unit is left to take it stays unused.
+        {"two compare units, once, a gap", "CC", "1Q", {kCaps, 0, kCaps, kCaps},
+         head2 + "\r0100 *    0200 -   \r0100 *    0200 *   \r\n", 5},
+        {"two compare units, every hit", "CC", "Q", {kCaps, kCaps},
+         head2 + "\r0100 *    0200 -   \r\n0100 -    0200 -   \r0100 *    0200 -   \r\n0100 -    0200 -   \r\n", 0},
+        {"two of each, once", "CCTT", "1Q", {kCaps | kNum, kCaps | kNum},
+         head4 + "\r0100 *    0200 -    0004      ----     \r0100 *    0200 *    0004      0006     \r\n", 6},
+        {"two of each, once, one kind at a time", "CCTT", "1Q", {kCaps, kNum, kNum, kCaps},
+         head4 + "\r0100 *    0200 -    ----      ----     \r0100 *    0200 -    0005      ----     "
+                 "\r0100 *    0200 -    0005      0007     \r0100 *    0200 *    0005      0007     \r\n", 4},
+    };
+    // Two snap units keep once from ending the monitor, and each turns its
+    // own spinner.
+    static const char* const kSpin[] = {"*---", "-*--", "--*-", "---*"};
+    Row snaps{"two snap units and a compare unit, once", "SSC", "1Q", {kCaps},
+              "P1:U0     P1:U1     P1:U2    \r\nSNAP      SNAP      COMPARE  \r\n---- ---- ---- ---- 0300 -   ", 0};
+    for (unsigned round = 0; round < 6; ++round) {
+        char fields[32];  // the simulated units' addresses run on a poll at a time
+        std::snprintf(fields, sizeof fields, "%04X %s %04X %s ", round + 2, kSpin[round % 4], round + 3,
+                      kSpin[round % 4]);
+        snaps.screen += "\r" + std::string(fields) + "0300 *   ";
+    }
+    snaps.screen += "\r\n";
+    std::vector<Row> table(std::begin(rows), std::end(rows));
+    table.push_back(snaps);
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        testing::TestSession s;
+        s.term.scripted = true;
+        RoundLocks locks(s.clock);
+        locks.presses = row.presses;
+        driver::Driver drv{s.sim, locks, &s.sim.store_faults()};
+        for (std::size_t i = 0; i < row.features.size(); ++i) {
+            records::UnitRecord& unit = s.units[i];
+            unit.port = 1;
+            unit.unit = static_cast<uint8_t>(i);
+            unit.device_size = 0x2000;
+            unit.feature = static_cast<uint8_t>(row.features[i]);
+            unit.compare_address = static_cast<uint16_t>(0x100 * (i + 1));
+            s.states[i].Handle = drv.attach(1, static_cast<uint8_t>(i), 0x2000);
+            ASSERT_NE(s.states[i].Handle, nullptr);
+        }
+        s.term.type("xxxxxx\x1b");
+        ASSERT_NE(s.parse(row.keyword, "k"), nullptr);
+        interp::CommandContext ctx{.record = nullptr, .state = nullptr, .header = s.header, .command_number = 0,
+                                   .units = s.units, .states = s.states, .rest_of_line = "", .line = s.line.c_str(),
+                                   .remembered = s.remembered, .driver = drv, .console = s.con, .interp = s.interp};
+        EXPECT_EQ(cmd_monitor(ctx), interp::CommandResult::kDone);
+        EXPECT_EQ(s.term.screen, row.screen);
+        EXPECT_EQ(s.term.keys.size(), row.keys_left);
+    }
 }
 
 }  // namespace

@@ -62,6 +62,15 @@ TEST(Load, BinaryWindowsOverLongFiles) {
         {0x10000, 0x1, 0, 0, 4},        {0x10000, 0x7, 0x3000, 0x8000, 7}, {0x2000, 0x9, 0x1000, 0, 0x18},
         {0x400, 0, 0, 0, 0x1FFF},       {0x400, 0x10, 0, 0x3F0, 0x2000}, {0x400, 0x2001, 0, 0, 0x2001},
         {0x400, 0, 0, 0, 0x7531},       {0x400, 0x100, 0, 0, 0xFFFF},    {0x400, 0x186A0, 0, 0x3FF, 1},
+        // The gap after a piece's last byte is one piece long, one byte
+        // shorter and one longer; after a first piece cut short by the
+        // start; and two pieces long after a start that was sought.
+        {0x400, 0, 0, 0, 0x4000},       {0x400, 0, 0, 0, 0x3FFF},        {0x400, 0, 0, 0, 0x4001},
+        {0x400, 0x1000, 0, 0, 0x3000},  {0x400, 0x1000, 0, 0, 0x2FFF},   {0x400, 0x1000, 0, 0, 0x3001},
+        {0x400, 0x2000, 0, 0, 0x6000},  {0x400, 0x2001, 0, 0, 0x6000},
+        // A start on the first piece's last byte, on the next piece's
+        // first, one after.
+        {0x2000, 0x1FFF, 0x2000, 0, 1}, {0x2000, 0x2000, 0x2000, 0, 1},  {0x2000, 0x2001, 0x2000, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("start " + hex(c.start) + " length " + hex(c.length) + " width " + hex(c.width));
@@ -75,6 +84,34 @@ TEST(Load, BinaryWindowsOverLongFiles) {
                   std::string::npos)
             << s.term.screen;
         EXPECT_EQ(s.memory(), expected_unit(file, 0, c.size, c.start, c.length, c.target, c.width));
+    }
+}
+
+// Files and windows that end at a piece's end, one byte before it and one
+// after, whole or every n-th byte, from the front or one byte on: every
+// byte arrives, and the load ends with the last, not early.
+TEST(Load, BinaryFilesEndingAtPieceEnds) {
+    TempDir dir;
+    for (std::size_t size : {0x1FFFu, 0x2000u, 0x2001u, 0x3FFFu, 0x4000u, 0x4001u}) {
+        const Bytes file = counting_file(size);
+        const std::string path = dir.write("f.bin", file);
+        for (uint32_t width : {1u, 2u, 3u, 0x2000u, 0x2001u}) {
+            for (uint32_t start : {0u, 1u}) {
+                SCOPED_TRACE("size " + hex(size) + " width " + hex(width) + " start " + hex(start));
+                LoadSession s;
+                ASSERT_EQ(s.load(path + "," + hex(start) + ",0,0," + hex(width)), kDone) << s.term.screen;
+                EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, start, 0, 0, width));
+            }
+        }
+    }
+    // A window whose last byte is a piece's last, or the next piece's first.
+    const Bytes file = counting_file(0x5000);
+    const std::string path = dir.write("w.bin", file);
+    for (uint32_t length : {0x1FFFu, 0x2000u, 0x2001u}) {
+        SCOPED_TRACE(hex(length));
+        LoadSession s;
+        ASSERT_EQ(s.load(path + ",0," + hex(length)), kDone) << s.term.screen;
+        EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, 0, length, 0, 1));
     }
 }
 
@@ -233,10 +270,48 @@ TEST(Load, BinaryFileEndingEarly) {
                                   "UNEXPECTED EOF ON Binary FILE\n"));
 }
 
+// A stream (a pipe, a device) is read once and its bytes chosen as they go
+// by: at every start, width and end around a piece boundary, in whole
+// pieces and in short reads, every chosen byte is kept and none else, up to
+// the end or the cap.
+TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
+    LoadSession s;
+    s.parse("", "fvvvv");
+    interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
+                               .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
+                               .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
+    for (std::size_t size : {0x1FFFu, 0x2000u, 0x2001u, 0x4000u, 0x4001u}) {
+        const Bytes file = counting_file(size);
+        for (uint32_t width : {1u, 2u, 0x2000u, 0x2001u}) {
+            for (uint64_t start : {0u, 1u, 0x1FFFu, 0x2000u}) {
+                for (uint64_t cap : {uint64_t{size - 1}, uint64_t{size}, uint64_t{1} << 40}) {
+                    for (std::size_t piece : {0u, 1000u}) {
+                        SCOPED_TRACE("size " + hex(size) + " width " + hex(width) + " start " + hex(start) +
+                                     " cap " + hex(cap) + " piece " + hex(piece));
+                        MemorySource source(file.data(), file.size(), piece);
+                        LoadBuffer buffer;
+                        reset(buffer, source);
+                        refill(buffer);
+                        std::vector<uint8_t> selected;
+                        uint64_t length = 0;
+                        ASSERT_TRUE(read_stream(ctx, buffer, start, width, cap, selected, length));
+                        const uint64_t end = std::min<uint64_t>(cap, size);
+                        EXPECT_EQ(length, end);
+                        Bytes expected;
+                        for (uint64_t a = start; a < end; a += width) expected.push_back(file[a]);
+                        EXPECT_EQ(selected, expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A read that fails is reported as itself, with the system's reason,
 // wherever it falls: in the first piece, in a binary file's later piece, in
-// the middle of the records, and in the rest after the end record. What
-// was loaded before it stays loaded.
+// the middle of the records, and in the rest after the end record; so is a
+// start past the first piece that the file cannot be placed at. What was
+// loaded before it stays loaded.
 TEST(Load, ReadErrorsAreNamed) {
     TempDir dir;
     std::string records;
@@ -248,6 +323,8 @@ TEST(Load, ReadErrorsAreNamed) {
         int skip;  // reads that work first
         std::string screen;
         uint32_t loaded;
+        std::string arguments = "";
+        platform::FileOp op = platform::FileOp::read;
     } rows[] = {
         {std::string(0x100, 'b'), 0, kError, 0},
         {std::string(0x3000, 'b'), 1,
@@ -257,13 +334,15 @@ TEST(Load, ReadErrorsAreNamed) {
         {records, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n" + kError, 0x10 * (8192 / 45)},
         {ended, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n"
                    "Load Completed with no errors (10 Bytes Loaded)\n" + kError, 0x10},
+        {std::string(0x3000, 'b'), 0, "Binary-File Load of FFF bytes from offset 2001 to offset 0\n" + kError, 0,
+         ",2001", platform::FileOp::seek},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
         LoadSession s;
         const std::string path = dir.write("f", row.bytes);
-        platform::inject_file_fault({platform::FileOp::read, EIO, row.skip});
-        EXPECT_EQ(s.load(path), kFailed);
+        platform::inject_file_fault({row.op, EIO, row.skip});
+        EXPECT_EQ(s.load(path + row.arguments), kFailed);
         platform::clear_file_faults();
         EXPECT_EQ(s.term.screen, crlf(row.screen));
         const Bytes memory = s.memory();

@@ -107,6 +107,39 @@ TEST(RecordLoad, FilesFromRealToolsLoadByteForByte) {
     }
 }
 
+// A data record and the end record after it, pushed by blank lines so that
+// the 8192-byte piece ends at every place in and around them, the line end
+// included: the record loads whole and the load ends at the end record. A
+// record of one byte starts the file, which makes it a record file.
+TEST(RecordLoad, RecordsCutAtEveryPlaceByAPieceEnd) {
+    std::vector<uint8_t> data(16);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0xA0 + i);
+    const struct {
+        std::string first, records;
+        const char* kind;
+        std::string special;
+    } formats[] = {
+        {ihex(0x200, 0, {0x55}) + "\r\n", ihex(0x100, 0, data) + "\r\n" + kIhexEnd + "\r\n", "Hex", ""},
+        {srec(1, 0x200, {0x55}) + "\r\n", srec(1, 0x100, data) + "\r\n" + srec(9, 0, {}) + "\r\n", "S",
+         "Program Entry: 000000\n"},
+    };
+    Bytes expected(0x400, 0xFF);
+    std::copy(data.begin(), data.end(), expected.begin() + 0x100);
+    expected[0x200] = 0x55;
+    TempDir dir;
+    for (const auto& f : formats) {
+        for (std::size_t at = 8192 - f.records.size() - 1; at <= 8192; ++at) {
+            SCOPED_TRACE(std::string(f.kind) + " records at " + std::to_string(at));
+            LoadSession s(0x400);
+            const std::string file = f.first + std::string(at - f.first.size(), '\n') + f.records;
+            ASSERT_EQ(s.load(dir.write("f", file)), kDone) << s.term.screen;
+            EXPECT_EQ(s.term.screen, crlf(std::string(f.kind) + "-File Load of all bytes from offset 0 to offset 0\n" +
+                                          f.special + "Load Completed with no errors (11 Bytes Loaded)\n"));
+            EXPECT_EQ(s.memory(), expected);
+        }
+    }
+}
+
 TEST(RecordLoad, SrecCatDefaultsStopAtTheRecordCount) {
     const Bytes image = read_bytes(fixture("image.bin"));
     LoadSession s(0x4000);

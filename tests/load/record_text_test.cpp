@@ -54,8 +54,9 @@ TEST(RecordText, SeparatorsDivideTexts) {
 
 TEST(RecordText, TextsAcrossTheBufferEnd) {
     // Texts that straddle the end of the first 8192 bytes, at every
-    // position around it, come whole.
-    for (std::size_t lead = 8180; lead < 8200; ++lead) {
+    // position around it, come whole: also a text whose last byte is the
+    // piece's last, and one whose CR or LF is.
+    for (std::size_t lead = 8170; lead < 8200; ++lead) {
         const std::string file = std::string(lead, ' ') + ":1234567890ABCDEF\r\n:00";
         ASSERT_EQ(texts_of(file), (Texts{":1234567890ABCDEF", ":00"})) << lead;
     }

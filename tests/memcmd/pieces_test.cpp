@@ -5,7 +5,11 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,49 @@ TEST(Fill, CancelledBetweenPieces) {
               "Filling 4E20 bytes at offset 0 with 00\r\n[CANCELLED]\r\n"
               "Fill Incomplete 2000 bytes filled with #0 corrected RAM write error(s)\r\n");
     EXPECT_EQ(s.memory(0x1FFF, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+}
+
+// Stretches that end at a piece's end, one byte before and one after it, or
+// start one byte into the device: F fills exactly the stretch, polling once
+// a piece, S sums exactly it and W writes exactly it.
+TEST(Pieces, StretchesAroundThePieceEnd) {
+    char dir_template[] = "/tmp/zvm-XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const struct {
+        uint32_t start, length;
+    } rows[] = {{0, 0x1FFF}, {0, 0x2000}, {0, 0x2001}, {1, 0x1FFF}, {1, 0x2000}, {0x1FFF, 2},
+                {0, 0x3FFF}, {0, 0x4000}, {0, 0x4001}, {1, 0xFFFF}, {0, 0x10000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + " + " + std::to_string(row.length));
+        UnitSession s(0x10000);
+        std::vector<uint8_t> pattern(0x10000);
+        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 256);
+        s.driver.block_write(s.states[0].Handle, 0, pattern.data(), 0x8000);
+        s.driver.block_write(s.states[0].Handle, 0x8000, pattern.data() + 0x8000, 0x8000);
+        const auto first = pattern.begin() + row.start;
+        const std::string range = ",#" + std::to_string(row.start) + ",#" + std::to_string(row.length);
+
+        unsigned sum = 0;
+        for (auto p = first; p != first + row.length; ++p) sum += *p;
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "CHECKSUM = %04X\r\n", sum & 0xFFFF);
+        s.term.screen.clear();
+        ASSERT_EQ(s.run(cmd_checksum, range.substr(1), "vv", s.unit), 0);
+        EXPECT_EQ(s.term.screen.substr(s.term.screen.find("CHECKSUM")), expected);
+
+        const std::string path = dir + "/out.bin";
+        ASSERT_EQ(s.run(cmd_write, path + range + ",Y", "Fvvk", s.unit), 0);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(first, first + row.length));
+
+        const int polls = s.term.polls;
+        ASSERT_EQ(s.run(cmd_fill, "EE" + range, "Vvv", s.unit), 0);
+        EXPECT_EQ(s.term.polls - polls, static_cast<int>((row.length + 0x1FFF) / 0x2000));
+        std::fill(first, first + row.length, 0xEE);
+        EXPECT_EQ(s.memory(0, 0x8000), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 0x8000));
+        EXPECT_EQ(s.memory(0x8000, 0x8000), std::vector<uint8_t>(pattern.begin() + 0x8000, pattern.end()));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // Checksum and write have no poll at all.

@@ -47,9 +47,13 @@ TEST_F(Files, TextIsReadAsDosTextMode) {
         {"", "$"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_of(c.bytes), c.text) << c.bytes;
-    // A CR LF split by the reader's buffer is still one line end.
-    std::string big(4095, 'a');
-    EXPECT_EQ(text_of(big + "\r\nb"), big + "\nb$");
+    // The reader takes 4096 bytes at a time: a CR LF split by it is still
+    // one line end, and a Ctrl-Z on either side of it still ends the text.
+    for (std::size_t n : {4094u, 4095u, 4096u}) {
+        const std::string big(n, 'a');
+        EXPECT_EQ(text_of(big + "\r\nb"), big + "\nb$") << n;
+        EXPECT_EQ(text_of(big + "\x1a" "b"), big + "$") << n;
+    }
 }
 
 // A place noted before any byte gives, when gone back to, the same text

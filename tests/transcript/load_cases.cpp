@@ -155,6 +155,23 @@ const Case kCases[] = {
          const std::string cfg = read_file(dir + "/ZARVO.CFG");
          EXPECT_NE(cfg.find("a.bin"), std::string::npos);
      }},
+    // Load defaults belong to their unit and outlast a change of its type:
+    // repeated on a smaller device they are checked against it, a target
+    // on its last byte taken, one past it or a length past its end refused.
+    {.name = "DefaultsAfterTheTypeChanged",
+     .keys = "T27512\nLa.bin,10,1,1FFF\nU1 T2764\nL\nU0 T2764\nL\nT27512\nLa.bin,10,2,1FFF\nT2764\nL\n"
+             "T27512\nLa.bin,0,0,2000\nT2764\nL\nQN\n",
+     .screen = banner_then(k27512 + "P1U0>La.bin,10,1,1FFF\nBinary-File Load of 1 bytes from offset 10 to offset 1FFF\n" +
+                           completed("1") + "P1U0>U1 T2764\nChecking P1U1 as 2764\n"
+                           "P1U1>L\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"
+                           "P1U1>U0 T2764\nChecking P1U0 as 2764\nP1U0>L\nUsing: a.bin,10,1,1FFF,0\n"
+                           "Binary-File Load of 1 bytes from offset 10 to offset 1FFF\n" + completed("1") + k27512 +
+                           "P1U0>La.bin,10,2,1FFF\nBinary-File Load of 2 bytes from offset 10 to offset 1FFF\n" +
+                           completed("2") + k2764 + "P1U0>L\nUsing: a.bin,10,2,1FFF,0\nINVALID LENGTH ARGUMENT\a\n" +
+                           k27512 + "P1U0>La.bin,0,0,2000\nBinary-File Load of 100 bytes from offset 0 to offset 2000\n" +
+                           completed("100") + k2764 +
+                           "P1U0>L\nUsing: a.bin,0,0,2000,0\nINVALID TARGET ADDRESS ARGUMENT\a\nP1U0>QN\n"),
+     .files = {{"a.bin", counting(256)}}},
     // ZARVO.CFG keeps 64 characters of a name; a longer one is loaded but
     // kept as no defaults at all, and the operator is told.
     {.name = "DefaultsNeedANameOf64AtMost",

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "transcript/config_fixture.h"
 #include "transcript/runner.h"
 
 namespace zv::transcript {
@@ -179,6 +180,29 @@ const Case kDumpCases[] = {
     {"DumpAddressBeyondNewType", "T27512\nDF000,1\nT2708\nD,1\nQN\n",
      banner_then(k27512 + "P1U0>DF000,1\n" + line_of(0xF000, 1, 1) + "P1U0>T2708\n"
                  "Checking P1U0 as 2708\nP1U0>D,1\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    // The dump length is shared by the units: one that a device holds whole
+    // is taken, one longer than the device falls back to 128, and the
+    // fall-back is what the next dump remembers.
+    {"DumpLengthLeftByABiggerDevice", "T27512\nD0,400\nU1 T2708\nD\nU0 D0,401\nU1 D\nU0 D\nQN\n",
+     banner_then(k27512 + "P1U0>D0,400\n" + lines_of(0, 64) + "P1U0>U1 T2708\nChecking P1U1 as 2708\n"
+                 "P1U1>D\n" + lines_of(0, 64) + "P1U1>U0 D0,401\n" + lines_of(0, 64) + line_of(0x400, 1, 16) +
+                 "P1U0>U1 D\n" + lines_of(0, 8) + "P1U1>U0 D\n" + lines_of(0x401, 8) + "P1U0>QN\n")},
+    // A dump address equal to a smaller device's size is kept, one past it
+    // starts at 0000; a width longer than the new device is kept.
+    {"DumpAddressAndWidthLeftByABiggerDevice",
+     "T27512\nD3F0,10\nT2708\nD,1\nT27512\nD3F1,10,800\nT2708\nD,20\nQN\n",
+     banner_then(k27512 + "P1U0>D3F0,10\n" + line_of(0x3F0, 16, 16) + "P1U0>T2708\nChecking P1U0 as 2708\n"
+                 "P1U0>D,1\n" + line_of(0x400, 1, 1) + k27512 + "P1U0>D3F1,10,800\n" + line_of(0x3F1, 16, 16) +
+                 "P1U0>T2708\nChecking P1U0 as 2708\nP1U0>D,20\n" + line_of(0, 18, 18) + line_of(0x12, 14, 18) +
+                 "P1U0>QN\n")},
+    // The same fall-backs from what an earlier run saved: a length longer
+    // than the device, a width of 0, an address equal to the device size.
+    {.name = "DumpDefaultsFromTheSettingsFile",
+     .keys = "D\nD,1\nQN\n",
+     .screen = banner_then("Checking P1U0 as 2708\nP1U0>D\n" + line_of(0x400, 16, 16) + lines_of(0x10, 7) +
+                           "P1U0>D,1\n" + line_of(0x80, 1, 1) + "P1U0>QN\n"),
+     .files = {{"ZARVO.CFG", cfg_block(1, 0, {{.port = 1, .unit = 0, .size = 1024, .dump_address = 0x400}}, 0x401, 0) +
+                                 std::string(2, '\0')}}},
     // Ctrl-S stops between lines, Ctrl-C then cancels, and the next dump
     // goes on after the last line shown.
     {"DumpStopAndCancel", "T2764\nD\n\x13\x03" "D,10\nQN\n",
@@ -205,6 +229,16 @@ const Case kFillCases[] = {
                  "P1U0>S,0\n" + error("0", "INVALID LENGTH ARGUMENT") +
                  "P1U0>S2000\n" + error("2000", "INVALID START ARGUMENT") +
                  "P1U0>D0,1\n" + line_of(0, 1, 1) + "P1U0>QN\n")},
+    // With no start and length the whole device is taken, as it is now.
+    {.name = "WholeDeviceAfterTheTypeChanged",
+     .keys = "T27512\nT2708\nF0\nS\nF1,3FF\nS3FF\nS400\nWa.bin\nQN\n",
+     .screen = banner_then(k27512 + "P1U0>T2708\nChecking P1U0 as 2708\nP1U0>F0\nFilling 400 bytes at offset 0 with 00\n"
+                 "Fill Completed with no errors\nP1U0>S\nComputing Checksum of 0000 - 03FF\nCHECKSUM = 0000\n"
+                 "P1U0>F1,3FF\nFilling 1 bytes at offset 3FF with 01\nFill Completed with no errors\n"
+                 "P1U0>S3FF\nComputing Checksum of 03FF - 03FF\nCHECKSUM = 0001\n"
+                 "P1U0>S400\n" + error("400", "INVALID START ARGUMENT") +
+                 "P1U0>Wa.bin\nWriting 400 bytes to file\nP1U0>QN\n"),
+     .after = file_is("a.bin", std::string(0x3FF, '\0') + "\x01")},
     // A Ctrl-C typed ahead cancels before the first piece.
     {"FillCancelled", "T2764\nF0\n\x03" "D0,1\nQN\n",
      banner_then(k2764 + "P1U0>F0\nFilling 2000 bytes at offset 0 with 00\n[CANCELLED]\n"

@@ -114,11 +114,81 @@ TEST_F(ConfigFile, SaveWritesKeysInTableOrderAndLoadsBack) {
     EXPECT_EQ(keys.keys[30].stored, "c1");
 }
 
+// Every key at its longest definition makes the longest file there is,
+// longer than one piece of the reader: it loads back whole.
+TEST_F(ConfigFile, LongestFileLoadsBack) {
+    for (std::size_t i = 0; i < keys.keys.size(); ++i)
+        ASSERT_TRUE(keys.define(keys.keys[i], std::string(kMaxKeyDefinition, static_cast<char>('A' + i % 26)).c_str()));
+    save();
+    ASSERT_EQ(read().size(), kBlockSize + keys.keys.size() * (2 + kMaxKeyDefinition + 1) + 2);
+    keys = console::FunctionKeyTable{};
+    set_defaults(cfg);
+    load();
+    EXPECT_EQ(term.screen, "");
+    for (std::size_t i = 0; i < keys.keys.size(); ++i)
+        EXPECT_EQ(keys.keys[i].current, std::string(kMaxKeyDefinition, static_cast<char>('A' + i % 26))) << i;
+}
+
 TEST_F(ConfigFile, UnwritablePlaceIsReported) {
     cfg.header.port = 2;
     save(interp::CommandResult::kQuitSave, dir + "/missing/ZARVO.CFG");
     EXPECT_EQ(term.screen, "UNABLE TO WRITE CONFIGURATION FILE (No such file or directory)\a\r\n");
     EXPECT_TRUE(changed());
+}
+
+// Every operation of the save at Q, failing with an error a disk can give,
+// with an old file there and without: the reason is shown, the old file
+// stays whole (or there stays none), no temporary is left, the settings
+// still count as changed, and the next save writes them.
+TEST_F(ConfigFile, EveryFailingOperationOfTheSave) {
+    using platform::FileOp;
+    const std::string unable = "UNABLE TO WRITE CONFIGURATION FILE (";
+    struct Row {
+        platform::FileFault fault;
+        std::string with_old;  // the screen when a file was there
+        std::string without;   // and when there was none
+    };
+    const Row rows[] = {
+        // The first open looks whether the old file can be read: one that
+        // cannot is kept rather than replaced.
+        {{FileOp::open, EACCES}, "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (Permission denied)\a\r\n",
+         unable + "Permission denied)\a\r\n"},
+        {{FileOp::open, ENOSPC, 1}, unable + "No space left on device)\a\r\n", ""},
+        {{FileOp::write, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::write, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::fsync, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::fsync, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::close, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::close, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::rename, EACCES}, unable + "Permission denied)\a\r\n", unable + "Permission denied)\a\r\n"},
+        {{FileOp::rename, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+    };
+    const std::string old_file = cfg_file(3, 2, {});
+    for (const Row& row : rows) {
+        for (bool old : {true, false}) {
+            const std::string& screen = old ? row.with_old : row.without;
+            if (screen.empty()) continue;  // no second open without an old file
+            SCOPED_TRACE((old ? "old file, " : "no file, ") + screen);
+            std::filesystem::remove(path);
+            if (old) write(old_file);
+            set_defaults(cfg);
+            cfg.header.port = 2;
+            term.screen.clear();
+            platform::inject_file_fault(row.fault);
+            save();
+            platform::clear_file_faults();
+            EXPECT_EQ(term.screen, screen);
+            EXPECT_TRUE(changed());
+            EXPECT_EQ(read(), old ? old_file : "");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), old ? 1 : 0);
+
+            term.screen.clear();
+            save();
+            EXPECT_EQ(term.screen, "");
+            EXPECT_FALSE(changed());
+            EXPECT_EQ(read(), cfg_file(2, 0, {}));
+        }
+    }
 }
 
 TEST_F(ConfigFile, MissingFileKeepsDefaultsSilently) {

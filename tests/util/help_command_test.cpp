@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/files.h"
 #include "support/test_session.h"
 
 namespace zv::util {
@@ -93,6 +94,52 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
         }
         std::filesystem::remove_all(dir);
     }
+}
+
+// A help file whose opening, reading or going back to a topic it passed
+// fails: H says why, shows no topic as missing, and the next H reads the
+// file again and finds it. The reader takes 4096 bytes at a time, so the
+// third read lies in the topic's text.
+TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
+    char dir_template[] = "/tmp/zv-help-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "topic B\n";
+    std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << std::string(4000, ';') + "\n#B\n" + text;
+    const std::string shown = "topic B\r\ntopic B\r\n";
+    const std::string reading = "ERROR READING HELP FILE \"ZARVO.HLP\" (Input/output error)\a\r\n";
+    const struct {
+        platform::FileFault fault;
+        std::string screen;
+        bool seen = false;  // the topic was shown once before: its place is known
+    } rows[] = {
+        {{platform::FileOp::open, EACCES}, "CANNOT OPEN HELP FILE \"ZARVO.HLP\" (Permission denied)\a\r\n"},
+        {{platform::FileOp::read, EIO}, reading},
+        {{platform::FileOp::read, EIO, 1}, reading},
+        {{platform::FileOp::read, EIO, 2}, reading},
+        {{platform::FileOp::seek, EIO}, reading, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        testing::TestSession s;
+        s.term.scripted = true;
+        remember_program_path(s.remembered, (dir + "/zv").c_str());
+        if (row.seen) {
+            ASSERT_EQ(s.run(cmd_help, "B", "k"), kDone);
+            s.term.screen.clear();
+        }
+        platform::inject_file_fault(row.fault);
+        EXPECT_EQ(s.run(cmd_help, "B", "k"), kFailed);
+        platform::clear_file_faults();
+        const std::string& screen = s.term.screen;
+        EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), row.screen.size())), row.screen);
+        EXPECT_EQ(screen.find("SORRY"), std::string::npos);
+        s.term.screen.clear();
+        EXPECT_EQ(s.run(cmd_help, "B", "k"), kDone);
+        EXPECT_EQ(s.term.screen.substr(0, shown.size()), shown);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
