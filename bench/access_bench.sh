@@ -11,12 +11,8 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
-export ZVIO=sim
-unset ZVSIM ZVTRACE
 zv=$(realpath "${1:-build/zv}")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+enter_work_dir
 head -c 65536 /dev/urandom > image.bin
 printf 'T27512\nQN\n' > base.keys
 

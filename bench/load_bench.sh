@@ -15,19 +15,13 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
-# The simulated units by name, whatever the caller's shell says, and no
-# notice of them on every run.
-export ZVIO=sim
-unset ZVSIM ZVTRACE
 build=$(realpath "${1:-build}")
 zv="$build/zv"
 for tool in objcopy srec_cat; do
     command -v "$tool" >/dev/null ||
         { echo "load_bench.sh: $tool is not installed (apt-get install binutils srecord)" >&2; exit 1; }
 done
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+enter_work_dir
 
 head -c 65536 /dev/urandom > image.bin
 head -c 1048576 /dev/urandom > big.bin

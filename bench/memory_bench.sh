@@ -10,14 +10,8 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
-# The simulated units by name, whatever the caller's shell says, and no
-# notice of them on every run.
-export ZVIO=sim
-unset ZVSIM ZVTRACE
 zv=$(realpath "${1:-build/zv}")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+enter_work_dir
 head -c 65536 /dev/zero | tr '\0' '\377' > image.bin
 printf 'T27512\nD0,10000\nQN\n' > dump.keys
 printf 'T27512\nWout.bin,,,Y\nQN\n' > write.keys

@@ -16,6 +16,18 @@
 # then prints the line bench/run_all.sh gathers: what, the two sides, the
 # ratio of their medians (below 1 the first is the faster) and the medians.
 
+# The simulated units by name, whatever the caller's shell says, and no
+# notice of them on every run.
+export ZVIO=sim
+unset ZVSIM ZVTRACE
+
+# A temporary directory for the run's files, in $dir, removed at the end.
+enter_work_dir() {
+    dir=$(mktemp -d)
+    trap 'rm -rf "$dir"' EXIT
+    cd "$dir"
+}
+
 runs=${RUNS:-9}
 case $runs in
     '' | *[!0-9]* | 0) echo "${0##*/}: RUNS must be a whole number from 1 on, not \"$runs\"" >&2; exit 2 ;;

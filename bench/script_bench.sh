@@ -10,14 +10,10 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=bench/pairs.sh
 . "$here/pairs.sh"
-export ZVIO=sim
-unset ZVSIM ZVTRACE
 zv=$(realpath "${1:-build/zv}")
 other=${2:+$(realpath "$2")}
 lines=100000
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+enter_work_dir
 
 awk -v n="$lines" 'BEGIN {
     split("D0,40|S0,100|E10,1,2,3|F55,20,10|K1,\"x\"|=1+2|?|T|D|E20,\"ab\"", mix, "|")
