@@ -30,6 +30,9 @@ TEST(EntryField, TypedCharactersAfterTheQuote) {
         {"heart is no Ctrl-C here", {'\'', typed_control_word(0x03), ' '}, kFieldSpace, "03", "'."},
         {"last control glyph", {'\'', typed_control_word(0x1F), ' '}, kFieldSpace, "1F", "'."},
         {"house", {'\'', 0x007F, ' '}, kFieldSpace, "7F", "'."},
+        // Blank and tilde, the ends of what echoes as itself.
+        {"blank", {'\'', ' ', ' '}, kFieldSpace, "20", "' "},
+        {"tilde", {'\'', '~', ' '}, kFieldSpace, "7E", "'~"},
         {"a key without a code", {'\'', key::kF1, ' '}, kFieldSpace, "00", "'."},
         {"Ctrl-C is the character", {'\'', key::kCtrlC, ' '}, kFieldSpace, "03", "'."},
         // Before a "'" they are neither digits nor closing keys.

@@ -126,6 +126,9 @@ const Case kDumpCases[] = {
                  line_of(0x12, 2, 18) + line_of(0x14, 18, 18) + line_of(0x26, 2, 18) +
                  "P1U0>D0,#36,2000\n0000: 00 7F 80 20 41 FF FF FF FF FF FF FF FF FF FF FF FF FF  ... A.............\n" +
                  line_of(0x12, 18, 18) + "P1U0>QN\n")},
+    // Characters 20 to 7E show as themselves, the codes either side as ".".
+    {"DumpPrintableBounds", "T2764\nE0,1F,20,7E,7F\nD0,4\nQN\n",
+     banner_then(k2764 + "P1U0>E0,1F,20,7E,7F\nP1U0>D0,4\n0000: 1F 20 7E 7F  . ~.\nP1U0>QN\n")},
     // Past the device end the bytes come from 0000 on; a start equal to the
     // device size is taken.
     {"DumpWraps", "T2764\nE0,1,2\nD1FF8,10\nD,1\nD2000,2\nD2001\nQN\n",
