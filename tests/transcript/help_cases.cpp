@@ -33,14 +33,15 @@ std::string many_topics() {
 
 std::vector<Case> cases() {
     return {
-        // Names are found whatever their case; a topic ends at the next
-        // header, even one too long to be a topic; a long line comes whole;
-        // the last topic ends with the file.
+        // Names of one to four characters are found whatever their case; a
+        // topic ends at the next header, even one too long to be a topic; a
+        // long line comes whole; the last topic ends with the file.
         {.name = "TopicsByName",
-         .keys = "hd\nHD\nHP\nHL\nHLOAD1\nHQ\nQN\n",
+         .keys = "hd\nHD\nHP\nHL\nHLOAD\nHLOAD1\nHQ\nQN\n",
          .screen = banner_then("P1U0>hd\nD start,length,width\nP1U0>HD\nD start,length,width\n"
                                "P1U0>HP\nP port\n" + kLongLine +
                                "P1U0>HL\nL file: the last topic, ending with the file, without a line end\n"
+                               "P1U0>HLOAD\nLOAD: four characters are the longest topic name\n"
                                "P1U0>HLOAD1\nCOMMAND ERROR NEAR \"LOAD1\"\n" + kNoHelp +
                                "P1U0>HQ\nCOMMAND ERROR NEAR \"Q\"\n" + kNoHelp + "P1U0>QN\n"),
          .files = {{"bin/ZARVO.HLP", fixture()}},

@@ -283,6 +283,23 @@ const Case kCases[] = {
                                     {.port = 2, .unit = 1, .size = 65536, .dump_address = 0x40, .feature = 'C',
                                      .file = "P.HEX"}},
                                    {{0x3B00, "d\r"}}))},
+    // The last port and unit P and U accept are saved and load back, with
+    // every unit and key of the file.
+    {.name = "LastPortAndUnitLoadBack",
+     .keys = "?\nK\nQ\n",
+     .screen = banner_then("Checking P4U3 as 2708\nChecking PFFFFU3 as 27512\nPFFFFU3>?\n" + kHeading +
+                 "4    3    2708  LOW      0000    (none)  (none)\n"
+                 "FFFF 3    27512 LOW      0000    (none)  A.HEX\n"
+                 "PFFFFU3>K\n\nCurrently Defined Function Keys are:\n\nF1  \"\\rc%0 m\\r\"\nF2  \" as m\\r\"\n"
+                 "F3  \" at m\\r\"\nF4  \"d 0\\r\"\nF10 \"qn\\r\"\n\nPFFFFU3>Q\n"),
+     .files = {{"ZARVO.CFG", cfg_file(0xFFFF, 3,
+                             {{.port = 4, .unit = 3, .size = 1024},
+                              {.port = 0xFFFF, .unit = 3, .size = 65536, .file = "A.HEX"}},
+                             {{0x3E00, "d 0\r"}})}},
+     .after = file_is("ZARVO.CFG", cfg_file(0xFFFF, 3,
+                                   {{.port = 4, .unit = 3, .size = 1024},
+                                    {.port = 0xFFFF, .unit = 3, .size = 65536, .file = "A.HEX"}},
+                                   {{0x3E00, "d 0\r"}}))},
     {.name = "NoConfigSwitchSkipsTheFile",
      .keys = "Q\n",
      .screen = banner_then("P1U0>Q\n"),
