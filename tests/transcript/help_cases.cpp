@@ -57,6 +57,16 @@ std::vector<Case> cases() {
                                "P1U0>H\nOverview, first page.\n" + kMore + "[CANCELLED]\n" + "P1U0>\n"),
          .files = {{"bin/ZARVO.HLP", fixture()}},
          .argv0 = "bin/zv"},
+        // Lines are read in pieces of 80 characters with the line end: a
+        // "#" that is the 80th character is text, one that is the 81st
+        // starts a piece of its own, and so a header.
+        {.name = "PiecesOf80",
+         .keys = "HA\nHB\nHC\nHD\nQN\n",
+         .screen = banner_then("P1U0>HA\n" + std::string(79, 'a') + "#B\nP1U0>HB\nCOMMAND ERROR NEAR \"B\"\n" +
+                               kNoHelp + "P1U0>HC\n" + std::string(80, 'c') + "P1U0>HD\nafter D\nP1U0>QN\n"),
+         .files = {{"bin/ZARVO.HLP",
+                    "#A\r\n" + std::string(79, 'a') + "#B\r\n#C\r\n" + std::string(80, 'c') + "#D\r\nafter D\r\n"}},
+         .argv0 = "bin/zv"},
         {.name = "BehindTheTopicTable",
          .keys = "HT31\nHT35\nHT1\nHT36\nQN\n",
          .screen = banner_then("P1U0>HT31\ntopic 31\nP1U0>HT35\ntopic 35\nP1U0>HT1\ntopic 1\n"

@@ -148,6 +148,17 @@ const Case kCases[] = {
                   .file = "PROG.BIN"},
                  {.port = 2, .unit = 2, .size = 8192, .load_start = 1, .load_width = 3, .compare = 5,
                   .feature = 'S', .reset = 7, .file = std::string(64, 'L')}})}}},
+    // Load defaults of 38 characters fit the unit's line; one more goes on
+    // under the column.
+    {.name = "LoadDefaultsOf38FitTheLine",
+     .keys = "?\nQN\n",
+     .screen = banner_then("Checking P1U0 as 2764\nChecking P1U1 as 2764\nP1U0>?\n" + kHeading +
+                 "1    0    2764  LOW      0000    (none)  " + std::string(38, 'a') + "\n"
+                 "1    1    2764  LOW      0000    (none)  " + std::string(38, 'b') + "\n" + std::string(41, ' ') +
+                 "b\nP1U0>QN\n"),
+     .files = {{"ZARVO.CFG", cfg_file(1, 0,
+                             {{.port = 1, .unit = 0, .size = 8192, .file = std::string(38, 'a')},
+                              {.port = 1, .unit = 1, .size = 8192, .file = std::string(39, 'b')}})}}},
     {.name = "DiagnosticForm",
      .keys = "T2764 P2 U1 T16k\n?????\nQN\n",
      .screen = banner_then("P1U0>T2764 P2 U1 T16k\nChecking P1U0 as 2764\nChecking P2U1 as 27128\nP2U1>?????\n" + kHeading +
