@@ -35,6 +35,10 @@ TEST(EntryField, TypedCharactersAfterTheQuote) {
         {"tilde", {'\'', '~', ' '}, kFieldSpace, "7E", "'~"},
         {"a key without a code", {'\'', key::kF1, ' '}, kFieldSpace, "00", "'."},
         {"Ctrl-C is the character", {'\'', key::kCtrlC, ' '}, kFieldSpace, "03", "'."},
+        // "#" takes decimal digits up to 255: the digit that would make 256
+        // is ignored.
+        {"decimal 255", {'#', '2', '5', '5', ' '}, kFieldSpace, "FF", "#255"},
+        {"decimal 256 stops at 25", {'#', '2', '5', '6', ' '}, kFieldSpace, "19", "#25"},
         // Before a "'" they are neither digits nor closing keys.
         {"ignored before the quote",
          {typed_control_word(0x03), typed_control_word(0x1B), 0x0082, '7', ' '},
