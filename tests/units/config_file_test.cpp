@@ -191,7 +191,7 @@ TEST_F(ConfigFile, DamagedFilesNeverBreakTheProgram) {
 // Only the current port and unit that P and U accept make a sound header:
 // no command may ever run on a pair that cannot own a record. The pairs at
 // either end of what they accept load as saved.
-TEST_F(ConfigFile, HeaderWithAnUnusablePairIsInvalid) {
+TEST_F(ConfigFile, HeaderAtTheBoundsOfPAndU) {
     struct Row {
         uint16_t port;
         uint8_t unit;
