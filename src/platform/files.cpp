@@ -506,8 +506,11 @@ bool keep_owner_and_mode(int fd, const struct stat* old) {
 }  // namespace
 
 bool follow_links(const char* path, std::string& target, std::string& error) {
+    // As many links as Linux follows in one path before it gives ELOOP, so
+    // that a chain the system opens is followed here too.
+    constexpr int kMaxLinks = 40;
     target = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
         struct stat info {};
         if (lstat(target.c_str(), &info) != 0) {
             if (errno == ENOENT) return true;  // a name still to be made

@@ -29,6 +29,13 @@ TEST_F(ConsoleTest, PrintLongerThanItsBufferIsWhole) {
     std::string big(1200, 'z');
     console_print(con, "%s\n", big.c_str());
     EXPECT_EQ(term.screen, big + "\r\n");
+    // The longest text the buffer holds, and the shortest it does not.
+    for (std::size_t n : {kPrintBufferSize - 1, kPrintBufferSize}) {
+        term.screen.clear();
+        const std::string text(n, 'y');
+        console_print(con, "%s", text.c_str());
+        EXPECT_EQ(term.screen, text) << n;
+    }
 }
 
 TEST_F(ConsoleTest, CancelPoll) {

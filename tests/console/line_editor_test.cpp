@@ -112,6 +112,7 @@ const EditCase kEditCases[] = {
     {"escape from line start", "abc<Home><CHome>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
     {"ctrl-c and unbound keys are ignored", "a<CtrlC><F5><Del7F><E9>b<Enter>", "ab", ">ab\r\n"},
     {"typed control glyphs are no control keys", "a<Heart><Circle><Arrow><House>b<Enter>", "ab", ">ab\r\n"},
+    {"blank to tilde are typed, 1F is not", "a ~\x1f" "b<Enter>", "a ~b", ">a ~b\r\n"},
     // A separator inserted after each move shows where the cursor stopped.
     {"ctrl-left by words", "load f.hex<CLeft><Ins>_<CLeft>_<CLeft>_<CLeft><Enter>",
      "_load _f._hex",

@@ -91,6 +91,8 @@ TEST(TypedForm, QuotesWhatAWordCannotHold) {
     } cases[] = {
         {"fw.hex", "fw.hex"},
         {"/home/op/a'b;c~", "/home/op/a'b;c~"},
+        {"!", "!"},
+        {"a ~", "\"a ~\""},
         {"my fw.hex", "\"my fw.hex\""},
         {"a,b", "\"a,b\""},
         {"\"q", "\"\\\"q\""},

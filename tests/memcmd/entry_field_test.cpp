@@ -30,8 +30,15 @@ TEST(EntryField, TypedCharactersAfterTheQuote) {
         {"heart is no Ctrl-C here", {'\'', typed_control_word(0x03), ' '}, kFieldSpace, "03", "'."},
         {"last control glyph", {'\'', typed_control_word(0x1F), ' '}, kFieldSpace, "1F", "'."},
         {"house", {'\'', 0x007F, ' '}, kFieldSpace, "7F", "'."},
+        // Blank and tilde, the ends of what echoes as itself.
+        {"blank", {'\'', ' ', ' '}, kFieldSpace, "20", "' "},
+        {"tilde", {'\'', '~', ' '}, kFieldSpace, "7E", "'~"},
         {"a key without a code", {'\'', key::kF1, ' '}, kFieldSpace, "00", "'."},
         {"Ctrl-C is the character", {'\'', key::kCtrlC, ' '}, kFieldSpace, "03", "'."},
+        // "#" takes decimal digits up to 255: the digit that would make 256
+        // is ignored.
+        {"decimal 255", {'#', '2', '5', '5', ' '}, kFieldSpace, "FF", "#255"},
+        {"decimal 256 stops at 25", {'#', '2', '5', '6', ' '}, kFieldSpace, "19", "#25"},
         // Before a "'" they are neither digits nor closing keys.
         {"ignored before the quote",
          {typed_control_word(0x03), typed_control_word(0x1B), 0x0082, '7', ' '},

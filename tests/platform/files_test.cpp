@@ -140,6 +140,27 @@ TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
     EXPECT_EQ(error, "Too many levels of symbolic links");
 }
 
+// A chain of 40 links is followed to its end, as the system opens it; one
+// of 41 is a loop to the system and here.
+TEST_F(Files, LinksAreFollowedAsFarAsTheSystemFollowsThem) {
+    make("real", "old");
+    std::string previous = "real";
+    for (int n = 1; n <= 41; ++n) {
+        const std::string name = "link" + std::to_string(n);
+        ASSERT_EQ(symlink(previous.c_str(), (dir + "/" + name).c_str()), 0);
+        previous = name;
+    }
+    std::string target, error;
+    ASSERT_TRUE(follow_links((dir + "/link40").c_str(), target, error)) << error;
+    EXPECT_EQ(target, dir + "/real");
+    EXPECT_EQ(replace_file((dir + "/link40").c_str(), "new", 3, error), Replace::done) << error;
+    EXPECT_EQ(read("real"), "new");
+    EXPECT_FALSE(follow_links((dir + "/link41").c_str(), target, error));
+    EXPECT_EQ(error, "Too many levels of symbolic links");
+    EXPECT_EQ(replace_file((dir + "/link41").c_str(), "x", 1, error), Replace::failed);
+    EXPECT_EQ(read("real"), "new");
+}
+
 // Every operation of a save, failing with an error a disk can give: the
 // save says so with the system's words, the old file stays whole and no
 // temporary is left beside it; a failure that was not injected would pass.

@@ -33,14 +33,15 @@ std::string many_topics() {
 
 std::vector<Case> cases() {
     return {
-        // Names are found whatever their case; a topic ends at the next
-        // header, even one too long to be a topic; a long line comes whole;
-        // the last topic ends with the file.
+        // Names of one to four characters are found whatever their case; a
+        // topic ends at the next header, even one too long to be a topic; a
+        // long line comes whole; the last topic ends with the file.
         {.name = "TopicsByName",
-         .keys = "hd\nHD\nHP\nHL\nHLOAD1\nHQ\nQN\n",
+         .keys = "hd\nHD\nHP\nHL\nHLOAD\nHLOAD1\nHQ\nQN\n",
          .screen = banner_then("P1U0>hd\nD start,length,width\nP1U0>HD\nD start,length,width\n"
                                "P1U0>HP\nP port\n" + kLongLine +
                                "P1U0>HL\nL file: the last topic, ending with the file, without a line end\n"
+                               "P1U0>HLOAD\nLOAD: four characters are the longest topic name\n"
                                "P1U0>HLOAD1\nCOMMAND ERROR NEAR \"LOAD1\"\n" + kNoHelp +
                                "P1U0>HQ\nCOMMAND ERROR NEAR \"Q\"\n" + kNoHelp + "P1U0>QN\n"),
          .files = {{"bin/ZARVO.HLP", fixture()}},
@@ -55,6 +56,16 @@ std::vector<Case> cases() {
                                "P1U0>H\nOverview, first page.\n" + kMore + "[CANCELLED]\n" +
                                "P1U0>H\nOverview, first page.\n" + kMore + "[CANCELLED]\n" + "P1U0>\n"),
          .files = {{"bin/ZARVO.HLP", fixture()}},
+         .argv0 = "bin/zv"},
+        // Lines are read in pieces of 80 characters with the line end: a
+        // "#" that is the 80th character is text, one that is the 81st
+        // starts a piece of its own, and so a header.
+        {.name = "PiecesOf80",
+         .keys = "HA\nHB\nHC\nHD\nQN\n",
+         .screen = banner_then("P1U0>HA\n" + std::string(79, 'a') + "#B\nP1U0>HB\nCOMMAND ERROR NEAR \"B\"\n" +
+                               kNoHelp + "P1U0>HC\n" + std::string(80, 'c') + "P1U0>HD\nafter D\nP1U0>QN\n"),
+         .files = {{"bin/ZARVO.HLP",
+                    "#A\r\n" + std::string(79, 'a') + "#B\r\n#C\r\n" + std::string(80, 'c') + "#D\r\nafter D\r\n"}},
          .argv0 = "bin/zv"},
         {.name = "BehindTheTopicTable",
          .keys = "HT31\nHT35\nHT1\nHT36\nQN\n",

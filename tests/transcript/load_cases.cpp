@@ -186,6 +186,16 @@ const Case kCases[] = {
                            "P1U0>?\n" + kListingHead + "1    0    2764  LOW      0000    (none)  (none)\n" +
                            "P1U0>L\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\nP1U0>QN\n"),
      .files = {{std::string(64, 'n'), counting(256)}, {std::string(65, 'n'), counting(256)}}},
+    {.name = "NameOf64IsSaved",
+     .keys = "T2764\nL" + std::string(64, 'n') + ",1,20\nQY\n",
+     .screen = banner_then(k2764 + "P1U0>L" + std::string(64, 'n') + ",1,20\n" +
+                           "Binary-File Load of 20 bytes from offset 1 to offset 0\n" + completed("20") + "P1U0>QY\n"),
+     .files = {{std::string(64, 'n'), counting(256)}},
+     .after = [](const std::string& dir) {
+         EXPECT_EQ(read_file(dir + "/ZARVO.CFG"),
+                   cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192, .load_start = 1, .load_length = 0x20,
+                                    .file = std::string(64, 'n')}}));
+     }},
     {.name = "ArgumentErrors",
      .keys = "T2764\nLa.bin,0,0,2000\nLa.bin,,2001\nLa.bin,,,,10000\nLnone.bin\nLempty\nLa.bin,100\n"
              "Lbig.bin\nLa.bin,0,101\nQN\n",

@@ -155,6 +155,9 @@ const Case kDumpCases[] = {
                  line_of(0x12, 2, 18) + line_of(0x14, 18, 18) + line_of(0x26, 2, 18) +
                  "P1U0>D0,#36,2000\n0000: 00 7F 80 20 41 FF FF FF FF FF FF FF FF FF FF FF FF FF  ... A.............\n" +
                  line_of(0x12, 18, 18) + "P1U0>QN\n")},
+    // Characters 20 to 7E show as themselves, the codes either side as ".".
+    {"DumpPrintableBounds", "T2764\nE0,1F,20,7E,7F\nD0,4\nQN\n",
+     banner_then(k2764 + "P1U0>E0,1F,20,7E,7F\nP1U0>D0,4\n0000: 1F 20 7E 7F  . ~.\nP1U0>QN\n")},
     // Past the device end the bytes come from 0000 on; a start equal to the
     // device size is taken.
     {"DumpWraps", "T2764\nE0,1,2\nD1FF8,10\nD,1\nD2000,2\nD2001\nQN\n",
@@ -261,6 +264,77 @@ const Case kFillCases[] = {
      .env = {{"ZVSIM", "access@2us"}}},
 };
 ZV_TRANSCRIPT_SUITE(FillTranscript, kFillCases);
+
+std::string hex(unsigned v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", v);
+    return text;
+}
+
+// Each type's last address is accepted and the one past it refused, by
+// every command that takes an address or a window of memory. A start equal
+// to the size is D's own bound: it shows the bytes from 0000 on. The
+// 27512's widest dump is FFFF, what D's remembered width can hold.
+Case device_end(const char* type, unsigned size) {
+    const std::string last = hex(size - 1), end = hex(size), past = hex(size + 1);
+    char label[8];
+    std::snprintf(label, sizeof label, "%04X", (size - 1) & 0xFFFF);
+    const std::string at_last = label;
+    std::snprintf(label, sizeof label, "%04X", size & 0xFFFF);
+    const std::string at_end = label;
+    const std::string widest = size > 0xFFFF ? "FFFF" : end;
+    const std::string too_wide = size > 0xFFFF ? "10000" : past;
+    const std::string declared = std::string("T") + type + "\nChecking P1U0 as " + type + "\n";
+    const std::string keys[] = {
+        "E" + last + ",5A", "E" + end + ",1", "E" + last + ",1,2",
+        "D" + last + ",1", "D" + end + ",1", "D" + past, "D0,1," + widest, "D0,1," + too_wide,
+        "FA5," + last + ",1", "FA5," + end, "FA5," + last + ",2",
+        "S" + last + ",1", "S" + end, "S" + last + ",2",
+        "Wend.bin," + last + ",1", "Wx.bin," + end, "Wx.bin," + last + ",2",
+        "Lone.bin,0,1," + last, "Lone.bin,0,," + end, "Lone.bin,0,2," + last, "D" + last + ",1",
+    };
+    const std::string shown[] = {
+        "",
+        error(end.c_str(), "INVALID START ARGUMENT"),
+        error("DATA EXTENDS PAST END OF DEFINED DEVICE"),
+        at_last + ": 5A  Z\n",
+        at_end + ": FF  .\n",
+        error(past.c_str(), "INVALID START ARGUMENT"),
+        "0000: FF  .\n",
+        error(too_wide.c_str(), "INVALID WIDTH ARGUMENT"),
+        "Filling 1 bytes at offset " + last + " with A5\nFill Completed with no errors\n",
+        error(end.c_str(), "INVALID START ARGUMENT"),
+        error("2", "INVALID LENGTH ARGUMENT"),
+        "Computing Checksum of " + at_last + " - " + at_last + "\nCHECKSUM = 00A5\n",
+        error(end.c_str(), "INVALID START ARGUMENT"),
+        error("2", "INVALID LENGTH ARGUMENT"),
+        "Writing 1 bytes to file\n",
+        error(end.c_str(), "INVALID START ARGUMENT"),
+        error("2", "INVALID LENGTH ARGUMENT"),
+        "Binary-File Load of 1 bytes from offset 0 to offset " + last +
+            "\nLoad Completed with no errors (1 Bytes Loaded)\n",
+        error(end.c_str(), "INVALID TARGET ADDRESS ARGUMENT"),
+        error("2", "INVALID LENGTH ARGUMENT"),
+        at_last + ": 4C  L\n",
+    };
+    std::string typed = std::string("T") + type + "\n", screen = "P1U0>" + declared;
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        typed += keys[i] + "\n";
+        screen += "P1U0>" + keys[i] + "\n" + shown[i];
+    }
+    return {.name = std::string("DeviceEnd") + type,
+            .keys = typed + "QN\n",
+            .screen = banner_then(screen + "P1U0>QN\n"),
+            .files = {{"one.bin", "L"}},
+            .after = file_is("end.bin", "\xA5")};
+}
+
+const Case kDeviceEndCases[] = {
+    device_end("2708", 0x400),    device_end("2716", 0x800),    device_end("2732", 0x1000),
+    device_end("2764", 0x2000),   device_end("27128", 0x4000),  device_end("27256", 0x8000),
+    device_end("27512", 0x10000),
+};
+ZV_TRANSCRIPT_SUITE(DeviceEndTranscript, kDeviceEndCases);
 
 std::string filled(std::size_t n, char byte) { return std::string(n, byte); }
 

@@ -72,6 +72,15 @@ const Case kCases[] = {
      .keys = "",
      .screen = banner_then("COMMAND LINE: X \n" + kUnknownX + "P1U0>\n"),
      .args = {"X"}},
+    // The line buffer holds 1998 characters: a longer ZARVO text is cut.
+    {.name = "ZarvoTextOf1998RunsWhole",
+     .keys = "",
+     .screen = banner_then("A = A  = #10\nBC = BC = #188\nP1U0>\n"),
+     .env = {{"ZARVO", "=A" + std::string(1993, ' ') + "=BC"}}},
+    {.name = "ZarvoTextOf1999IsCut",
+     .keys = "",
+     .screen = banner_then("A = A  = #10\nB = B  = #11\nP1U0>\n"),
+     .env = {{"ZARVO", "=A" + std::string(1994, ' ') + "=BC"}}},
     {.name = "NoConfigSwitchesAreCutOut",
      .keys = "",
      .screen = banner_then("1 = 1  = #1\n2 = 2  = #2\nP1U0>\n"),
@@ -102,6 +111,13 @@ const Case kCases[] = {
                  "TOO MANY COMMAND FILES OPEN\a\nP1U0>=9\n9 = 9  = #9\nP1U0>\n"),
      .files = {{"a1", "@a2\n=1\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"},
       {"a6", "=6\n"}}},
+    // The echo names a file by at most 64 characters.
+    {.name = "EchoNamesOf64",
+     .keys = "@" + std::string(64, 'f') + "\n@" + std::string(65, 'g') + "\n",
+     .screen = banner_then("P1U0>@" + std::string(64, 'f') + "\n" + std::string(64, 'f') + ">=1\n1 = 1  = #1\n" +
+                           "P1U0>@" + std::string(65, 'g') + "\n" + std::string(64, 'g') + ">=2\n2 = 2  = #2\n" +
+                           "P1U0>\n"),
+     .files = {{std::string(64, 'f'), "=1\n"}, {std::string(65, 'g'), "=2\n"}}},
     {.name = "LastLineWithoutLineFeed",
      .keys = "@f\n",
      .screen = banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nf>=22 = 2  = #2\nP1U0>\n"),

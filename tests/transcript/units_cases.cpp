@@ -179,6 +179,17 @@ const Case kCases[] = {
                   .file = "PROG.BIN"},
                  {.port = 2, .unit = 2, .size = 8192, .load_start = 1, .load_width = 3, .compare = 5,
                   .feature = 'S', .reset = 7, .file = std::string(64, 'L')}})}}},
+    // Load defaults of 38 characters fit the unit's line; one more goes on
+    // under the column.
+    {.name = "LoadDefaultsOf38FitTheLine",
+     .keys = "?\nQN\n",
+     .screen = banner_then("Checking P1U0 as 2764\nChecking P1U1 as 2764\nP1U0>?\n" + kHeading +
+                 "1    0    2764  LOW      0000    (none)  " + std::string(38, 'a') + "\n"
+                 "1    1    2764  LOW      0000    (none)  " + std::string(38, 'b') + "\n" + std::string(41, ' ') +
+                 "b\nP1U0>QN\n"),
+     .files = {{"ZARVO.CFG", cfg_file(1, 0,
+                             {{.port = 1, .unit = 0, .size = 8192, .file = std::string(38, 'a')},
+                              {.port = 1, .unit = 1, .size = 8192, .file = std::string(39, 'b')}})}}},
     {.name = "DiagnosticForm",
      .keys = "T2764 P2 U1 T16k\n?????\nQN\n",
      .screen = banner_then("P1U0>T2764 P2 U1 T16k\nChecking P1U0 as 2764\nChecking P2U1 as 27128\nP2U1>?????\n" + kHeading +
@@ -334,6 +345,23 @@ const Case kCases[] = {
                                     {.port = 2, .unit = 1, .size = 65536, .dump_address = 0x40, .feature = 'C',
                                      .file = "P.HEX"}},
                                    {{0x3B00, "d\r"}}))},
+    // The last port and unit P and U accept are saved and load back, with
+    // every unit and key of the file.
+    {.name = "LastPortAndUnitLoadBack",
+     .keys = "?\nK\nQ\n",
+     .screen = banner_then("Checking P4U3 as 2708\nChecking PFFFFU3 as 27512\nPFFFFU3>?\n" + kHeading +
+                 "4    3    2708  LOW      0000    (none)  (none)\n"
+                 "FFFF 3    27512 LOW      0000    (none)  A.HEX\n"
+                 "PFFFFU3>K\n\nCurrently Defined Function Keys are:\n\nF1  \"\\rc%0 m\\r\"\nF2  \" as m\\r\"\n"
+                 "F3  \" at m\\r\"\nF4  \"d 0\\r\"\nF10 \"qn\\r\"\n\nPFFFFU3>Q\n"),
+     .files = {{"ZARVO.CFG", cfg_file(0xFFFF, 3,
+                             {{.port = 4, .unit = 3, .size = 1024},
+                              {.port = 0xFFFF, .unit = 3, .size = 65536, .file = "A.HEX"}},
+                             {{0x3E00, "d 0\r"}})}},
+     .after = file_is("ZARVO.CFG", cfg_file(0xFFFF, 3,
+                                   {{.port = 4, .unit = 3, .size = 1024},
+                                    {.port = 0xFFFF, .unit = 3, .size = 65536, .file = "A.HEX"}},
+                                   {{0x3E00, "d 0\r"}}))},
     {.name = "NoConfigSwitchSkipsTheFile",
      .keys = "Q\n",
      .screen = banner_then("P1U0>Q\n"),
@@ -404,6 +432,10 @@ const Case kInvalidFiles[] = {
      .keys = "QN\n",
      .screen = "",
      .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 0}})}}},
+    {.name = "DeviceSizeBelow1K",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 512}})}}},
     {.name = "HugeDeviceSize",
      .keys = "QN\n",
      .screen = "",

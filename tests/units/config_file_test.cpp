@@ -259,17 +259,27 @@ TEST_F(ConfigFile, DamagedFilesNeverBreakTheProgram) {
 }
 
 // Only the current port and unit that P and U accept make a sound header:
-// no command may ever run on a pair that cannot own a record.
-TEST_F(ConfigFile, HeaderWithAnUnusablePairIsInvalid) {
-    for (auto [port, unit] : {std::pair<uint16_t, uint8_t>{0, 0}, {5, 0}, {0xFF, 0}, {1, 4}}) {
-        SCOPED_TRACE(port);
-        write(cfg_file(port, unit, {}));
+// no command may ever run on a pair that cannot own a record. The pairs at
+// either end of what they accept load as saved.
+TEST_F(ConfigFile, HeaderAtTheBoundsOfPAndU) {
+    struct Row {
+        uint16_t port;
+        uint8_t unit;
+        bool sound;
+    };
+    const Row rows[] = {
+        {0, 0, false}, {5, 0, false}, {0xFF, 0, false}, {1, 4, false},   {1, 3, true},
+        {4, 0, true},  {0x100, 2, true}, {0xFFFF, 3, true}, {0xFFFF, 4, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.port * 16 + row.unit);
+        write(cfg_file(row.port, row.unit, {}));
         term.screen.clear();
         set_defaults(cfg);
         load();
-        EXPECT_EQ(term.screen, "INVALID CONFIGURATION FILE\r\nUsing Defaults\a\r\n");
-        EXPECT_EQ(cfg.header.port, 1);
-        EXPECT_EQ(cfg.header.unit, 0);
+        EXPECT_EQ(term.screen, row.sound ? "" : "INVALID CONFIGURATION FILE\r\nUsing Defaults\a\r\n");
+        EXPECT_EQ(cfg.header.port, row.sound ? row.port : 1);
+        EXPECT_EQ(cfg.header.unit, row.sound ? row.unit : 0);
     }
 }
 
@@ -332,6 +342,9 @@ TEST_F(ConfigFile, InUseRecordsAtTheBoundsOfPAndU) {
         {{{.port = 2, .unit = 1, .size = 8192}, {.port = 2, .unit = 1, .size = 1024}}, false},
         {{{.port = 2, .unit = 1, .size = 8192}, {.port = 0}, {.port = 2, .unit = 2, .size = 1024}}, true},
         {{{.port = 0, .unit = 9, .size = 3}, {.port = 0, .unit = 9, .size = 3}}, true},
+        // A load file of 64 characters fills the field up to its zero byte.
+        {{{.port = 1, .unit = 0, .size = 8192, .file = std::string(64, 'f')}}, true},
+        {{{.port = 1, .unit = 0, .size = 8192, .file = std::string(65, 'f')}}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.records[0].port * 16 + row.records[0].unit);

@@ -47,9 +47,9 @@ TEST_F(FunctionKeyCommand, ListingOfDefaults) {
 }
 
 TEST_F(FunctionKeyCommand, ListingNotation) {
-    ASSERT_TRUE(keys.load(key(0x7100), "\t\"\\\n\x7f\x80~ %s"));  // A10
+    ASSERT_TRUE(keys.load(key(0x7100), "\t\"\\\n\x7f\x80~ %s\x1f"));  // A10
     EXPECT_EQ(k(""), kDone);
-    EXPECT_NE(term.screen.find("F10 \"qn\\r\"\r\nA10 \"\\x09\\\"\\\\\\n\\x7F\\x80~ %s\"\r\n"),
+    EXPECT_NE(term.screen.find("F10 \"qn\\r\"\r\nA10 \"\\x09\\\"\\\\\\n\\x7F\\x80~ %s\\x1F\"\r\n"),
               std::string::npos)
         << term.screen;
 }
