@@ -46,11 +46,17 @@ void apply(uint8_t& flags, uint8_t bit, int8_t change) {
     if (change == 0) flags &= static_cast<uint8_t>(~bit);
 }
 
-// A start-up text longer than the line buffer is cut to fit it.
-void copy_line(char* line, const std::string& text) {
-    std::size_t n = std::min(text.size(), kLineBufferSize - 1);
-    std::memcpy(line, text.data(), n);
-    line[n] = 0;
+// A start-up text that fits the line buffer goes into it; a longer one is
+// refused whole, since a cut one would run as some other line (the tail of
+// a long path names another file).
+bool start_up_line(Interpreter& in, char* line, const std::string& text, const char* shown_as) {
+    in.sources.echo = shown_as + text + "\n";
+    if (text.size() > kLineBufferSize - 1) {
+        command_error(in, nullptr, "LINE TOO LONG (AT MOST %zu CHARACTERS)\a\n", kLineBufferSize - 1);
+        return false;
+    }
+    std::memcpy(line, text.c_str(), text.size() + 1);
+    return true;
 }
 
 void pop_level(CommandSources& s) {
@@ -90,9 +96,8 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
     if (!s.zarvo_used) {
         s.zarvo_used = true;
         if (!s.zarvo.empty()) {
-            copy_line(line, s.zarvo);
-            s.echo = std::string("ENVIRONMENT ZARVO = ") + line + "\n";
-            return LineResult::kLine;
+            return start_up_line(in, line, s.zarvo, "ENVIRONMENT ZARVO = ") ? LineResult::kLine
+                                                                              : LineResult::kRefused;
         }
     }
     if (!s.arguments_used) {
@@ -101,9 +106,7 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
         for (const std::string& a : s.arguments) joined += a + " ";
         s.arguments.clear();
         if (!joined.empty()) {
-            copy_line(line, joined);
-            s.echo = std::string("COMMAND LINE: ") + line + "\n";
-            return LineResult::kLine;
+            return start_up_line(in, line, joined, "COMMAND LINE: ") ? LineResult::kLine : LineResult::kRefused;
         }
     }
     while (s.depth > 0) {

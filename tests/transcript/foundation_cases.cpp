@@ -273,14 +273,16 @@ const Case kCases[] = {
     escdelay_case("EscdelayNegative", "-5",
                   "zv: ESCDELAY=-5 is not 0 to 1000 milliseconds; the Escape wait stays 50 ms\n"),
     escdelay_case("EscdelayEmpty", "", ""),
-    // A start-up text longer than the line buffer is cut to fit it.
+    // A start-up text far longer than the line buffer is refused whole.
     {.name = "OverlongZarvoText",
      .keys = "",
-     .screen = banner_then("P1U0>\n"),
+     .screen = banner_then("ENVIRONMENT ZARVO = ;" + std::string(5000, 'x') +
+                           "\nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n"),
      .env = {{"ZARVO", ";" + std::string(5000, 'x')}}},
     {.name = "OverlongCommandLine",
      .keys = "",
-     .screen = banner_then("1 = 1  = #1\nP1U0>\n"),
+     .screen = banner_then("COMMAND LINE: =1 ;" + std::string(5000, 'y') +
+                           " \nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n"),
      .args = {"=1", ";" + std::string(5000, 'y')}},
     {.name = "CommandLineText",
      .keys = "QN\n",

@@ -72,15 +72,28 @@ const Case kCases[] = {
      .keys = "",
      .screen = banner_then("COMMAND LINE: X \n" + kUnknownX + "P1U0>\n"),
      .args = {"X"}},
-    // The line buffer holds 1998 characters: a longer ZARVO text is cut.
+    // The line buffer holds 1998 characters: a longer start-up text is
+    // refused whole, not cut into some other line.
     {.name = "ZarvoTextOf1998RunsWhole",
      .keys = "",
      .screen = banner_then("A = A  = #10\nBC = BC = #188\nP1U0>\n"),
      .env = {{"ZARVO", "=A" + std::string(1993, ' ') + "=BC"}}},
-    {.name = "ZarvoTextOf1999IsCut",
+    {.name = "ZarvoTextOf1999IsRefused",
      .keys = "",
-     .screen = banner_then("A = A  = #10\nB = B  = #11\nP1U0>\n"),
+     .screen = banner_then("ENVIRONMENT ZARVO = =A" + std::string(1994, ' ') +
+                           "=BC\nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\n1 = 1  = #1\nP1U0>\n"),
+     .args = {"=1"},
      .env = {{"ZARVO", "=A" + std::string(1994, ' ') + "=BC"}}},
+    // The words of the command line are joined with a blank after each.
+    {.name = "CommandLineOf1998RunsWhole",
+     .keys = "",
+     .screen = banner_then("A = A  = #10\nBC = BC = #188\nP1U0>\n"),
+     .args = {"=A", std::string(1991, ' ') + "=BC"}},
+    {.name = "CommandLineOf1999IsRefused",
+     .keys = "=2\r",
+     .screen = banner_then("COMMAND LINE: =A " + std::string(1992, ' ') +
+                           "=BC \nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>=2\n2 = 2  = #2\nP1U0>\n"),
+     .args = {"=A", std::string(1992, ' ') + "=BC"}},
     {.name = "NoConfigSwitchesAreCutOut",
      .keys = "",
      .screen = banner_then("1 = 1  = #1\n2 = 2  = #2\nP1U0>\n"),
