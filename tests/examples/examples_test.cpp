@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_env.h"
+
 namespace {
 
 enum class Kind { session, makefile, shell, commands };
@@ -314,19 +316,14 @@ Run run(const std::string& dir, const std::vector<std::string>& argv, const std:
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        std::string ubsan = getenv("UBSAN_OPTIONS") ? getenv("UBSAN_OPTIONS") : "";
-        clearenv();
         const std::string bin = std::filesystem::path(ZV_BINARY).parent_path().string();
-        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        zv::testing_support::clean_child_environment((bin + ":/usr/bin:/bin").c_str());
         setenv("HOME", dir.c_str(), 1);
         setenv("SHELL", "/bin/sh", 1);
         setenv("ZVIO", "sim", 1);
         // Every failed command shows in the exit status, also inside a shell
         // example or a Makefile.
         setenv("ZVSTATUS", "1", 1);
-        if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_env.h"
 #include "transcript/runner.h"
 
 namespace zv::transcript {
@@ -45,11 +46,8 @@ Child start(int in, int out, const std::vector<std::string>& args,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        clearenv();
-        setenv("PATH", "/usr/bin:/bin", 1);
+        testing_support::clean_child_environment("/usr/bin:/bin");
         setenv("ZVIO", "sim", 1);
-        if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(ZV_BINARY)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -1,4 +1,5 @@
 #include "transcript/runner.h"
+#include "support/child_env.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -139,13 +140,7 @@ void run_case(const Case& c) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        // Sanitizer settings pass through the clean environment.
-        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        std::string ubsan = getenv("UBSAN_OPTIONS") ? getenv("UBSAN_OPTIONS") : "";
-        clearenv();
-        setenv("PATH", "/usr/bin:/bin", 1);
-        if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+        testing_support::clean_child_environment("/usr/bin:/bin");
         // Simulated units as asked for, so that no notice of a guess is given.
         if (!c.zvio_unset) setenv("ZVIO", "sim", 1);
         for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
