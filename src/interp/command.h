@@ -51,4 +51,23 @@ struct CommandContext {
 
 using CommandHandler = CommandResult (*)(CommandContext& ctx);
 
+// One command's contract, defined by the folder that owns the command,
+// beside its handler; the program's command table lists these rows and is
+// the one source for the command loop, the tests and the help file test.
+struct CommandDescriptor {
+    char letter;             // upper case, or a sign
+    bool needs_type;         // refused while the current unit has no declared type
+    CommandHandler handler;
+    const char* spec;        // upper case required, lower case optional, * repeats the one before
+};
+
+// How many argument positions a spec names; a repeated one counts once, as
+// the first of its run. A handler's named positions end at this count.
+constexpr int spec_positions(const char* spec) {
+    int n = 0;
+    for (; *spec != 0; ++spec)
+        if (*spec != '*') ++n;
+    return n;
+}
+
 }  // namespace zv::interp
