@@ -82,7 +82,7 @@ struct Bench {
     // One L command with the text after its letter; 0 when it completed.
     int load(const std::string& arguments) {
         const std::string line = "L" + arguments;
-        if (!interp::parse_arguments(interp, line.c_str(), line.c_str() + 1, "fvvvv")) return -1;
+        if (!interp::parse_arguments(interp, line.c_str(), line.c_str() + 1, load::kLoadCommand.spec)) return -1;
         interp::CommandContext ctx{.record = &units[0], .state = &states[0], .header = header,
                                    .command_number = 0, .units = units, .states = states,
                                    .rest_of_line = line.c_str() + 1, .line = line.c_str(),

@@ -325,9 +325,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         require(static_cast<std::size_t>(end - line.c_str()) == want.end, "the arguments end where the rules say");
         require(s.term.screen.empty(), "an accepted line prints nothing");
         require(same_args(s.interp.args, want.args), "the argument table holds what the rules read");
-        if (std::strcmp(pattern, "Vv*") == 0) {
+        if (std::strcmp(pattern, zv::interp::kCalculatorCommand.spec) == 0) {
             s.term.screen.clear();
-            require(s.run(zv::interp::cmd_calculator, arguments, pattern) == 0, "= always goes on with the line");
+            require(s.run(zv::interp::kCalculatorCommand, arguments) == 0, "= always goes on with the line");
             require(s.term.screen == calculator_screen(want.args), "= prints each value as the rules say");
         }
     } else {

@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                    .remembered = s.remembered, .driver = s.driver, .console = s.con,
                                    .interp = s.interp};
         s.term.screen.clear();
-        const interp::CommandResult result = util::cmd_help(ctx);
+        const interp::CommandResult result = util::kHelpCommand.handler(ctx);
 
         std::size_t found = pieces.size();
         for (std::size_t h : headers)

@@ -38,11 +38,13 @@ CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg)
     return CommandResult::kFailed;
 }
 
-}  // namespace
+enum FeatureArg { kFeatureKeyword, kFeatureArgs };
+enum CompareArg { kCompareAddress, kCompareArgs };
+enum ResetArg { kResetKeyword, kResetArgs };
 
 CommandResult cmd_activate(CommandContext& ctx) {
     records::UnitRecord& unit = *ctx.record;
-    const interp::ParsedArg* arg = ctx.arg(0);
+    const interp::ParsedArg* arg = ctx.arg(kFeatureKeyword);
     if (!interp::given(arg)) {
         unit.feature = 0;
         interp::info_print(ctx.interp, "Features Deactivated for Port %X Unit %X\n", unit.port, unit.unit);
@@ -59,7 +61,7 @@ CommandResult cmd_activate(CommandContext& ctx) {
 
 CommandResult cmd_compare(CommandContext& ctx) {
     records::UnitRecord& unit = *ctx.record;
-    const interp::ParsedArg* arg = ctx.arg(0);
+    const interp::ParsedArg* arg = ctx.arg(kCompareAddress);
     const int32_t address = static_cast<int32_t>(arg->value);
     if (address < 0 || static_cast<uint32_t>(address) >= unit.device_size) {
         interp::command_error(ctx.interp, arg->text, "INVALID COMPARE ADDRESS\a\n");
@@ -81,7 +83,7 @@ CommandResult cmd_features_off(CommandContext& ctx) {
 CommandResult cmd_reset(CommandContext& ctx) {
     records::UnitRecord& unit = *ctx.record;
     driver::UnitHandle* handle = ctx.state->Handle;
-    const interp::ParsedArg* arg = ctx.arg(0);
+    const interp::ParsedArg* arg = ctx.arg(kResetKeyword);
     if (!interp::given(arg)) {
         // A pulse to the other level and back: the target sees a reset of
         // 100 ms and then as long again to come out of it before the next
@@ -103,5 +105,15 @@ CommandResult cmd_reset(CommandContext& ctx) {
     console::delay_ms(ctx.console, 100);
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kActivateCommand{'A', true, cmd_activate, "k"};
+static_assert(interp::spec_positions(kActivateCommand.spec) == kFeatureArgs);
+constexpr interp::CommandDescriptor kCompareCommand{'C', true, cmd_compare, "V"};
+static_assert(interp::spec_positions(kCompareCommand.spec) == kCompareArgs);
+constexpr interp::CommandDescriptor kFeaturesOffCommand{'Z', false, cmd_features_off, ""};
+constexpr interp::CommandDescriptor kResetCommand{'R', true, cmd_reset, "k"};
+static_assert(interp::spec_positions(kResetCommand.spec) == kResetArgs);
 
 }  // namespace zv::features

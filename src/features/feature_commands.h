@@ -6,10 +6,10 @@
 
 namespace zv::features {
 
-interp::CommandResult cmd_activate(interp::CommandContext& ctx);
-interp::CommandResult cmd_compare(interp::CommandContext& ctx);
-interp::CommandResult cmd_features_off(interp::CommandContext& ctx);
-interp::CommandResult cmd_reset(interp::CommandContext& ctx);
-interp::CommandResult cmd_monitor(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kActivateCommand;
+extern const interp::CommandDescriptor kCompareCommand;
+extern const interp::CommandDescriptor kFeaturesOffCommand;
+extern const interp::CommandDescriptor kResetCommand;
+extern const interp::CommandDescriptor kMonitorCommand;
 
 }  // namespace zv::features

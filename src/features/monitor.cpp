@@ -174,11 +174,11 @@ void advance_log(console::Console& con, Monitor& m, int key) {
     console::console_write(con, m.line);
 }
 
-}  // namespace
+enum MonitorArg { kMonitorKeyword, kMonitorArgs };
 
 CommandResult cmd_monitor(CommandContext& ctx) {
     uint8_t flags = 0;
-    if (const interp::ParsedArg* arg = ctx.arg(0); interp::given(arg)) {
+    if (const interp::ParsedArg* arg = ctx.arg(kMonitorKeyword); interp::given(arg)) {
         const MonitorKeyword* row = records::keyword_lookup(arg->text, kMonitorKeywords);
         if (!row) {
             interp::report_invalid_keyword(ctx.interp, arg->text);
@@ -232,5 +232,10 @@ CommandResult cmd_monitor(CommandContext& ctx) {
     if (key == kKeyCtrlC) console::console_print(con, "[CANCELLED]\n");
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kMonitorCommand{'M', false, cmd_monitor, "k"};
+static_assert(interp::spec_positions(kMonitorCommand.spec) == kMonitorArgs);
 
 }  // namespace zv::features

@@ -5,6 +5,6 @@
 
 namespace zv::interp {
 
-CommandResult cmd_calculator(CommandContext& ctx);
+extern const CommandDescriptor kCalculatorCommand;
 
 }  // namespace zv::interp

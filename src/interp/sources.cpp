@@ -173,11 +173,16 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
     return LineResult::kLine;
 }
 
+namespace {
+
+enum CommandFileArg { kCommandFileName, kCommandFileKeyword, kCommandFileArgs };
+enum QuitArg { kQuitKeyword, kQuitArgs };
+
 CommandResult cmd_command_file(CommandContext& ctx) {
     Interpreter& in = ctx.interp;
     CommandSources& s = in.sources;
-    const ParsedArg* name = ctx.arg(0);
-    const ParsedArg* keyword = ctx.arg(1);
+    const ParsedArg* name = ctx.arg(kCommandFileName);
+    const ParsedArg* keyword = ctx.arg(kCommandFileKeyword);
     const FileKeyword* change = nullptr;
     if (keyword->kind != kAbsent) {
         change = records::keyword_lookup(keyword->text, kFileKeywords);
@@ -212,7 +217,7 @@ CommandResult cmd_command_file(CommandContext& ctx) {
 }
 
 CommandResult cmd_quit(CommandContext& ctx) {
-    const ParsedArg* keyword = ctx.arg(0);
+    const ParsedArg* keyword = ctx.arg(kQuitKeyword);
     if (keyword->kind == kAbsent) return CommandResult::kQuitAsk;
     const QuitKeyword* q = records::keyword_lookup(keyword->text, kQuitKeywords);
     if (!q) {
@@ -221,5 +226,12 @@ CommandResult cmd_quit(CommandContext& ctx) {
     }
     return q->code;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kCommandFileCommand{'@', false, cmd_command_file, "Fk"};
+static_assert(interp::spec_positions(kCommandFileCommand.spec) == kCommandFileArgs);
+constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k"};
+static_assert(interp::spec_positions(kQuitCommand.spec) == kQuitArgs);
 
 }  // namespace zv::interp

@@ -63,7 +63,7 @@ void info_print(Interpreter& in, const char* format, ...) __attribute__((format(
 // Whether info_print is silent now.
 bool info_quiet(const Interpreter& in);
 
-CommandResult cmd_command_file(CommandContext& ctx);
-CommandResult cmd_quit(CommandContext& ctx);
+extern const CommandDescriptor kCommandFileCommand;
+extern const CommandDescriptor kQuitCommand;
 
 }  // namespace zv::interp

@@ -208,4 +208,7 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     return CommandResult::kDone;
 }
 
+constexpr interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, "fvvvv"};
+static_assert(interp::spec_positions(kLoadCommand.spec) == kPositions);
+
 }  // namespace zv::load

@@ -50,7 +50,7 @@ CommandResult command_loop(Session& session) {
             while (is_whitespace(*p)) ++p;
             if (*p == 0 || *p == ';') break;
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-            const Command* command = find_command(letter);
+            const interp::CommandDescriptor* command = find_command(letter);
             if (!command) {
                 command_error(in, Marker{line, p}, "UNRECOGNIZED COMMAND CHARACTER\a\n");
                 command_failed(session);

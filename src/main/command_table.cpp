@@ -15,37 +15,37 @@ namespace zv::app {
 
 namespace {
 
-constexpr Command kCommands[] = {
-    {'P', 0, units::cmd_port, "V"},
-    {'U', 0, units::cmd_unit, "V"},
-    {'T', 0, units::cmd_type, "k"},
-    {'F', 1, memcmd::cmd_fill, "Vvv"},
-    {'L', 1, load::cmd_load, "fvvvv"},
-    {'D', 1, memcmd::cmd_dump, "vvv"},
-    {'S', 1, memcmd::cmd_checksum, "vv"},
-    {'E', 1, memcmd::cmd_edit, "vd*"},
-    {'@', 0, interp::cmd_command_file, "Fk"},
-    {'W', 1, memcmd::cmd_write, "Fvvk"},
-    {'?', 0, units::cmd_list_units, "k"},
-    {'H', 0, util::cmd_help, "k"},
-    // The shell gets the rest of the line as typed: its first word is read
-    // as a word, quotes and all, only to tell a command from ! alone.
-    {'!', 0, util::cmd_shell, "k"},
-    {'R', 1, features::cmd_reset, "k"},
-    {'C', 1, features::cmd_compare, "V"},
-    {'A', 1, features::cmd_activate, "k"},
-    {'M', 0, features::cmd_monitor, "k"},
-    {'Q', 0, interp::cmd_quit, "k"},
-    {'K', 0, util::cmd_function_keys, "ks"},
-    {'Z', 0, features::cmd_features_off, ""},
-    {'=', 0, interp::cmd_calculator, "Vv*"},
+constexpr const interp::CommandDescriptor* kCommands[] = {
+    &units::kPortCommand,
+    &units::kUnitCommand,
+    &units::kTypeCommand,
+    &memcmd::kFillCommand,
+    &load::kLoadCommand,
+    &memcmd::kDumpCommand,
+    &memcmd::kChecksumCommand,
+    &memcmd::kEditCommand,
+    &interp::kCommandFileCommand,
+    &memcmd::kWriteCommand,
+    &units::kListUnitsCommand,
+    &util::kHelpCommand,
+    &util::kShellCommand,
+    &features::kResetCommand,
+    &features::kCompareCommand,
+    &features::kActivateCommand,
+    &features::kMonitorCommand,
+    &interp::kQuitCommand,
+    &util::kFunctionKeysCommand,
+    &features::kFeaturesOffCommand,
+    &interp::kCalculatorCommand,
 };
 
 }  // namespace
 
-const Command* find_command(char letter) {
-    for (const Command& c : kCommands)
-        if (c.letter == letter) return &c;
+std::span<const interp::CommandDescriptor* const> all_commands() { return kCommands; }
+
+const interp::CommandDescriptor* find_command(char letter) {
+    for (const interp::CommandDescriptor* c : kCommands)
+        if (c->letter == letter) return c;
     return nullptr;
 }
 

@@ -1,21 +1,18 @@
-// The one-letter commands: letter, whether a declared type is needed, the
-// handler and the argument spec that drives the parser.
+// The program's commands: one row each, defined by the folder that owns the
+// command. The command loop, the tests and the help file test all read
+// this one list.
 #pragma once
 
-#include <cstdint>
+#include <span>
 
 #include "interp/command.h"
 
 namespace zv::app {
 
-struct Command {
-    char letter;
-    uint8_t needs_type;
-    interp::CommandHandler handler;
-    const char* spec;  // upper case required, lower case optional, * repeats
-};
+// Every command, in the order the help file's command list gives them.
+std::span<const interp::CommandDescriptor* const> all_commands();
 
-// The entry for an upper-case letter or sign, or nullptr.
-const Command* find_command(char letter);
+// The row for an upper-case letter or sign, or nullptr.
+const interp::CommandDescriptor* find_command(char letter);
 
 }  // namespace zv::app

@@ -50,13 +50,13 @@ void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uin
     console::console_write(ctx.console, line);
 }
 
-}  // namespace
+enum DumpArg { kDumpStart, kDumpLength, kDumpWidth, kDumpArgs };
 
 CommandResult cmd_dump(CommandContext& ctx) {
     const uint32_t size = ctx.record->device_size;
     records::ConfigHeader& header = ctx.header;
 
-    const interp::ParsedArg* a = ctx.arg(0);
+    const interp::ParsedArg* a = ctx.arg(kDumpStart);
     uint32_t start = ctx.record->dump_address > size ? 0 : ctx.record->dump_address;
     if (value_given(a)) {
         if (a->value > size) {
@@ -66,7 +66,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
         start = a->value;
     }
 
-    a = ctx.arg(1);
+    a = ctx.arg(kDumpLength);
     uint32_t length = header.dump_length == 0 || header.dump_length > size ? 128 : header.dump_length;
     if (value_given(a)) {
         if (a->value < 1) {
@@ -76,7 +76,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
         length = a->value;
     }
 
-    a = ctx.arg(2);
+    a = ctx.arg(kDumpWidth);
     uint32_t width = header.dump_width == 0 ? 16 : header.dump_width;
     if (value_given(a)) {
         // The remembered width has 16 bits, so the 64 KB device's own size
@@ -112,5 +112,10 @@ CommandResult cmd_dump(CommandContext& ctx) {
     ctx.record->dump_address = address;
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kDumpCommand{'D', true, cmd_dump, "vvv"};
+static_assert(interp::spec_positions(kDumpCommand.spec) == kDumpArgs);
 
 }  // namespace zv::memcmd

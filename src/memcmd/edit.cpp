@@ -19,6 +19,9 @@ using interp::ParsedArg;
 
 namespace {
 
+// The data bytes repeat from kEditData to the end of the line.
+enum EditArg { kEditStart, kEditData, kEditArgs };
+
 constexpr int kBytesPerLine = 8;
 
 bool write_block(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint16_t count, uint32_t& corrected) {
@@ -32,7 +35,7 @@ bool write_block(CommandContext& ctx, uint16_t address, const uint8_t* bytes, ui
 // error report; otherwise `address` is where the data ended.
 bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint32_t& corrected) {
     uint32_t count = 0;
-    for (int i = 1; const ParsedArg* a = ctx.arg(i); ++i) {
+    for (int i = kEditData; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == interp::kValue) {
             const int32_t v = static_cast<int32_t>(a->value);
             if (v < -128 || v > 255) {
@@ -51,7 +54,7 @@ bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint
         return false;
     }
     uint32_t at = start;
-    for (int i = 1; const ParsedArg* a = ctx.arg(i); ++i) {
+    for (int i = kEditData; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == interp::kValue) {
             const uint8_t byte = static_cast<uint8_t>(a->value);
             if (!write_block(ctx, static_cast<uint16_t>(at), &byte, 1, corrected)) return false;
@@ -120,7 +123,6 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corre
     }
 }
 
-}  // namespace
 
 CommandResult cmd_edit(CommandContext& ctx) {
     records::EditChain& chain = ctx.remembered.edit;
@@ -128,7 +130,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
     // Stored at once, so that an Edit of the chain that fails keeps it.
     if (joins) chain.chain_number = ctx.command_number;
 
-    const ParsedArg* start_arg = ctx.arg(0);
+    const ParsedArg* start_arg = ctx.arg(kEditStart);
     uint16_t start = chain.continuation;
     if (!interp::given(start_arg)) {
         if (!joins) {
@@ -145,7 +147,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
     }
 
     bool data_list = false;
-    for (int i = 1; const ParsedArg* a = ctx.arg(i); ++i) data_list = data_list || interp::given(a);
+    for (int i = kEditData; const ParsedArg* a = ctx.arg(i); ++i) data_list = data_list || interp::given(a);
 
     uint32_t corrected = 0;
     uint16_t address = start;
@@ -164,5 +166,10 @@ CommandResult cmd_edit(CommandContext& ctx) {
     chain.chain_number = ctx.command_number;
     return end == EditEnd::kCancelled ? CommandResult::kFailed : CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kEditCommand{'E', true, cmd_edit, "vd*"};
+static_assert(interp::spec_positions(kEditCommand.spec) == kEditArgs);
 
 }  // namespace zv::memcmd

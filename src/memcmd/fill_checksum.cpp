@@ -16,8 +16,13 @@ namespace zv::memcmd {
 using interp::CommandContext;
 using interp::CommandResult;
 
+namespace {
+
+enum FillArg { kFillValue, kFillStart, kFillLength, kFillArgs };
+enum ChecksumArg { kSumStart, kSumLength, kSumArgs };
+
 CommandResult cmd_fill(CommandContext& ctx) {
-    const interp::ParsedArg* value = ctx.arg(0);
+    const interp::ParsedArg* value = ctx.arg(kFillValue);
     if (value->value > 0xFF) {
         interp::command_error(ctx.interp, value->text, "INVALID FILL VALUE, 00 - FF REQUIRED\a\n");
         return CommandResult::kFailed;
@@ -26,7 +31,7 @@ CommandResult cmd_fill(CommandContext& ctx) {
     std::memset(buffer, static_cast<int>(value->value), sizeof buffer);
     uint32_t start = 0;
     uint32_t length = 0;
-    if (!memory_range(ctx, 1, 2, start, length)) return CommandResult::kFailed;
+    if (!memory_range(ctx, kFillStart, kFillLength, start, length)) return CommandResult::kFailed;
 
     interp::info_print(ctx.interp, "Filling %lX bytes at offset %lX with %02X\n",
                        static_cast<unsigned long>(length), static_cast<unsigned long>(start),
@@ -61,7 +66,7 @@ CommandResult cmd_fill(CommandContext& ctx) {
 CommandResult cmd_checksum(CommandContext& ctx) {
     uint32_t start = 0;
     uint32_t length = 0;
-    if (!memory_range(ctx, 0, 1, start, length)) return CommandResult::kFailed;
+    if (!memory_range(ctx, kSumStart, kSumLength, start, length)) return CommandResult::kFailed;
     interp::info_print(ctx.interp, "Computing Checksum of %04lX - %04lX\n", static_cast<unsigned long>(start),
                        static_cast<unsigned long>(start + length - 1));
     uint8_t buffer[kWorkBufferSize];
@@ -78,5 +83,12 @@ CommandResult cmd_checksum(CommandContext& ctx) {
     console::console_print(ctx.console, "CHECKSUM = %04X\n", static_cast<unsigned>(sum));
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kFillCommand{'F', true, cmd_fill, "Vvv"};
+static_assert(interp::spec_positions(kFillCommand.spec) == kFillArgs);
+constexpr interp::CommandDescriptor kChecksumCommand{'S', true, cmd_checksum, "vv"};
+static_assert(interp::spec_positions(kChecksumCommand.spec) == kSumArgs);
 
 }  // namespace zv::memcmd

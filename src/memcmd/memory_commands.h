@@ -5,10 +5,10 @@
 
 namespace zv::memcmd {
 
-interp::CommandResult cmd_edit(interp::CommandContext& ctx);
-interp::CommandResult cmd_dump(interp::CommandContext& ctx);
-interp::CommandResult cmd_fill(interp::CommandContext& ctx);
-interp::CommandResult cmd_checksum(interp::CommandContext& ctx);
-interp::CommandResult cmd_write(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kEditCommand;
+extern const interp::CommandDescriptor kDumpCommand;
+extern const interp::CommandDescriptor kFillCommand;
+extern const interp::CommandDescriptor kChecksumCommand;
+extern const interp::CommandDescriptor kWriteCommand;
 
 }  // namespace zv::memcmd

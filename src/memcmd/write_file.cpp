@@ -29,16 +29,16 @@ struct ExistingKeyword {
 };
 constexpr ExistingKeyword kExistingKeywords[] = {{"Y", Existing::kOverwrite}, {"N", Existing::kKeep}};
 
-}  // namespace
+enum WriteArg { kWriteFile, kWriteStart, kWriteLength, kWriteKeyword, kWriteArgs };
 
 CommandResult cmd_write(CommandContext& ctx) {
-    const interp::ParsedArg* name = ctx.arg(0);
+    const interp::ParsedArg* name = ctx.arg(kWriteFile);
     uint32_t start = 0;
     uint32_t length = 0;
-    if (!memory_range(ctx, 1, 2, start, length)) return CommandResult::kFailed;
+    if (!memory_range(ctx, kWriteStart, kWriteLength, start, length)) return CommandResult::kFailed;
 
     Existing mode = Existing::kAsk;
-    if (const interp::ParsedArg* keyword = ctx.arg(3); interp::given(keyword)) {
+    if (const interp::ParsedArg* keyword = ctx.arg(kWriteKeyword); interp::given(keyword)) {
         const ExistingKeyword* row = records::keyword_lookup(keyword->text, kExistingKeywords);
         if (!row) {
             interp::report_invalid_keyword(ctx.interp, keyword->text);
@@ -91,5 +91,10 @@ CommandResult cmd_write(CommandContext& ctx) {
     }
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kWriteCommand{'W', true, cmd_write, "Fvvk"};
+static_assert(interp::spec_positions(kWriteCommand.spec) == kWriteArgs);
 
 }  // namespace zv::memcmd

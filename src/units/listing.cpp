@@ -70,11 +70,11 @@ void print_memory_line(Console& con, const OpenUnitTable& states) {
                   static_cast<unsigned long>(m.available_bytes / (1024 * 1024)), images);
 }
 
-}  // namespace
+enum ListArg { kListKeyword, kListArgs };
 
 interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
     Console& con = ctx.console;
-    const interp::ParsedArg* keyword = ctx.arg(0);
+    const interp::ParsedArg* keyword = ctx.arg(kListKeyword);
     bool diagnostic = false;
     if (keyword->kind != interp::kAbsent) {
         if (std::strcmp(keyword->text, "????") != 0) {
@@ -105,5 +105,10 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
     if (diagnostic) print_memory_line(con, ctx.states);
     return interp::CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kListUnitsCommand{'?', false, cmd_list_units, "k"};
+static_assert(interp::spec_positions(kListUnitsCommand.spec) == kListArgs);
 
 }  // namespace zv::units

@@ -6,6 +6,6 @@
 
 namespace zv::units {
 
-interp::CommandResult cmd_list_units(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kListUnitsCommand;
 
 }  // namespace zv::units

@@ -132,8 +132,14 @@ void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record) {
     states[static_cast<std::size_t>(&record - units.data())] = OpenUnit{};
 }
 
+namespace {
+
+enum PortArg { kPortNumber, kPortArgs };
+enum UnitArg { kUnitNumber, kUnitArgs };
+enum TypeArg { kTypeKeyword, kTypeArgs };
+
 CommandResult cmd_port(CommandContext& ctx) {
-    const interp::ParsedArg* a = ctx.arg(0);
+    const interp::ParsedArg* a = ctx.arg(kPortNumber);
     if (!is_valid_port(a->value)) {
         interp::command_error(ctx.interp, a->text, "INVALID PORT SELECTION\a\n");
         return kFailed;
@@ -143,7 +149,7 @@ CommandResult cmd_port(CommandContext& ctx) {
 }
 
 CommandResult cmd_unit(CommandContext& ctx) {
-    const interp::ParsedArg* a = ctx.arg(0);
+    const interp::ParsedArg* a = ctx.arg(kUnitNumber);
     if (a->value > 3) {
         interp::command_error(ctx.interp, a->text, "INVALID UNIT SELECTION\a\n");
         return kFailed;
@@ -155,7 +161,7 @@ CommandResult cmd_unit(CommandContext& ctx) {
 CommandResult cmd_type(CommandContext& ctx) {
     UnitRecord* record = ctx.record;
     OpenUnit* state = ctx.state;
-    const interp::ParsedArg* keyword = ctx.arg(0);
+    const interp::ParsedArg* keyword = ctx.arg(kTypeKeyword);
     if (keyword->kind == interp::kAbsent) {
         if (!record) {
             interp::command_error(ctx.interp, nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n");
@@ -195,5 +201,14 @@ CommandResult cmd_type(CommandContext& ctx) {
     }
     return kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kPortCommand{'P', false, cmd_port, "V"};
+static_assert(interp::spec_positions(kPortCommand.spec) == kPortArgs);
+constexpr interp::CommandDescriptor kUnitCommand{'U', false, cmd_unit, "V"};
+static_assert(interp::spec_positions(kUnitCommand.spec) == kUnitArgs);
+constexpr interp::CommandDescriptor kTypeCommand{'T', false, cmd_type, "k"};
+static_assert(interp::spec_positions(kTypeCommand.spec) == kTypeArgs);
 
 }  // namespace zv::units

@@ -28,8 +28,8 @@ void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record);
 
 // The command loop points the current unit at the new pair after each of
 // these.
-interp::CommandResult cmd_port(interp::CommandContext& ctx);
-interp::CommandResult cmd_unit(interp::CommandContext& ctx);
-interp::CommandResult cmd_type(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kPortCommand;
+extern const interp::CommandDescriptor kUnitCommand;
+extern const interp::CommandDescriptor kTypeCommand;
 
 }  // namespace zv::units

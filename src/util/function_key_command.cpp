@@ -62,9 +62,13 @@ void list_function_keys(console::Console& con) {
     console::console_print(con, "\n");
 }
 
+namespace {
+
+enum KeyArg { kKeyName, kKeyText, kKeyArgs };
+
 CommandResult cmd_function_keys(interp::CommandContext& ctx) {
-    const interp::ParsedArg* name = ctx.arg(0);
-    const interp::ParsedArg* text = ctx.arg(1);
+    const interp::ParsedArg* name = ctx.arg(kKeyName);
+    const interp::ParsedArg* text = ctx.arg(kKeyText);
     bool has_name = interp::given(name);
     bool has_text = interp::given(text);
 
@@ -97,5 +101,10 @@ CommandResult cmd_function_keys(interp::CommandContext& ctx) {
     }
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kFunctionKeysCommand{'K', false, cmd_function_keys, "ks"};
+static_assert(interp::spec_positions(kFunctionKeysCommand.spec) == kKeyArgs);
 
 }  // namespace zv::util

@@ -11,6 +11,6 @@ namespace zv::util {
 
 void list_function_keys(console::Console& con);
 
-interp::CommandResult cmd_function_keys(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kFunctionKeysCommand;
 
 }  // namespace zv::util

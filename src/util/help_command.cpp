@@ -207,9 +207,13 @@ void remember_program_path(records::CommandState& state, const char* path) {
     state.help.program_path = path ? path : "";
 }
 
+namespace {
+
+enum HelpArg { kHelpTopic, kHelpArgs };
+
 CommandResult cmd_help(interp::CommandContext& ctx) {
     HelpState& help = ctx.remembered.help;
-    const interp::ParsedArg* topic = ctx.arg(0);
+    const interp::ParsedArg* topic = ctx.arg(kHelpTopic);
     // H alone is the topic "elp", so that H and HELP show the same.
     const bool given = interp::given(topic);
     const char* name = given ? topic->text : "elp";
@@ -241,5 +245,10 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
     }
     return CommandResult::kDone;
 }
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kHelpCommand{'H', false, cmd_help, "k"};
+static_assert(interp::spec_positions(kHelpCommand.spec) == kHelpArgs);
 
 }  // namespace zv::util

@@ -9,6 +9,6 @@ namespace zv::util {
 // help file is looked for beside it first.
 void remember_program_path(records::CommandState& state, const char* path);
 
-interp::CommandResult cmd_help(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kHelpCommand;
 
 }  // namespace zv::util

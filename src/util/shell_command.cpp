@@ -34,12 +34,12 @@ CommandResult failed(interp::CommandContext& ctx, const platform::ChildEnd& end)
     return CommandResult::kFailed;
 }
 
-}  // namespace
+enum ShellArg { kShellText, kShellArgs };
 
 CommandResult cmd_shell(interp::CommandContext& ctx) {
     mark_prompt(ctx.remembered);
     console::Console& con = ctx.console;
-    const interp::ParsedArg* text = ctx.arg(0);
+    const interp::ParsedArg* text = ctx.arg(kShellText);
     const records::RunProgram run_program =
         ctx.remembered.run_program ? ctx.remembered.run_program : platform::run_program;
 
@@ -61,5 +61,12 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
     console::console_resume(con, true);
     return CommandResult::kLineConsumed;
 }
+
+}  // namespace
+
+// The shell gets the rest of the line as typed: its first word is read
+// as a word, quotes and all, only to tell a command from ! alone.
+constexpr interp::CommandDescriptor kShellCommand{'!', false, cmd_shell, "k"};
+static_assert(interp::spec_positions(kShellCommand.spec) == kShellArgs);
 
 }  // namespace zv::util

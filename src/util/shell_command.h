@@ -6,6 +6,6 @@
 
 namespace zv::util {
 
-interp::CommandResult cmd_shell(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kShellCommand;
 
 }  // namespace zv::util

@@ -75,7 +75,7 @@ TEST(Reset, LevelsAndWaitsInOrder) {
         {"", "LHtttLttt", 0}, {"H", "Httt", 1}, {"", "HLtttHttt", 1}, {"l", "Lttt", 0}, {"X", "", 0},
     };
     for (const auto& step : steps) {
-        t.s.run(cmd_reset, step.arguments, "k", t.unit);
+        t.s.run(kResetCommand, step.arguments, t.unit);
         EXPECT_EQ(t.sent(), step.sent) << "R" << step.arguments;
         EXPECT_EQ(t.unit->reset_level, step.level_after) << "R" << step.arguments;
     }
@@ -90,11 +90,11 @@ TEST(Compare, SendsTheAddressAtOnce) {
         t.mark = t.size;
         return lines;
     };
-    EXPECT_EQ(t.s.run(cmd_compare, "2000", "V", t.unit), 2);
-    EXPECT_EQ(t.s.run(cmd_activate, "T", "k", t.unit), 0);
-    EXPECT_EQ(t.s.run(cmd_features_off, "", "", nullptr), 0);
+    EXPECT_EQ(t.s.run(kCompareCommand, "2000", t.unit), 2);
+    EXPECT_EQ(t.s.run(kActivateCommand, "T", t.unit), 0);
+    EXPECT_EQ(t.s.run(kFeaturesOffCommand, "", nullptr), 0);
     EXPECT_EQ(raw(), "");
-    EXPECT_EQ(t.s.run(cmd_compare, "1A23", "V", t.unit), 0);
+    EXPECT_EQ(t.s.run(kCompareCommand, "1A23", t.unit), 0);
     const std::string sent = raw();
     t.s.driver.load_compare_address(t.s.states[0].Handle, 0x1A23);
     EXPECT_EQ(sent, raw());
@@ -113,7 +113,7 @@ TEST(Monitor, PacesEveryRound) {
     s.units[0].feature = records::kSnap;
     s.states[0].Handle = s.driver.attach(1, 0, 0x2000);
     s.term.type("abc \x1b");
-    EXPECT_EQ(s.run(cmd_monitor, "", "k"), 0);
+    EXPECT_EQ(s.run(kMonitorCommand, ""), 0);
     EXPECT_EQ(s.clock.paces, 4);
     EXPECT_TRUE(s.term.keys.empty());
 }
@@ -205,11 +205,11 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
             ASSERT_NE(s.states[i].Handle, nullptr);
         }
         s.term.type("xxxxxx\x1b");
-        ASSERT_NE(s.parse(row.keyword, "k"), nullptr);
+        ASSERT_NE(s.parse(row.keyword, kMonitorCommand.spec), nullptr);
         interp::CommandContext ctx{.record = nullptr, .state = nullptr, .header = s.header, .command_number = 0,
                                    .units = s.units, .states = s.states, .rest_of_line = "", .line = s.line.c_str(),
                                    .remembered = s.remembered, .driver = drv, .console = s.con, .interp = s.interp};
-        EXPECT_EQ(cmd_monitor(ctx), interp::CommandResult::kDone);
+        EXPECT_EQ(kMonitorCommand.handler(ctx), interp::CommandResult::kDone);
         EXPECT_EQ(s.term.screen, row.screen);
         EXPECT_EQ(s.term.keys.size(), row.keys_left);
     }

@@ -26,7 +26,7 @@ TEST(Calculator, HexWidthFollowsTheLargestValue) {
     };
     for (const auto& c : cases) {
         session.term.screen.clear();
-        EXPECT_EQ(session.run(cmd_calculator, c.values, "Vv*"), 0) << c.values;
+        EXPECT_EQ(session.run(kCalculatorCommand, c.values), 0) << c.values;
         const std::string& screen = session.term.screen;
         EXPECT_EQ(screen.substr(0, screen.find('\n') + 1), c.first_line) << c.values;
     }

@@ -42,7 +42,7 @@ struct UnitSession : testing::TestSession {
 TEST(Fill, PollsBeforeEveryPiece) {
     UnitSession s(0x10000);
     ASSERT_NE(s.states[0].Handle, nullptr);
-    EXPECT_EQ(s.run(cmd_fill, "0,0,#20000", "Vvv", s.unit), 0);
+    EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 0);
     EXPECT_EQ(s.term.polls, 3);  // 8192, 8192 and 3616 bytes
     EXPECT_EQ(s.memory(0x4E1F, 2), (std::vector<uint8_t>{0x00, 0xFF}));
 }
@@ -51,7 +51,7 @@ TEST(Fill, PollsBeforeEveryPiece) {
 TEST(Fill, CancelledBetweenPieces) {
     UnitSession s(0x10000);
     s.term.ctrl_c_at_poll = 2;
-    EXPECT_EQ(s.run(cmd_fill, "0,0,#20000", "Vvv", s.unit), 2);
+    EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 2);
     EXPECT_EQ(s.term.screen,
               "Filling 4E20 bytes at offset 0 with 00\r\n[CANCELLED]\r\n"
               "Fill Incomplete 2000 bytes filled with #0 corrected RAM write error(s)\r\n");
@@ -83,16 +83,16 @@ TEST(Pieces, StretchesAroundThePieceEnd) {
         char expected[40];
         std::snprintf(expected, sizeof expected, "CHECKSUM = %04X\r\n", sum & 0xFFFF);
         s.term.screen.clear();
-        ASSERT_EQ(s.run(cmd_checksum, range.substr(1), "vv", s.unit), 0);
+        ASSERT_EQ(s.run(kChecksumCommand, range.substr(1), s.unit), 0);
         EXPECT_EQ(s.term.screen.substr(s.term.screen.find("CHECKSUM")), expected);
 
         const std::string path = dir + "/out.bin";
-        ASSERT_EQ(s.run(cmd_write, path + range + ",Y", "Fvvk", s.unit), 0);
+        ASSERT_EQ(s.run(kWriteCommand, path + range + ",Y", s.unit), 0);
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(first, first + row.length));
 
         const int polls = s.term.polls;
-        ASSERT_EQ(s.run(cmd_fill, "EE" + range, "Vvv", s.unit), 0);
+        ASSERT_EQ(s.run(kFillCommand, "EE" + range, s.unit), 0);
         EXPECT_EQ(s.term.polls - polls, static_cast<int>((row.length + 0x1FFF) / 0x2000));
         std::fill(first, first + row.length, 0xEE);
         EXPECT_EQ(s.memory(0, 0x8000), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 0x8000));
@@ -104,7 +104,7 @@ TEST(Pieces, StretchesAroundThePieceEnd) {
 // Checksum and write have no poll at all.
 TEST(Checksum, NeverPolls) {
     UnitSession s(0x10000);
-    EXPECT_EQ(s.run(cmd_checksum, "", "vv", s.unit), 0);
+    EXPECT_EQ(s.run(kChecksumCommand, "", s.unit), 0);
     EXPECT_EQ(s.term.polls, 0);
     EXPECT_NE(s.term.screen.find("CHECKSUM = 0000"), std::string::npos);
 }
@@ -116,24 +116,23 @@ TEST(Progress, FillChecksumAndWriteOnATerminal) {
     const std::string dir = mkdtemp(dir_template);
     const std::string blank = "\r" + std::string(27, ' ') + "\r";
     const struct {
-        interp::CommandHandler handler;
+        const interp::CommandDescriptor& command;
         std::string arguments;
-        const char* spec;
         std::string screen;
     } cases[] = {
-        {cmd_fill, "55", "Vvv",
+        {kFillCommand, "55",
          "Filling 10000 bytes at offset 0 with 55\r\n\rFilling 6000 of 10000 bytes\rFilling C000 of 10000 bytes" +
              blank + "Fill Completed with no errors\r\n"},
-        {cmd_checksum, "", "vv",
+        {kChecksumCommand, "",
          "Computing Checksum of 0000 - FFFF\r\n\rSumming 6000 of 10000 bytes\rSumming C000 of 10000 bytes" + blank +
              "CHECKSUM = 0000\r\n"},
-        {cmd_write, dir + "/out.bin", "Fvvk",
+        {kWriteCommand, dir + "/out.bin",
          "Writing 10000 bytes to file\r\n\rWriting 6000 of 10000 bytes\rWriting C000 of 10000 bytes" + blank},
     };
     for (const auto& c : cases) {
         UnitSession s(0x10000);
         s.clock.ms_step = 100;
-        EXPECT_EQ(s.run(c.handler, c.arguments, c.spec, s.unit), 0) << c.spec;
+        EXPECT_EQ(s.run(c.command, c.arguments, s.unit), 0) << c.command.letter;
         EXPECT_EQ(s.term.screen, c.screen);
     }
     std::filesystem::remove_all(dir);
@@ -145,9 +144,9 @@ TEST(Progress, NoneInAQuietCommandFile) {
     s.interp.sources.levels[0] = std::make_unique<interp::CommandFile>();
     s.interp.sources.levels[0]->flags = interp::kQuiet;
     s.interp.sources.depth = 1;
-    EXPECT_EQ(s.run(cmd_fill, "55", "Vvv", s.unit), 0);
+    EXPECT_EQ(s.run(kFillCommand, "55", s.unit), 0);
     EXPECT_EQ(s.term.screen, "");
-    EXPECT_EQ(s.run(cmd_checksum, "", "vv", s.unit), 0);
+    EXPECT_EQ(s.run(kChecksumCommand, "", s.unit), 0);
     EXPECT_EQ(s.term.screen, "CHECKSUM = 0000\r\n");  // the result asked for always shows
 }
 

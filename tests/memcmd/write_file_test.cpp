@@ -54,7 +54,7 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
         const std::string path = make("out.bin", "old");
 
         platform::inject_file_fault(row.fault);
-        const int result = s.run(cmd_write, path + ",,,Y", "Fvvk", &s.units[0]);
+        const int result = s.run(kWriteCommand, path + ",,,Y", &s.units[0]);
         platform::clear_file_faults();
         EXPECT_EQ(result, 2);
         const std::string marker = row.fault.op == FileOp::open ? "COMMAND ERROR NEAR \"" + path + "\"\r\n" : "";
@@ -65,7 +65,7 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 
         s.term.screen.clear();
-        EXPECT_EQ(s.run(cmd_write, path + ",,,Y", "Fvvk", &s.units[0]), 0);
+        EXPECT_EQ(s.run(kWriteCommand, path + ",,,Y", &s.units[0]), 0);
         EXPECT_EQ(s.term.screen, kWriting);
         EXPECT_EQ(read("out.bin"), std::string(memory.begin(), memory.end()));
     }

@@ -47,12 +47,13 @@ struct TestSession {
         return interp::parse_arguments(interp, line.c_str(), line.c_str() + 1, spec);
     }
 
-    // Parses and runs a handler on the current unit `record` (or none);
-    // `kParseFailed` when the arguments were refused.
+    // Parses the arguments by the command's own spec and runs its handler
+    // on the current unit `record` (or none); `kParseFailed` when the
+    // arguments were refused.
     static constexpr int kParseFailed = -1;
-    int run(interp::CommandHandler handler, const std::string& arguments, const char* spec,
+    int run(const interp::CommandDescriptor& command, const std::string& arguments,
             records::UnitRecord* record = nullptr) {
-        if (parse(arguments, spec) == nullptr) return kParseFailed;
+        if (parse(arguments, command.spec) == nullptr) return kParseFailed;
         records::OpenUnit* state =
             record ? &states[static_cast<std::size_t>(record - units.data())] : nullptr;
         interp::CommandContext ctx{.record = record,
@@ -67,7 +68,7 @@ struct TestSession {
                                    .driver = driver,
                                    .console = con,
                                    .interp = interp};
-        return static_cast<int>(handler(ctx));
+        return static_cast<int>(command.handler(ctx));
     }
 };
 

@@ -29,7 +29,7 @@ protected:
     // Runs K with the text that follows the command letter.
     int k(const std::string& arguments) {
         term.screen.clear();
-        int result = session.run(cmd_function_keys, arguments, "ks");
+        int result = session.run(kFunctionKeysCommand, arguments);
         EXPECT_NE(result, testing::TestSession::kParseFailed) << arguments;
         return result;
     }

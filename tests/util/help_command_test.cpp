@@ -32,7 +32,7 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     const records::HelpState& help = s.remembered.help;
     auto shows = [&](const char* topic) {
         s.term.screen.clear();
-        int result = s.run(cmd_help, topic, "k");
+        int result = s.run(kHelpCommand, topic);
         return result == kDone ? s.term.screen : "failed";
     };
 
@@ -55,7 +55,7 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     EXPECT_STREQ(help.topics[29].name, "T30");
     EXPECT_EQ(shows("T31"), "topic 31\r\n");
     EXPECT_EQ(help.topic_count, 30);
-    EXPECT_EQ(s.run(cmd_help, "T36", "k"), kFailed);
+    EXPECT_EQ(s.run(kHelpCommand, "T36"), kFailed);
 
     std::filesystem::remove_all(dir);
 }
@@ -89,7 +89,7 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
         // Twice: the second lookup goes by the topic table.
         for (int pass = 0; pass < 2; ++pass) {
             s.term.screen.clear();
-            int result = s.run(cmd_help, c.topic, "k");
+            int result = s.run(kHelpCommand, c.topic);
             EXPECT_EQ(result == kDone ? s.term.screen : "failed", c.screen) << "pass " << pass;
         }
         std::filesystem::remove_all(dir);
@@ -126,17 +126,17 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         s.term.scripted = true;
         remember_program_path(s.remembered, (dir + "/zv").c_str());
         if (row.seen) {
-            ASSERT_EQ(s.run(cmd_help, "B", "k"), kDone);
+            ASSERT_EQ(s.run(kHelpCommand, "B"), kDone);
             s.term.screen.clear();
         }
         platform::inject_file_fault(row.fault);
-        EXPECT_EQ(s.run(cmd_help, "B", "k"), kFailed);
+        EXPECT_EQ(s.run(kHelpCommand, "B"), kFailed);
         platform::clear_file_faults();
         const std::string& screen = s.term.screen;
         EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), row.screen.size())), row.screen);
         EXPECT_EQ(screen.find("SORRY"), std::string::npos);
         s.term.screen.clear();
-        EXPECT_EQ(s.run(cmd_help, "B", "k"), kDone);
+        EXPECT_EQ(s.run(kHelpCommand, "B"), kDone);
         EXPECT_EQ(s.term.screen.substr(0, shown.size()), shown);
     }
     std::filesystem::remove_all(dir);

@@ -118,7 +118,7 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
         s.term.screen.clear();
         s.term.keys.clear();
         s.term.type("\x1b");  // stops at the first page break
-        const int result = s.run(zv::util::cmd_help, topic, "k");
+        const int result = s.run(zv::util::kHelpCommand, topic);
         return result == 0 ? s.term.screen : "failed: " + s.term.screen;
     };
     // H alone and HELP are the overview.

@@ -51,7 +51,7 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
         s.remembered.run_program = stand_in;
         child_end = c.end;
         started.clear();
-        EXPECT_EQ(s.run(cmd_shell, c.arguments, "f"), c.result);
+        EXPECT_EQ(s.run(kShellCommand, c.arguments), c.result);
         EXPECT_EQ(started, c.started);
         const std::string end = c.screen_end;
         ASSERT_GE(s.term.screen.size(), end.size()) << s.term.screen;
