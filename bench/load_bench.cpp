@@ -19,11 +19,12 @@
 #include "load/intel_hex.h"
 #include "load/load_buffer.h"
 #include "load/load_command.h"
+#include "memcmd/memory_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/lock_state.h"
-#include "records/command_state.h"
 #include "records/unit_records.h"
+#include "util/utility_state.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ struct Bench {
     records::ConfigHeader header;
     records::UnitTable units{};
     records::OpenUnitTable states{};
-    records::CommandState remembered;
+    memcmd::MemoryState memory_state;
+    util::UtilityState utility_state;
 
     Bench() {
         units[0].port = 1;
@@ -86,7 +88,7 @@ struct Bench {
         interp::CommandContext ctx{.record = &units[0], .state = &states[0], .header = header,
                                    .command_number = 0, .units = units, .states = states,
                                    .rest_of_line = line.c_str() + 1, .line = line.c_str(),
-                                   .remembered = remembered, .driver = driver, .console = con, .interp = interp};
+                                   .memory_state = memory_state, .utility_state = utility_state, .driver = driver, .console = con, .interp = interp};
         return static_cast<int>(load::cmd_load(ctx));
     }
 };

@@ -220,7 +220,7 @@ Outcome run_once(const Input& in) {
     Outcome out;
     {
         app::Session session(term, clock, sim, locks, &sim.store_faults());
-        session.remembered.run_program = stand_in;
+        session.utility_state.shell.run_program = stand_in;
         term.function_keys = &session.console.function_keys;
         out.status = app::run(session, args[0].c_str(), std::vector<std::string>(args.begin() + 1, args.end()));
 

@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (pieces[i].topic()) headers.push_back(i);
 
     testing::TestSession s;
-    util::remember_program_path(s.remembered, (directory() + "/zv").c_str());
+    util::remember_program_path(s.utility_state.help, (directory() + "/zv").c_str());
     for (uint16_t k : keys) s.term.press(k);
     std::vector<uint16_t> model_keys = keys;
 
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         interp::CommandContext ctx{.record = nullptr, .state = nullptr, .header = s.header,
                                    .command_number = s.command_number++, .units = s.units, .states = s.states,
                                    .rest_of_line = line.c_str() + 1, .line = line.c_str(),
-                                   .remembered = s.remembered, .driver = s.driver, .console = s.con,
+                                   .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con,
                                    .interp = s.interp};
         s.term.screen.clear();
         const interp::CommandResult result = util::kHelpCommand.handler(ctx);

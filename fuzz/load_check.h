@@ -100,7 +100,7 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
     require(s.states[0].Handle != nullptr, "the simulated unit attaches");
     interp::CommandContext ctx{.record = &unit, .state = &s.states[0], .header = s.header, .command_number = 0,
                                .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
+                               .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con, .interp = s.interp};
 
     load::MemorySource source(file, size);
     load::LoadBuffer buffer;

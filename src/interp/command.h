@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "records/command_state.h"
 #include "records/unit_records.h"
 
 namespace zv::console {
@@ -12,6 +11,14 @@ struct Console;
 }
 namespace zv::driver {
 class Driver;
+}
+// What two command folders keep between their commands; the session holds
+// them and the folders alone know their insides.
+namespace zv::memcmd {
+struct MemoryState;
+}
+namespace zv::util {
+struct UtilityState;
 }
 
 namespace zv::interp {
@@ -39,7 +46,8 @@ struct CommandContext {
     records::OpenUnitTable& states;
     const char* rest_of_line;  // right after the command letter
     const char* line;          // the whole line, where error markers search
-    records::CommandState& remembered;  // what commands keep between runs
+    memcmd::MemoryState& memory_state;
+    util::UtilityState& utility_state;
 
     driver::Driver& driver;
     console::Console& console;

@@ -77,7 +77,8 @@ CommandResult command_loop(Session& session) {
                                .states = cfg.states,
                                .rest_of_line = p + 1,
                                .line = line,
-                               .remembered = session.remembered,
+                               .memory_state = session.memory_state,
+                               .utility_state = session.utility_state,
                                .driver = session.driver,
                                .console = session.console,
                                .interp = in};

@@ -9,8 +9,9 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "interp/interpreter.h"
-#include "records/command_state.h"
+#include "memcmd/memory_state.h"
 #include "units/config.h"
+#include "util/utility_state.h"
 
 namespace zv::app {
 
@@ -25,7 +26,10 @@ struct Session {
     interp::Interpreter interp;
     units::Config config;
     driver::Driver driver;
-    records::CommandState remembered;
+    // What the memory commands and the help viewer and shell keep between
+    // their commands.
+    memcmd::MemoryState memory_state;
+    util::UtilityState utility_state;
     uint16_t command_number = 0;
     // Whether the exit status tells a run with a failed command from a good
     // one (ZVSTATUS), and whether one failed.

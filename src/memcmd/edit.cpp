@@ -9,6 +9,7 @@
 #include "interp/sources.h"
 #include "memcmd/entry_field.h"
 #include "memcmd/memory_commands.h"
+#include "memcmd/memory_state.h"
 #include "memcmd/memory_range.h"
 
 namespace zv::memcmd {
@@ -125,7 +126,7 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corre
 
 
 CommandResult cmd_edit(CommandContext& ctx) {
-    records::EditChain& chain = ctx.remembered.edit;
+    EditChain& chain = ctx.memory_state.edit;
     const bool joins = static_cast<uint16_t>(chain.chain_number + 1) == ctx.command_number;
     // Stored at once, so that an Edit of the chain that fails keeps it.
     if (joins) chain.chain_number = ctx.command_number;

@@ -17,7 +17,6 @@ namespace zv::util {
 namespace {
 
 using interp::CommandResult;
-using records::HelpState;
 
 constexpr char kHelpFile[] = "ZARVO.HLP";
 // Lines are read in pieces of at most this many characters, the line end
@@ -40,7 +39,7 @@ struct Piece {
     // be asked for, nor kept in the table as it is.
     bool names_topic() const {
         std::size_t n = name_length();
-        return n > 0 && n <= records::kHelpTopicName && std::memchr(name(), 0, n) == nullptr;
+        return n > 0 && n <= kHelpTopicName && std::memchr(name(), 0, n) == nullptr;
     }
 };
 
@@ -74,8 +73,8 @@ int find_in_table(const HelpState& help, const char* name, std::size_t length) {
 // A topic passed on the way is noted while the table has room. A name seen
 // before keeps its first place: only that one can be found by name.
 void note_topic(HelpState& help, const char* name, std::size_t length, uint64_t position) {
-    if (help.topic_count >= records::kHelpTopics || find_in_table(help, name, length) >= 0) return;
-    records::HelpTopic& topic = help.topics[static_cast<std::size_t>(help.topic_count++)];
+    if (help.topic_count >= kHelpTopics || find_in_table(help, name, length) >= 0) return;
+    HelpTopic& topic = help.topics[static_cast<std::size_t>(help.topic_count++)];
     std::memcpy(topic.name, name, length);
     topic.name[length] = 0;
     topic.position = position;
@@ -203,8 +202,8 @@ void forget_help_file(HelpState& help) {
 
 }  // namespace
 
-void remember_program_path(records::CommandState& state, const char* path) {
-    state.help.program_path = path ? path : "";
+void remember_program_path(HelpState& help, const char* path) {
+    help.program_path = path ? path : "";
 }
 
 namespace {
@@ -212,7 +211,7 @@ namespace {
 enum HelpArg { kHelpTopic, kHelpArgs };
 
 CommandResult cmd_help(interp::CommandContext& ctx) {
-    HelpState& help = ctx.remembered.help;
+    HelpState& help = ctx.utility_state.help;
     const interp::ParsedArg* topic = ctx.arg(kHelpTopic);
     // H alone is the topic "elp", so that H and HELP show the same.
     const bool given = interp::given(topic);

@@ -8,6 +8,7 @@
 #include "interp/interpreter.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "util/utility_state.h"
 
 namespace zv::util {
 
@@ -18,9 +19,9 @@ using interp::CommandResult;
 // Shells started from here show that they run inside zv: DOS shells by one
 // more ">" (PROMPT), sh-like ones by a "(zv) " in front (PS1). Made once a
 // run, so a second ! finds the marker in the environment and adds no more.
-void mark_prompt(records::CommandState& state) {
-    if (state.shell_prompt_set) return;
-    state.shell_prompt_set = true;
+void mark_prompt(ShellState& state) {
+    if (state.prompt_set) return;
+    state.prompt_set = true;
     const char* prompt = platform::get_env("PROMPT");
     platform::set_env("PROMPT", (std::string(prompt ? prompt : "$n$g") + "$g").c_str());
     const char* ps1 = platform::get_env("PS1");
@@ -37,11 +38,11 @@ CommandResult failed(interp::CommandContext& ctx, const platform::ChildEnd& end)
 enum ShellArg { kShellText, kShellArgs };
 
 CommandResult cmd_shell(interp::CommandContext& ctx) {
-    mark_prompt(ctx.remembered);
+    ShellState& state = ctx.utility_state.shell;
+    mark_prompt(state);
     console::Console& con = ctx.console;
     const interp::ParsedArg* text = ctx.arg(kShellText);
-    const records::RunProgram run_program =
-        ctx.remembered.run_program ? ctx.remembered.run_program : platform::run_program;
+    const RunProgram run_program = state.run_program ? state.run_program : platform::run_program;
 
     if (!interp::given(text)) {
         const char* shell = platform::get_env("SHELL");

@@ -208,7 +208,7 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
         ASSERT_NE(s.parse(row.keyword, kMonitorCommand.spec), nullptr);
         interp::CommandContext ctx{.record = nullptr, .state = nullptr, .header = s.header, .command_number = 0,
                                    .units = s.units, .states = s.states, .rest_of_line = "", .line = s.line.c_str(),
-                                   .remembered = s.remembered, .driver = drv, .console = s.con, .interp = s.interp};
+                                   .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = drv, .console = s.con, .interp = s.interp};
         EXPECT_EQ(kMonitorCommand.handler(ctx), interp::CommandResult::kDone);
         EXPECT_EQ(s.term.screen, row.screen);
         EXPECT_EQ(s.term.keys.size(), row.keys_left);

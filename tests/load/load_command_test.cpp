@@ -262,7 +262,7 @@ TEST(Load, BinaryFileEndingEarly) {
     s.parse("", kLoadCommand.spec);
     interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
                                .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
+                               .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con, .interp = s.interp};
     LoadTally tally;
     EXPECT_FALSE(binary_load(ctx, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally));
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
@@ -279,7 +279,7 @@ TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
     s.parse("", kLoadCommand.spec);
     interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
                                .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
+                               .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con, .interp = s.interp};
     for (std::size_t size : {0x1FFFu, 0x2000u, 0x2001u, 0x4000u, 0x4001u}) {
         const Bytes file = counting_file(size);
         for (uint32_t width : {1u, 2u, 0x2000u, 0x2001u}) {

@@ -11,10 +11,11 @@
 #include "interp/args.h"
 #include "interp/command.h"
 #include "interp/interpreter.h"
+#include "memcmd/memory_state.h"
 #include "platform/lock_state.h"
-#include "records/command_state.h"
 #include "records/unit_records.h"
 #include "support/fake_terminal.h"
+#include "util/utility_state.h"
 
 namespace zv::testing {
 
@@ -34,7 +35,8 @@ struct TestSession {
     records::ConfigHeader header;
     records::UnitTable units{};
     records::OpenUnitTable states{};
-    records::CommandState remembered;
+    memcmd::MemoryState memory_state;
+    util::UtilityState utility_state;
     uint16_t command_number = 0;  // each run takes the next, as in the command loop
     std::string line;
 
@@ -64,7 +66,8 @@ struct TestSession {
                                    .states = states,
                                    .rest_of_line = line.c_str() + 1,
                                    .line = line.c_str(),
-                                   .remembered = remembered,
+                                   .memory_state = memory_state,
+                                   .utility_state = utility_state,
                                    .driver = driver,
                                    .console = con,
                                    .interp = interp};

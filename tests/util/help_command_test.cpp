@@ -28,8 +28,8 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     std::ofstream(path, std::ios::binary) << text;
 
     testing::TestSession s;
-    remember_program_path(s.remembered, (dir + "/zv").c_str());
-    const records::HelpState& help = s.remembered.help;
+    remember_program_path(s.utility_state.help, (dir + "/zv").c_str());
+    const util::HelpState& help = s.utility_state.help;
     auto shows = [&](const char* topic) {
         s.term.screen.clear();
         int result = s.run(kHelpCommand, topic);
@@ -85,7 +85,7 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
         const std::string dir = dir_template;
         std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << c.file;
         testing::TestSession s;
-        remember_program_path(s.remembered, (dir + "/zv").c_str());
+        remember_program_path(s.utility_state.help, (dir + "/zv").c_str());
         // Twice: the second lookup goes by the topic table.
         for (int pass = 0; pass < 2; ++pass) {
             s.term.screen.clear();
@@ -124,7 +124,7 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         SCOPED_TRACE(row.screen);
         testing::TestSession s;
         s.term.scripted = true;
-        remember_program_path(s.remembered, (dir + "/zv").c_str());
+        remember_program_path(s.utility_state.help, (dir + "/zv").c_str());
         if (row.seen) {
             ASSERT_EQ(s.run(kHelpCommand, "B"), kDone);
             s.term.screen.clear();

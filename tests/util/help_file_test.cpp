@@ -113,7 +113,7 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
     zv::testing::TestSession s;
     s.term.scripted = true;  // a key waiting for the MORE prompt is no type-ahead for the search to drop
     const std::string file = ZV_HELP_FILE;
-    zv::util::remember_program_path(s.remembered, (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
+    zv::util::remember_program_path(s.utility_state.help, (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
     auto shows = [&](const std::string& topic) {
         s.term.screen.clear();
         s.term.keys.clear();

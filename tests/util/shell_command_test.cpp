@@ -48,7 +48,7 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TestSession s;
-        s.remembered.run_program = stand_in;
+        s.utility_state.shell.run_program = stand_in;
         child_end = c.end;
         started.clear();
         EXPECT_EQ(s.run(kShellCommand, c.arguments), c.result);

@@ -1,5 +1,5 @@
-// What commands remember from one run of a command to the next, for the
-// whole program rather than per unit.
+// What the help viewer and the shell keep from one command to the next,
+// held by the session for the whole run.
 #pragma once
 
 #include <array>
@@ -13,16 +13,7 @@ class TextFile;
 struct ChildEnd;
 }
 
-namespace zv::records {
-
-// A start-less E carries on where the last Edit stopped, but only while
-// every command since then was an Edit: chain_number is the number of the
-// last Edit of the chain. Its initial value plus one is never the number of
-// the first command, so no chain exists at start-up.
-struct EditChain {
-    uint16_t continuation = 0;
-    uint16_t chain_number = 0xFFFE;
-};
+namespace zv::util {
 
 constexpr std::size_t kHelpTopicName = 4;
 constexpr int kHelpTopics = 30;
@@ -45,13 +36,16 @@ struct HelpState {
 // Starts a child program and waits for it, as platform::run_program does.
 using RunProgram = platform::ChildEnd (*)(const char* path, const std::vector<std::string>& args);
 
-struct CommandState {
-    EditChain edit;
-    HelpState help;
-    bool shell_prompt_set = false;  // the child shells' prompt marker, added once a run
+struct ShellState {
+    bool prompt_set = false;  // the child shells' prompt marker, added once a run
     // What ! starts its children with; null: platform::run_program. A test
     // puts its own here so that no shell is ever run.
     RunProgram run_program = nullptr;
 };
 
-}  // namespace zv::records
+struct UtilityState {
+    HelpState help;
+    ShellState shell;
+};
+
+}  // namespace zv::util
