@@ -19,12 +19,11 @@
 #include "load/intel_hex.h"
 #include "load/load_buffer.h"
 #include "load/load_command.h"
-#include "memcmd/memory_state.h"
+#include "main/session.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/lock_state.h"
 #include "records/unit_records.h"
-#include "util/utility_state.h"
 
 namespace {
 
@@ -64,32 +63,25 @@ public:
 struct Bench {
     NullTerminal term;
     platform::MonotonicClock clock;
-    console::Console con{term, clock};
-    interp::Interpreter interp{con};
     NullPort port;
     platform::NoLockState locks;
-    driver::Driver driver{port, locks};
-    records::ConfigHeader header;
-    records::UnitTable units{};
-    records::OpenUnitTable states{};
-    memcmd::MemoryState memory_state;
-    util::UtilityState utility_state;
+    app::Session session{term, clock, port, locks};
 
     Bench() {
-        units[0].port = 1;
-        units[0].device_size = 0x10000;
-        states[0].Handle = driver.attach(1, 0, 0);
+        records::UnitSlot& unit = session.config.units[0];
+        unit.record.port = 1;
+        unit.record.device_size = 0x10000;
+        unit.open.Handle = session.driver.attach(1, 0, 0);
+        session.config.current = &unit;
     }
 
     // One L command with the text after its letter; 0 when it completed.
     int load(const std::string& arguments) {
         const std::string line = "L" + arguments;
-        if (!interp::parse_arguments(interp, line.c_str(), line.c_str() + 1, load::kLoadCommand.spec)) return -1;
-        interp::CommandContext ctx{.record = &units[0], .state = &states[0], .header = header,
-                                   .command_number = 0, .units = units, .states = states,
-                                   .rest_of_line = line.c_str() + 1, .line = line.c_str(),
-                                   .memory_state = memory_state, .utility_state = utility_state, .driver = driver, .console = con, .interp = interp};
-        return static_cast<int>(load::cmd_load(ctx));
+        if (!interp::parse_arguments(session.interp, line.c_str(), line.c_str() + 1, load::kLoadCommand.spec))
+            return -1;
+        interp::CommandContext ctx = interp::make_context(session, line.c_str() + 1);
+        return static_cast<int>(load::kLoadCommand.handler(ctx));
     }
 };
 

@@ -228,12 +228,12 @@ Outcome run_once(const Input& in) {
         // image of its device's size, and no two share a handle.
         const units::Config& cfg = session.config;
         for (std::size_t i = 0; i < cfg.units.size(); ++i) {
-            const driver::UnitHandle* h = cfg.states[i].Handle;
+            const driver::UnitHandle* h = cfg.units[i].open.Handle;
             if (!h) continue;
-            require(cfg.units[i].port != 0, "a free record holds no handle");
+            require(cfg.units[i].record.port != 0, "a free record holds no handle");
             require(session.driver.handle_index(h) >= 0 && h->in_use, "a unit's handle is attached");
-            require(h->image_size == cfg.units[i].device_size, "the image is the size of the device");
-            for (std::size_t j = 0; j < i; ++j) require(cfg.states[j].Handle != h, "no two units share a handle");
+            require(h->image_size == cfg.units[i].record.device_size, "the image is the size of the device");
+            for (std::size_t j = 0; j < i; ++j) require(cfg.units[j].open.Handle != h, "no two units share a handle");
         }
         term.function_keys = nullptr;
     }

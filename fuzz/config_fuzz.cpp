@@ -107,25 +107,25 @@ struct Run {
         zv::units::encode_block(cfg, b.data());
         return b;
     }
-    bool changed() const { return zv::units::configuration_changed(cfg, s.con.function_keys); }
+    bool changed() const { return zv::units::configuration_changed(cfg, s.console.function_keys); }
 };
 
 bool same_settings(const Run& a, const Run& b) {
     if (a.block() != b.block()) return false;
-    for (std::size_t i = 0; i < a.cfg.states.size(); ++i) {
-        const zv::records::OpenUnit& x = a.cfg.states[i];
-        const zv::records::OpenUnit& y = b.cfg.states[i];
+    for (std::size_t i = 0; i < a.cfg.units.size(); ++i) {
+        const zv::records::OpenUnit& x = a.cfg.units[i].open;
+        const zv::records::OpenUnit& y = b.cfg.units[i].open;
         // The handle and the image reference shown as PortAdrs only name
         // the image; the rest came from the unit.
         if ((x.Handle == nullptr) != (y.Handle == nullptr) || x.RDelay != y.RDelay ||
             x.LDelay != y.LDelay || x.Level != y.Level)
             return false;
     }
-    auto current = [](const Run& r) { return r.cfg.current_record ? r.cfg.current_record - r.cfg.units.data() : -1; };
+    auto current = [](const Run& r) { return r.cfg.current ? r.cfg.current - r.cfg.units.data() : -1; };
     if (current(a) != current(b)) return false;
     for (std::size_t i = 0; i < zv::console::kFunctionKeyCount; ++i) {
-        const zv::console::FunctionKey& x = a.s.con.function_keys.keys[i];
-        const zv::console::FunctionKey& y = b.s.con.function_keys.keys[i];
+        const zv::console::FunctionKey& x = a.s.console.function_keys.keys[i];
+        const zv::console::FunctionKey& y = b.s.console.function_keys.keys[i];
         if (x.current != y.current || x.stored != y.stored) return false;
     }
     return true;
@@ -186,16 +186,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         zv::units::set_defaults(defaults);
         Bytes block(zv::units::kBlockSize);
         zv::units::encode_block(defaults, block.data());
-        require(a->block() == block && !a->cfg.current_record, "a refused file leaves the defaults");
-        for (const zv::records::OpenUnit& u : a->cfg.states) require(u.Handle == nullptr, "a refused file opens nothing");
+        require(a->block() == block && !a->cfg.current, "a refused file leaves the defaults");
+        for (const zv::records::UnitSlot& u : a->cfg.units) require(u.open.Handle == nullptr, "a refused file opens nothing");
     }
-    for (const zv::console::FunctionKey& key : a->s.con.function_keys.keys) {
+    for (const zv::console::FunctionKey& key : a->s.console.function_keys.keys) {
         const auto found = want.keys.find(key.code);
         const std::string def = found == want.keys.end() ? "" : found->second;
         require(key.current == def && key.stored == def, "the keys the file defines are defined, no others");
     }
 
-    require(zv::units::save_configuration(a->cfg, a->s.con, first.c_str()), "the settings are saved");
+    require(zv::units::save_configuration(a->cfg, a->s.console, first.c_str()), "the settings are saved");
     require(!a->changed(), "saved settings count as unchanged");
 
     auto b = std::make_unique<Run>(first);
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require(same_settings(*a, *b), "loading a saved file gives the settings saved");
     require(!b->changed(), "a saved file loads as unchanged");
 
-    require(zv::units::save_configuration(b->cfg, b->s.con, second.c_str()), "the settings are saved again");
+    require(zv::units::save_configuration(b->cfg, b->s.console, second.c_str()), "the settings are saved again");
     require(read_file(first) == read_file(second), "saving what was loaded from a save gives the same bytes");
     return 0;
 }

@@ -203,12 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             args.entries[0].kind = interp::kWord;
             args.entries[0].text = name.c_str();
         }
-        const std::string line = "H";
-        interp::CommandContext ctx{.record = nullptr, .state = nullptr, .header = s.header,
-                                   .command_number = s.command_number++, .units = s.units, .states = s.states,
-                                   .rest_of_line = line.c_str() + 1, .line = line.c_str(),
-                                   .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con,
-                                   .interp = s.interp};
+        interp::CommandContext ctx = s.context();
         s.term.screen.clear();
         const interp::CommandResult result = util::kHelpCommand.handler(ctx);
 

@@ -93,14 +93,12 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
 
     zv::testing::TestSession s;
     s.term.scripted = true;
-    records::UnitRecord& unit = s.units[0];
+    records::UnitRecord& unit = s.units[0].record;
     unit.port = 1;
     unit.device_size = w.size;
-    s.states[0].Handle = s.driver.attach(1, 0, static_cast<uint16_t>(w.size));
-    require(s.states[0].Handle != nullptr, "the simulated unit attaches");
-    interp::CommandContext ctx{.record = &unit, .state = &s.states[0], .header = s.header, .command_number = 0,
-                               .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con, .interp = s.interp};
+    s.units[0].open.Handle = s.driver.attach(1, 0, static_cast<uint16_t>(w.size));
+    require(s.units[0].open.Handle != nullptr, "the simulated unit attaches");
+    interp::CommandContext ctx = s.context(&s.units[0]);
 
     load::MemorySource source(file, size);
     load::LoadBuffer buffer;
@@ -114,7 +112,7 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
     Bytes got(w.size);
     for (uint32_t at = 0; at < w.size; at += 0x8000) {
         const uint32_t n = std::min<uint32_t>(w.size - at, 0x8000);
-        s.driver.block_read(s.states[0].Handle, got.data() + at, static_cast<uint16_t>(at), static_cast<uint16_t>(n));
+        s.driver.block_read(s.units[0].open.Handle, got.data() + at, static_cast<uint16_t>(at), static_cast<uint16_t>(n));
     }
     require(got == want.unit, "the unit holds what the window selects, nothing else");
     const std::string& screen = s.term.screen;

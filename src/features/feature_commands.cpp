@@ -43,7 +43,7 @@ enum CompareArg { kCompareAddress, kCompareArgs };
 enum ResetArg { kResetKeyword, kResetArgs };
 
 CommandResult cmd_activate(CommandContext& ctx) {
-    records::UnitRecord& unit = *ctx.record;
+    records::UnitRecord& unit = ctx.unit->record;
     const interp::ParsedArg* arg = ctx.arg(kFeatureKeyword);
     if (!interp::given(arg)) {
         unit.feature = 0;
@@ -60,7 +60,7 @@ CommandResult cmd_activate(CommandContext& ctx) {
 }
 
 CommandResult cmd_compare(CommandContext& ctx) {
-    records::UnitRecord& unit = *ctx.record;
+    records::UnitRecord& unit = ctx.unit->record;
     const interp::ParsedArg* arg = ctx.arg(kCompareAddress);
     const int32_t address = static_cast<int32_t>(arg->value);
     if (address < 0 || static_cast<uint32_t>(address) >= unit.device_size) {
@@ -69,20 +69,20 @@ CommandResult cmd_compare(CommandContext& ctx) {
     }
     unit.compare_address = static_cast<uint16_t>(address);
     unit.feature = records::kCompare;
-    ctx.driver.load_compare_address(ctx.state->Handle, unit.compare_address);
+    ctx.driver.load_compare_address(ctx.unit->open.Handle, unit.compare_address);
     interp::info_print(ctx.interp, "Compare Address set to %04X, COMPARE Feature Activated\n", unit.compare_address);
     return CommandResult::kDone;
 }
 
 CommandResult cmd_features_off(CommandContext& ctx) {
-    for (records::UnitRecord& unit : ctx.units) unit.feature = 0;
+    for (records::UnitSlot& slot : ctx.units) slot.record.feature = 0;
     interp::info_print(ctx.interp, "All Features Deactivated for All Units\n");
     return CommandResult::kDone;
 }
 
 CommandResult cmd_reset(CommandContext& ctx) {
-    records::UnitRecord& unit = *ctx.record;
-    driver::UnitHandle* handle = ctx.state->Handle;
+    records::UnitRecord& unit = ctx.unit->record;
+    driver::UnitHandle* handle = ctx.unit->open.Handle;
     const interp::ParsedArg* arg = ctx.arg(kResetKeyword);
     if (!interp::given(arg)) {
         // A pulse to the other level and back: the target sees a reset of

@@ -80,11 +80,11 @@ void print_column(console::Console& con, int index, const char* text) {
 
 bool start(CommandContext& ctx, Monitor& m) {
     for (int i = 0; i < records::kUnitCount; ++i) {
-        const records::UnitRecord& unit = ctx.units[i];
+        const records::UnitRecord& unit = ctx.units[i].record;
         if (unit.port == 0 || unit.feature == 0) continue;
         Entry& e = m.entries[m.count];
         e.unit = &unit;
-        e.handle = ctx.states[i].Handle;
+        e.handle = ctx.units[i].open.Handle;
         e.field = m.line + m.count * kFieldWidth;
         e.snap = unit.feature == records::kSnap;
         e.trigger = unit.feature == records::kTrigger;

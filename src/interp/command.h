@@ -36,16 +36,13 @@ enum class CommandResult : uint16_t {
 };
 
 struct CommandContext {
-    // The current unit's record and open-unit state; both null while the
-    // current port and unit have no declared type.
-    records::UnitRecord* record;
-    records::OpenUnit* state;
+    // The current unit's slot; null while the current port and unit have
+    // no declared type.
+    records::UnitSlot* unit;
     records::ConfigHeader& header;
+    records::UnitSlots& units;
     uint16_t command_number;  // counts every command run, from 0
-    records::UnitTable& units;
-    records::OpenUnitTable& states;
     const char* rest_of_line;  // right after the command letter
-    const char* line;          // the whole line, where error markers search
     memcmd::MemoryState& memory_state;
     util::UtilityState& utility_state;
 
@@ -58,6 +55,26 @@ struct CommandContext {
 };
 
 using CommandHandler = CommandResult (*)(CommandContext& ctx);
+
+// The context a command runs in, made from a run's session: its current
+// unit, settings, driver, console, interpreter and the state the command
+// folders keep, with the next command number and the text after the
+// command letter. The program's session and the tests' sessions hold these
+// under the same names; the command loop, the tests, the fuzz targets and
+// the benchmarks all make their contexts here.
+template <typename Session>
+CommandContext make_context(Session& session, const char* rest_of_line) {
+    return CommandContext{.unit = session.config.current,
+                          .header = session.config.header,
+                          .units = session.config.units,
+                          .command_number = session.command_number++,
+                          .rest_of_line = rest_of_line,
+                          .memory_state = session.memory_state,
+                          .utility_state = session.utility_state,
+                          .driver = session.driver,
+                          .console = session.console,
+                          .interp = session.interp};
+}
 
 // One command's contract, defined by the folder that owns the command,
 // beside its handler; the program's command table lists these rows and is

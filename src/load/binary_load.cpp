@@ -44,7 +44,7 @@ bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& 
             phase = s.phase;
         }
         k = std::min(k, remaining);
-        if (!ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size, target, piece,
+        if (!ctx.driver.verified_write(ctx.unit->open.Handle, ctx.unit->record.device_size, target, piece,
                                        static_cast<uint16_t>(k), tally.corrected)) {
             interp::report_uncorrectable_write(in, tally.corrected);
             return false;

@@ -39,7 +39,7 @@ enum Position { kFile, kStart, kLength, kTarget, kWidth, kPositions };
 
 CommandResult cmd_load(interp::CommandContext& ctx) {
     interp::Interpreter& in = ctx.interp;
-    records::UnitRecord& unit = *ctx.record;
+    records::UnitRecord& unit = ctx.unit->record;
     const interp::ParsedArg* args[kPositions];
     bool given = false;
     for (int i = 0; i < kPositions; ++i) {

@@ -74,11 +74,11 @@ Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uin
 bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
     driver::Driver& drv = ctx.driver;
-    const uint32_t device_size = ctx.record->device_size;
+    const uint32_t device_size = ctx.unit->record.device_size;
     print_load_description(in, reader.kind_name(), p.start, p.length, p.target, p.width);
 
     const LoadWindow window = window_of(p);
-    drv.buffered_begin(ctx.state->Handle, device_size);
+    drv.buffered_begin(ctx.unit->open.Handle, device_size);
     reader.restart();
     tally = LoadTally{};
 

@@ -59,7 +59,7 @@ CommandResult command_loop(Session& session) {
             // The command before may have changed the current pair (P, U)
             // or its record (T).
             units::select_current_unit(cfg);
-            if (command->needs_type && !cfg.current_record) {
+            if (command->needs_type && !cfg.current) {
                 command_error(in, Marker{line, p}, "CURRENT EMULATOR TYPE NOT DEFINED\a\n");
                 command_failed(session);
                 break;
@@ -69,19 +69,7 @@ CommandResult command_loop(Session& session) {
                 command_failed(session);
                 break;
             }
-            CommandContext ctx{.record = cfg.current_record,
-                               .state = cfg.current_state,
-                               .header = cfg.header,
-                               .command_number = session.command_number++,
-                               .units = cfg.units,
-                               .states = cfg.states,
-                               .rest_of_line = p + 1,
-                               .line = line,
-                               .memory_state = session.memory_state,
-                               .utility_state = session.utility_state,
-                               .driver = session.driver,
-                               .console = session.console,
-                               .interp = in};
+            CommandContext ctx = make_context(session, p + 1);
             CommandResult result = command->handler(ctx);
             // The run ends with its output; what the command could not
             // finish for it is not held against it.

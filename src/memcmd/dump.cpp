@@ -21,11 +21,11 @@ bool value_given(const interp::ParsedArg* a) { return a && a->kind == interp::kV
 
 // k bytes from `address` on, going on at 0 past the device end.
 void read_wrapping(CommandContext& ctx, uint8_t* bytes, uint16_t address, uint32_t k) {
-    const uint32_t size = ctx.record->device_size;
+    const uint32_t size = ctx.unit->record.device_size;
     const uint32_t before_end = address < size ? std::min(k, size - address) : 0;
-    if (before_end) ctx.driver.block_read(ctx.state->Handle, bytes, address, static_cast<uint16_t>(before_end));
+    if (before_end) ctx.driver.block_read(ctx.unit->open.Handle, bytes, address, static_cast<uint16_t>(before_end));
     if (k > before_end)
-        ctx.driver.block_read(ctx.state->Handle, bytes + before_end, 0, static_cast<uint16_t>(k - before_end));
+        ctx.driver.block_read(ctx.unit->open.Handle, bytes + before_end, 0, static_cast<uint16_t>(k - before_end));
 }
 
 void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint32_t k, uint32_t m) {
@@ -53,11 +53,11 @@ void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uin
 enum DumpArg { kDumpStart, kDumpLength, kDumpWidth, kDumpArgs };
 
 CommandResult cmd_dump(CommandContext& ctx) {
-    const uint32_t size = ctx.record->device_size;
+    const uint32_t size = ctx.unit->record.device_size;
     records::ConfigHeader& header = ctx.header;
 
     const interp::ParsedArg* a = ctx.arg(kDumpStart);
-    uint32_t start = ctx.record->dump_address > size ? 0 : ctx.record->dump_address;
+    uint32_t start = ctx.unit->record.dump_address > size ? 0 : ctx.unit->record.dump_address;
     if (value_given(a)) {
         if (a->value > size) {
             interp::command_error(ctx.interp, a->text, "INVALID START ARGUMENT\a\n");
@@ -104,12 +104,12 @@ CommandResult cmd_dump(CommandContext& ctx) {
             remaining -= k;
             in_row += k;
             if (console::check_cancel(ctx.console)) {
-                ctx.record->dump_address = address;
+                ctx.unit->record.dump_address = address;
                 return CommandResult::kFailed;
             }
         }
     }
-    ctx.record->dump_address = address;
+    ctx.unit->record.dump_address = address;
     return CommandResult::kDone;
 }
 

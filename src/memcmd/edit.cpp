@@ -26,7 +26,7 @@ enum EditArg { kEditStart, kEditData, kEditArgs };
 constexpr int kBytesPerLine = 8;
 
 bool write_block(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint16_t count, uint32_t& corrected) {
-    if (ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size, address, bytes, count, corrected))
+    if (ctx.driver.verified_write(ctx.unit->open.Handle, ctx.unit->record.device_size, address, bytes, count, corrected))
         return true;
     interp::report_uncorrectable_write(ctx.interp, corrected);
     return false;
@@ -50,7 +50,7 @@ bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint
             count += 1;
         }
     }
-    if (uint32_t{start} + count > ctx.record->device_size) {
+    if (uint32_t{start} + count > ctx.unit->record.device_size) {
         interp::command_error(ctx.interp, nullptr, "DATA EXTENDS PAST END OF DEFINED DEVICE\a\n");
         return false;
     }
@@ -69,7 +69,7 @@ bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint
             at += 1;  // an empty place keeps its byte
         }
     }
-    address = static_cast<uint16_t>(at & (ctx.record->device_size - 1));
+    address = static_cast<uint16_t>(at & (ctx.unit->record.device_size - 1));
     return true;
 }
 
@@ -79,7 +79,7 @@ enum class EditEnd { kFailed, kDone, kCancelled };
 // line ends, until Enter or Ctrl-C. `address` follows the line being shown.
 EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corrected) {
     console::Console& con = ctx.console;
-    const uint32_t size = ctx.record->device_size;
+    const uint32_t size = ctx.unit->record.device_size;
     for (;;) {
         console::console_print(con, "%04X:   ", address);
         EntryField field;
@@ -87,7 +87,7 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corre
         int n = 0;
         uint8_t key = 0;
         for (;;) {
-            ctx.driver.block_read(ctx.state->Handle, &row[n], static_cast<uint16_t>(address + n), 1);
+            ctx.driver.block_read(ctx.unit->open.Handle, &row[n], static_cast<uint16_t>(address + n), 1);
             console::console_print(con, "%02X=", row[n]);
             int shown = 0;
             key = read_entry_field(con, field, shown);
@@ -140,7 +140,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
             return CommandResult::kFailed;
         }
     } else {
-        if (start_arg->value >= ctx.record->device_size) {
+        if (start_arg->value >= ctx.unit->record.device_size) {
             interp::command_error(ctx.interp, start_arg->text, "INVALID START ARGUMENT\a\n");
             return CommandResult::kFailed;
         }

@@ -46,7 +46,7 @@ CommandResult cmd_fill(CommandContext& ctx) {
             return CommandResult::kFailed;
         }
         const uint32_t k = std::min(length - done, kWorkBufferSize);
-        if (!ctx.driver.verified_write(ctx.state->Handle, ctx.record->device_size,
+        if (!ctx.driver.verified_write(ctx.unit->open.Handle, ctx.unit->record.device_size,
                                        static_cast<uint16_t>(start + done), buffer,
                                        static_cast<uint16_t>(k), corrected)) {
             interp::report_uncorrectable_write(ctx.interp, corrected);
@@ -74,7 +74,7 @@ CommandResult cmd_checksum(CommandContext& ctx) {
     console::ProgressScope progress(ctx.console, "Summing", length, interp::info_quiet(ctx.interp));
     for (uint32_t done = 0; done < length;) {
         const uint32_t k = std::min(length - done, kWorkBufferSize);
-        ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
+        ctx.driver.block_read(ctx.unit->open.Handle, buffer, static_cast<uint16_t>(start + done),
                               static_cast<uint16_t>(k));
         for (uint32_t i = 0; i < k; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
         done += k;

@@ -73,7 +73,7 @@ CommandResult cmd_write(CommandContext& ctx) {
     console::ProgressScope progress(ctx.console, "Writing", length, interp::info_quiet(ctx.interp));
     for (uint32_t done = 0; done < length && written;) {
         const uint32_t k = std::min(length - done, kWorkBufferSize);
-        ctx.driver.block_read(ctx.state->Handle, buffer, static_cast<uint16_t>(start + done),
+        ctx.driver.block_read(ctx.unit->open.Handle, buffer, static_cast<uint16_t>(start + done),
                               static_cast<uint16_t>(k));
         written = file.write(buffer, k);
         done += k;

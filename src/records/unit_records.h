@@ -1,5 +1,6 @@
 // The settings records every command handler receives: the configuration
-// header, the eight unit configuration records and the open-unit states.
+// header and the eight unit slots, each a unit's configuration record with
+// its open-unit state.
 // Every layer may include this; it depends on nothing.
 // These are the in-memory forms; the configuration file has its own fixed
 // little-endian layout and is written field by field.
@@ -48,8 +49,14 @@ struct OpenUnit {
     uint16_t Level = 0;
 };
 
+// One configured unit: its record as the configuration file keeps it, and
+// the unit as this run has opened it (no handle while it is not open).
+struct UnitSlot {
+    UnitRecord record;
+    OpenUnit open;
+};
+
 constexpr int kUnitCount = 8;
-using UnitTable = std::array<UnitRecord, kUnitCount>;
-using OpenUnitTable = std::array<OpenUnit, kUnitCount>;
+using UnitSlots = std::array<UnitSlot, kUnitCount>;
 
 }  // namespace zv::records

@@ -41,10 +41,12 @@ bool record_is_sound(const UnitRecord& r) {
 
 // Two records in use for one port and unit: the program keeps one record a
 // pair, and the second could never be selected.
-bool records_are_distinct(const UnitTable& units) {
-    for (std::size_t i = 0; i < units.size(); ++i)
+bool records_are_distinct(const UnitSlots& units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const UnitRecord& a = units[i].record;
         for (std::size_t j = i + 1; j < units.size(); ++j)
-            if (units[i].port != 0 && units[i].port == units[j].port && units[i].unit == units[j].unit) return false;
+            if (a.port != 0 && a.port == units[j].record.port && a.unit == units[j].record.unit) return false;
+    }
     return true;
 }
 
@@ -138,7 +140,7 @@ void encode_block(const Config& cfg, uint8_t block[kBlockSize]) {
     block[8] = cfg.header.unit;
     block[9] = cfg.header.reserved;
     for (std::size_t i = 0; i < cfg.units.size(); ++i) {
-        const UnitRecord& r = cfg.units[i];
+        const UnitRecord& r = cfg.units[i].record;
         uint8_t* p = block + kHeaderSize + i * kRecordSize;
         put32(p, r.load_start);
         put32(p + 4, r.load_length);
@@ -163,7 +165,7 @@ void decode_block(const uint8_t block[kBlockSize], Config& cfg) {
     cfg.header.unit = block[8];
     cfg.header.reserved = block[9];
     for (std::size_t i = 0; i < cfg.units.size(); ++i) {
-        UnitRecord& r = cfg.units[i];
+        UnitRecord& r = cfg.units[i].record;
         const uint8_t* p = block + kHeaderSize + i * kRecordSize;
         r.load_start = get32(p);
         r.load_length = get32(p + 4);
@@ -182,10 +184,8 @@ void decode_block(const uint8_t block[kBlockSize], Config& cfg) {
 
 void set_defaults(Config& cfg) {
     cfg.header = ConfigHeader{};
-    cfg.units = UnitTable{};
-    cfg.states = OpenUnitTable{};
-    cfg.current_record = nullptr;
-    cfg.current_state = nullptr;
+    cfg.units = UnitSlots{};
+    cfg.current = nullptr;
     encode_block(cfg, cfg.reference);
 }
 
@@ -209,7 +209,7 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
         std::memcpy(cfg.reference, bytes.data(), kBlockSize);
         decode_block(cfg.reference, read);
         sound = header_is_sound(read.header);
-        for (const UnitRecord& r : read.units) sound = sound && record_is_sound(r);
+        for (const UnitSlot& slot : read.units) sound = sound && record_is_sound(slot.record);
         sound = sound && records_are_distinct(read.units);
     }
     sound = sound && read_key_section(bytes.data() + kBlockSize, bytes.data() + bytes.size(), con);
@@ -219,12 +219,12 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
         return;
     }
     cfg.header = read.header;
-    cfg.units = read.units;
-    cfg.states = OpenUnitTable{};
+    cfg.units = UnitSlots{};
     for (std::size_t i = 0; i < cfg.units.size(); ++i) {
-        UnitRecord& r = cfg.units[i];
+        UnitRecord& r = cfg.units[i].record;
+        r = read.units[i].record;
         if (r.port == 0) continue;
-        if (!open_unit(drv, in, r, cfg.states[i])) {
+        if (!open_unit(drv, in, cfg.units[i])) {
             // The reference keeps the unit, so leaving counts as a change.
             r.port = 0;
             r.unit = 0;

@@ -61,9 +61,9 @@ unsigned kilobytes(uint64_t bytes) { return static_cast<unsigned>(bytes / 1024);
 
 // The memory line: code size, heap in use and stack limit in KB, memory
 // the system has available in MB, and the memory images attached.
-void print_memory_line(Console& con, const OpenUnitTable& states) {
+void print_memory_line(Console& con, const records::UnitSlots& units) {
     unsigned images = 0;
-    for (const OpenUnit& s : states) images += s.Handle != nullptr;
+    for (const records::UnitSlot& slot : units) images += slot.open.Handle != nullptr;
     platform::MemoryFigures m = platform::memory_figures();
     console_print(con, "\nCS: %04X  DS: %04X  SS: %04X  FREE: %04lX at %04X\n", kilobytes(m.code_bytes),
                   kilobytes(m.heap_bytes), kilobytes(m.stack_limit),
@@ -87,7 +87,7 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
                   "No.  No.  Type  Inactive Address Feature Defaults\n\n");
     driver::Driver& drv = ctx.driver;
     for (std::size_t i = 0; i < ctx.units.size(); ++i) {
-        const UnitRecord& r = ctx.units[i];
+        const UnitRecord& r = ctx.units[i].record;
         if (r.port == 0) continue;
         char digits[16];
         std::snprintf(digits, sizeof digits, "%02u", r.device_size / 128);
@@ -95,14 +95,14 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
                       r.compare_address, records::feature_name(r.feature));
         print_load_defaults(con, r);
         if (diagnostic) {
-            const OpenUnit& s = ctx.states[i];
+            const OpenUnit& s = ctx.units[i].open;
             console_print(con, "     Handle: %X   PortAdrs: %X   RDelay: %u   LDelay:   %u   Level: %u\n",
                           static_cast<unsigned>(drv.handle_index(s.Handle)) & 0xFFFF, s.PortAdrs, s.RDelay, s.LDelay,
                           s.Level);
         }
     }
-    if (!ctx.record) console_print(con, "%-5X%-5X(none)\n", ctx.header.port, ctx.header.unit);
-    if (diagnostic) print_memory_line(con, ctx.states);
+    if (!ctx.unit) console_print(con, "%-5X%-5X(none)\n", ctx.header.port, ctx.header.unit);
+    if (diagnostic) print_memory_line(con, ctx.units);
     return interp::CommandResult::kDone;
 }
 

@@ -80,19 +80,16 @@ void report_open_failure(console::Console& con, const UnitRecord& record, bool m
         console::console_print(con, "Parallel Port is NOT OPERATIONAL\a\n");
 }
 
-void detach(driver::Driver& drv, OpenUnit* state) {
-    if (!state) return;
-    drv.detach(state->Handle);
-    state->Handle = nullptr;
-}
-
-OpenUnit& state_of(CommandContext& ctx, const UnitRecord& record) {
-    return ctx.states[static_cast<std::size_t>(&record - ctx.units.data())];
+void detach(driver::Driver& drv, OpenUnit& state) {
+    drv.detach(state.Handle);
+    state.Handle = nullptr;
 }
 
 }  // namespace
 
-bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitRecord& record, OpenUnit& state) {
+bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitSlot& slot) {
+    const UnitRecord& record = slot.record;
+    OpenUnit& state = slot.open;
     interp::info_print(in, "Checking P%XU%X as 27%02u\n", record.port, record.unit, record.device_size / 128);
     state.Handle = drv.attach(record.port, record.unit, static_cast<uint16_t>(record.device_size % 65536));
     bool check_failed = state.Handle && !drv.unit_memory_check(state.Handle);
@@ -126,10 +123,10 @@ std::string delay_override_notice() {
     return given + " is taken as " + taken + ": a delay keeps its low 16 bits";
 }
 
-void free_unit(UnitTable& units, OpenUnitTable& states, UnitRecord& record) {
-    record.port = 0;
-    record.unit = 0;
-    states[static_cast<std::size_t>(&record - units.data())] = OpenUnit{};
+void free_unit(UnitSlot& slot) {
+    slot.record.port = 0;
+    slot.record.unit = 0;
+    slot.open = OpenUnit{};
 }
 
 namespace {
@@ -159,44 +156,42 @@ CommandResult cmd_unit(CommandContext& ctx) {
 }
 
 CommandResult cmd_type(CommandContext& ctx) {
-    UnitRecord* record = ctx.record;
-    OpenUnit* state = ctx.state;
+    UnitSlot* slot = ctx.unit;
     const interp::ParsedArg* keyword = ctx.arg(kTypeKeyword);
     if (keyword->kind == interp::kAbsent) {
-        if (!record) {
+        if (!slot) {
             interp::command_error(ctx.interp, nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n");
             return kFailed;
         }
-        detach(ctx.driver, state);
+        detach(ctx.driver, slot->open);
     } else {
         const EpromType* row = records::keyword_lookup(keyword->text, kEpromTypes);
         if (!row) {
             interp::command_error(ctx.interp, keyword->text, "INVALID DEVICE TYPE KEYWORD\a\n");
             return kFailed;
         }
-        if (record) {
-            detach(ctx.driver, state);
+        if (slot) {
+            detach(ctx.driver, slot->open);
             if (row->size == kRemoveUnit) {
-                free_unit(ctx.units, ctx.states, *record);
+                free_unit(*slot);
                 return kDone;
             }
-            record->device_size = device_size_of(*row);
+            slot->record.device_size = device_size_of(*row);
         } else {
             if (row->size == kRemoveUnit) return kDone;
-            record = find_unit(ctx.units, 0, 0);
-            if (!record) {
+            slot = find_unit(ctx.units, 0, 0);
+            if (!slot) {
                 interp::command_error(ctx.interp, nullptr, "TOO MANY EMULATOR UNITS IN USE\a\n");
                 return kFailed;
             }
-            *record = UnitRecord{};
-            record->port = ctx.header.port;
-            record->unit = ctx.header.unit;
-            record->device_size = device_size_of(*row);
-            state = &state_of(ctx, *record);
+            slot->record = UnitRecord{};
+            slot->record.port = ctx.header.port;
+            slot->record.unit = ctx.header.unit;
+            slot->record.device_size = device_size_of(*row);
         }
     }
-    if (!open_unit(ctx.driver, ctx.interp, *record, *state)) {
-        free_unit(ctx.units, ctx.states, *record);
+    if (!open_unit(ctx.driver, ctx.interp, *slot)) {
+        free_unit(*slot);
         return kFailed;
     }
     return kDone;

@@ -31,13 +31,13 @@ struct TracedSession {
     std::FILE* file = open_memstream(&text, &size);
     driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(), file, "memory stream"};
     testing::TestSession s{trace};
-    records::UnitRecord* unit = &s.units[0];
+    records::UnitSlot* unit = &s.units[0];
     std::size_t mark = 0;
 
     TracedSession() {
-        unit->port = 1;
-        unit->device_size = 0x2000;
-        s.states[0].Handle = s.driver.attach(1, 0, 0x2000);
+        unit->record.port = 1;
+        unit->record.device_size = 0x2000;
+        s.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
         s.clock.on_idle = [this] { std::fputs("tick\n", file); };
         std::fflush(file);
         mark = size;
@@ -66,7 +66,7 @@ struct TracedSession {
 // anything else reaches the unit; 100 ms are three ticks here.
 TEST(Reset, LevelsAndWaitsInOrder) {
     TracedSession t;
-    ASSERT_NE(t.s.states[0].Handle, nullptr);
+    ASSERT_NE(t.s.units[0].open.Handle, nullptr);
     const struct {
         const char* arguments;
         const char* sent;
@@ -77,7 +77,7 @@ TEST(Reset, LevelsAndWaitsInOrder) {
     for (const auto& step : steps) {
         t.s.run(kResetCommand, step.arguments, t.unit);
         EXPECT_EQ(t.sent(), step.sent) << "R" << step.arguments;
-        EXPECT_EQ(t.unit->reset_level, step.level_after) << "R" << step.arguments;
+        EXPECT_EQ(t.unit->record.reset_level, step.level_after) << "R" << step.arguments;
     }
 }
 
@@ -96,11 +96,11 @@ TEST(Compare, SendsTheAddressAtOnce) {
     EXPECT_EQ(raw(), "");
     EXPECT_EQ(t.s.run(kCompareCommand, "1A23", t.unit), 0);
     const std::string sent = raw();
-    t.s.driver.load_compare_address(t.s.states[0].Handle, 0x1A23);
+    t.s.driver.load_compare_address(t.s.units[0].open.Handle, 0x1A23);
     EXPECT_EQ(sent, raw());
     EXPECT_NE(sent.find("P1 U0 DATA 23\n"), std::string::npos) << sent;
-    EXPECT_EQ(t.unit->compare_address, 0x1A23);
-    EXPECT_EQ(t.unit->feature, records::kCompare);
+    EXPECT_EQ(t.unit->record.compare_address, 0x1A23);
+    EXPECT_EQ(t.unit->record.feature, records::kCompare);
 }
 
 // Each round of the monitor is paced, however fast the unit answers: one
@@ -108,10 +108,10 @@ TEST(Compare, SendsTheAddressAtOnce) {
 TEST(Monitor, PacesEveryRound) {
     testing::TestSession s;
     s.term.scripted = true;
-    s.units[0].port = 1;
-    s.units[0].device_size = 0x2000;
-    s.units[0].feature = records::kSnap;
-    s.states[0].Handle = s.driver.attach(1, 0, 0x2000);
+    s.units[0].record.port = 1;
+    s.units[0].record.device_size = 0x2000;
+    s.units[0].record.feature = records::kSnap;
+    s.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
     s.term.type("abc \x1b");
     EXPECT_EQ(s.run(kMonitorCommand, ""), 0);
     EXPECT_EQ(s.clock.paces, 4);
@@ -193,22 +193,20 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
         s.term.scripted = true;
         RoundLocks locks(s.clock);
         locks.presses = row.presses;
-        driver::Driver drv{s.sim, locks, &s.sim.store_faults()};
+        s.locks.to = &locks;
         for (std::size_t i = 0; i < row.features.size(); ++i) {
-            records::UnitRecord& unit = s.units[i];
+            records::UnitRecord& unit = s.units[i].record;
             unit.port = 1;
             unit.unit = static_cast<uint8_t>(i);
             unit.device_size = 0x2000;
             unit.feature = static_cast<uint8_t>(row.features[i]);
             unit.compare_address = static_cast<uint16_t>(0x100 * (i + 1));
-            s.states[i].Handle = drv.attach(1, static_cast<uint8_t>(i), 0x2000);
-            ASSERT_NE(s.states[i].Handle, nullptr);
+            s.units[i].open.Handle = s.driver.attach(1, static_cast<uint8_t>(i), 0x2000);
+            ASSERT_NE(s.units[i].open.Handle, nullptr);
         }
         s.term.type("xxxxxx\x1b");
         ASSERT_NE(s.parse(row.keyword, kMonitorCommand.spec), nullptr);
-        interp::CommandContext ctx{.record = nullptr, .state = nullptr, .header = s.header, .command_number = 0,
-                                   .units = s.units, .states = s.states, .rest_of_line = "", .line = s.line.c_str(),
-                                   .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = drv, .console = s.con, .interp = s.interp};
+        interp::CommandContext ctx = s.context();
         EXPECT_EQ(kMonitorCommand.handler(ctx), interp::CommandResult::kDone);
         EXPECT_EQ(s.term.screen, row.screen);
         EXPECT_EQ(s.term.keys.size(), row.keys_left);

@@ -166,7 +166,7 @@ TEST(Load, ArgumentAndFileChecks) {
         EXPECT_EQ(s.term.screen.substr(0, screen.size()), screen);
         if (c.result == kFailed) {
             EXPECT_EQ(s.term.screen, screen);
-            EXPECT_EQ(s.unit->load_file[0], 0);
+            EXPECT_EQ(s.unit->record.load_file[0], 0);
         }
     }
 }
@@ -196,15 +196,15 @@ TEST(Load, DefaultsKeptAndRepeated) {
     EXPECT_EQ(s.term.screen, crlf("LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"));
 
     ASSERT_EQ(s.load(path + ",3,10,1000,0"), kDone);
-    EXPECT_EQ(std::string(s.unit->load_file), path);
-    EXPECT_EQ(s.unit->load_start, 3u);
-    EXPECT_EQ(s.unit->load_length, 0x10u);
-    EXPECT_EQ(s.unit->load_target, 0x1000u);
-    EXPECT_EQ(s.unit->load_width, 0u);  // 0 stays 0
+    EXPECT_EQ(std::string(s.unit->record.load_file), path);
+    EXPECT_EQ(s.unit->record.load_start, 3u);
+    EXPECT_EQ(s.unit->record.load_length, 0x10u);
+    EXPECT_EQ(s.unit->record.load_target, 0x1000u);
+    EXPECT_EQ(s.unit->record.load_width, 0u);  // 0 stays 0
 
     // L alone repeats the load, says so, and stores nothing.
-    s.driver.block_write(s.states[0].Handle, 0x1000, Bytes(16, 0).data(), 16);
-    s.unit->load_width = 2;
+    s.driver.block_write(s.units[0].open.Handle, 0x1000, Bytes(16, 0).data(), 16);
+    s.unit->record.load_width = 2;
     ASSERT_EQ(s.load(""), kDone);
     EXPECT_EQ(s.term.screen, crlf("Using: " + path + ",3,10,1000,2\n"
                                   "Binary-File Load of 10 bytes from every 2nd byte at offset 3 to offset 1000\n"
@@ -212,19 +212,19 @@ TEST(Load, DefaultsKeptAndRepeated) {
     EXPECT_EQ(s.memory(), expected_unit(counting_file(0x40), 0, 0x2000, 3, 0x10, 0x1000, 2));
 
     // Errors from the defaults carry no marker, and change nothing.
-    s.unit->load_target = 0x2000;
+    s.unit->record.load_target = 0x2000;
     EXPECT_EQ(s.load(""), kFailed);
     EXPECT_EQ(s.term.screen, crlf("Using: " + path + ",3,10,2000,2\nINVALID TARGET ADDRESS ARGUMENT\a\n"));
-    EXPECT_EQ(s.unit->load_target, 0x2000u);
+    EXPECT_EQ(s.unit->record.load_target, 0x2000u);
 
     // A failed load with arguments keeps the old defaults.
     EXPECT_EQ(s.load(path + ",40"), kFailed);
-    EXPECT_EQ(s.unit->load_start, 3u);
+    EXPECT_EQ(s.unit->record.load_start, 3u);
 
     // A name too long for the record is not kept cut short.
     const std::string longer = dir.write(std::string(70, 'n'), counting_file(4));
     ASSERT_EQ(s.load(longer), kDone);
-    EXPECT_EQ(s.unit->load_file[0], 0);
+    EXPECT_EQ(s.unit->record.load_file[0], 0);
 }
 
 // Cancels at the n-th cancel poll: Ctrl-C arrives while the load writes.
@@ -248,7 +248,7 @@ TEST(Load, BinaryCancelKeepsWhatWasWritten) {
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
                                   "Load Incomplete 2000 bytes loaded with #0 corrected RAM write error(s)\n"));
     EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, 0, 0x2000, 0, 1));
-    EXPECT_EQ(s.unit->load_file[0], 0);
+    EXPECT_EQ(s.unit->record.load_file[0], 0);
 }
 
 TEST(Load, BinaryFileEndingEarly) {
@@ -260,9 +260,7 @@ TEST(Load, BinaryFileEndingEarly) {
     refill(buffer);
     LoadSession s;
     s.parse("", kLoadCommand.spec);
-    interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
-                               .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con, .interp = s.interp};
+    interp::CommandContext ctx = s.context(s.unit);
     LoadTally tally;
     EXPECT_FALSE(binary_load(ctx, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally));
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
@@ -277,9 +275,7 @@ TEST(Load, BinaryFileEndingEarly) {
 TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
     LoadSession s;
     s.parse("", kLoadCommand.spec);
-    interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
-                               .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
-                               .memory_state = s.memory_state, .utility_state = s.utility_state, .driver = s.driver, .console = s.con, .interp = s.interp};
+    interp::CommandContext ctx = s.context(s.unit);
     for (std::size_t size : {0x1FFFu, 0x2000u, 0x2001u, 0x4000u, 0x4001u}) {
         const Bytes file = counting_file(size);
         for (uint32_t width : {1u, 2u, 0x2000u, 0x2001u}) {
@@ -348,7 +344,7 @@ TEST(Load, ReadErrorsAreNamed) {
         const Bytes memory = s.memory();
         const auto written = static_cast<uint32_t>(memory.size() - std::count(memory.begin(), memory.end(), 0xFF));
         EXPECT_EQ(written, row.loaded);
-        EXPECT_EQ(s.unit->load_file[0], 0);
+        EXPECT_EQ(s.unit->record.load_file[0], 0);
     }
 }
 

@@ -68,17 +68,17 @@ constexpr int kDone = 0;
 constexpr int kFailed = 2;
 
 struct LoadSession : zv::testing::TestSession {
-    records::UnitRecord* unit = &units[0];
+    records::UnitSlot* unit = &units[0];
 
     // A unit of `size` bytes on P1U0, blank (all FF); `faults` as ZVSIM
     // takes them.
     explicit LoadSession(uint32_t size = 0x10000, const char* faults = "") {
         term.scripted = true;
         sim.add_faults(faults);
-        unit->port = 1;
-        unit->unit = 0;
-        unit->device_size = size;
-        states[0].Handle = driver.attach(1, 0, static_cast<uint16_t>(size));
+        unit->record.port = 1;
+        unit->record.unit = 0;
+        unit->record.device_size = size;
+        units[0].open.Handle = driver.attach(1, 0, static_cast<uint16_t>(size));
     }
 
     // Runs L with the text after the letter; the screen holds what it wrote.
@@ -88,11 +88,11 @@ struct LoadSession : zv::testing::TestSession {
     }
 
     Bytes memory(uint32_t address = 0, uint32_t count = 0) {
-        if (count == 0) count = unit->device_size - address;
+        if (count == 0) count = unit->record.device_size - address;
         Bytes out(count);
         for (uint32_t done = 0; done < count; done += 0x8000) {
             const uint32_t piece = count - done < 0x8000 ? count - done : 0x8000;
-            driver.block_read(states[0].Handle, out.data() + done, static_cast<uint16_t>(address + done),
+            driver.block_read(units[0].open.Handle, out.data() + done, static_cast<uint16_t>(address + done),
                               static_cast<uint16_t>(piece));
         }
         return out;

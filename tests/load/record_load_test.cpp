@@ -388,7 +388,7 @@ TEST(RecordLoad, CancelAtTheTenthRecord) {
     EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
                                   "Load Incomplete A0 bytes loaded with #0 corrected RAM write error(s)\n"));
     EXPECT_EQ(s.memory(0x9F, 2), (Bytes{9 + 15, 0xFF}));
-    EXPECT_EQ(s.unit->load_file[0], 0);  // a cancelled load keeps no defaults
+    EXPECT_EQ(s.unit->record.load_file[0], 0);  // a cancelled load keeps no defaults
 }
 
 TEST(RecordLoad, FaultyMemory) {

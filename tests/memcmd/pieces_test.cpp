@@ -22,26 +22,26 @@ namespace zv::memcmd {
 namespace {
 
 struct UnitSession : testing::TestSession {
-    records::UnitRecord* unit = &units[0];
+    records::UnitSlot* unit = &units[0];
 
     explicit UnitSession(uint32_t size) {
         term.ended_when_empty = false;  // a keyboard nobody types on
-        unit->port = 1;
-        unit->unit = 0;
-        unit->device_size = size;
-        states[0].Handle = driver.attach(1, 0, static_cast<uint16_t>(size % 0x10000));
+        unit->record.port = 1;
+        unit->record.unit = 0;
+        unit->record.device_size = size;
+        units[0].open.Handle = driver.attach(1, 0, static_cast<uint16_t>(size % 0x10000));
     }
 
     std::vector<uint8_t> memory(uint16_t address, uint16_t count) {
         std::vector<uint8_t> bytes(count);
-        driver.block_read(states[0].Handle, bytes.data(), address, count);
+        driver.block_read(units[0].open.Handle, bytes.data(), address, count);
         return bytes;
     }
 };
 
 TEST(Fill, PollsBeforeEveryPiece) {
     UnitSession s(0x10000);
-    ASSERT_NE(s.states[0].Handle, nullptr);
+    ASSERT_NE(s.units[0].open.Handle, nullptr);
     EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 0);
     EXPECT_EQ(s.term.polls, 3);  // 8192, 8192 and 3616 bytes
     EXPECT_EQ(s.memory(0x4E1F, 2), (std::vector<uint8_t>{0x00, 0xFF}));
@@ -73,8 +73,8 @@ TEST(Pieces, StretchesAroundThePieceEnd) {
         UnitSession s(0x10000);
         std::vector<uint8_t> pattern(0x10000);
         for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 256);
-        s.driver.block_write(s.states[0].Handle, 0, pattern.data(), 0x8000);
-        s.driver.block_write(s.states[0].Handle, 0x8000, pattern.data() + 0x8000, 0x8000);
+        s.driver.block_write(s.units[0].open.Handle, 0, pattern.data(), 0x8000);
+        s.driver.block_write(s.units[0].open.Handle, 0x8000, pattern.data() + 0x8000, 0x8000);
         const auto first = pattern.begin() + row.start;
         const std::string range = ",#" + std::to_string(row.start) + ",#" + std::to_string(row.length);
 

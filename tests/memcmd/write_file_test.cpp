@@ -43,14 +43,14 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen);
         testing::TestSession s;
-        s.units[0] = {.device_size = 0x10000, .port = 1};
-        s.states[0].Handle = s.driver.attach(1, 0, 0);
-        ASSERT_NE(s.states[0].Handle, nullptr);
+        s.units[0].record = {.device_size = 0x10000, .port = 1};
+        s.units[0].open.Handle = s.driver.attach(1, 0, 0);
+        ASSERT_NE(s.units[0].open.Handle, nullptr);
         // Bytes that differ piece by piece, so a dropped piece shows.
         std::vector<uint8_t> memory(0x10000);
         for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i / 0x2000 + i);
-        s.driver.block_write(s.states[0].Handle, 0, memory.data(), 0x8000);
-        s.driver.block_write(s.states[0].Handle, 0x8000, memory.data() + 0x8000, 0x8000);
+        s.driver.block_write(s.units[0].open.Handle, 0, memory.data(), 0x8000);
+        s.driver.block_write(s.units[0].open.Handle, 0x8000, memory.data() + 0x8000, 0x8000);
         const std::string path = make("out.bin", "old");
 
         platform::inject_file_fault(row.fault);

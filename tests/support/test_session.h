@@ -1,4 +1,4 @@
-// A fresh console, interpreter, simulated driver and unit tables for tests
+// A fresh console, interpreter, simulated driver and unit slots for tests
 // that run the program's pieces without the program: each test makes its
 // own, nothing is shared between tests.
 #pragma once
@@ -14,10 +14,21 @@
 #include "memcmd/memory_state.h"
 #include "platform/lock_state.h"
 #include "records/unit_records.h"
+#include "units/config.h"
 #include "support/fake_terminal.h"
 #include "util/utility_state.h"
 
 namespace zv::testing {
+
+// The lock states a session's driver reads: none on, unless a test points
+// `to` at its own.
+struct TestLocks final : platform::LockState {
+    uint8_t read() override { return to ? to->read() : 0; }
+    void switch_off(uint8_t bits) override {
+        if (to) to->switch_off(bits);
+    }
+    platform::LockState* to = nullptr;
+};
 
 struct TestSession {
     TestSession() = default;
@@ -25,16 +36,17 @@ struct TestSession {
     // watch the register traffic.
     explicit TestSession(driver::port_access::PortAccess& access) : driver{access, locks, &sim.store_faults()} {}
 
+    // Named as the program's session names them, for interp::make_context.
     FakeTerminal term;
     FakeClock clock;
-    console::Console con{term, clock};
-    interp::Interpreter interp{con};
+    console::Console console{term, clock};
+    interp::Interpreter interp{console};
     driver::port_access::SimulatedAccess sim;
-    platform::NoLockState locks;
+    TestLocks locks;
     driver::Driver driver{sim, locks, &sim.store_faults()};
-    records::ConfigHeader header;
-    records::UnitTable units{};
-    records::OpenUnitTable states{};
+    units::Config config;
+    records::ConfigHeader& header = config.header;
+    records::UnitSlots& units = config.units;
     memcmd::MemoryState memory_state;
     util::UtilityState utility_state;
     uint16_t command_number = 0;  // each run takes the next, as in the command loop
@@ -49,28 +61,21 @@ struct TestSession {
         return interp::parse_arguments(interp, line.c_str(), line.c_str() + 1, spec);
     }
 
+    // The context of a command on the current unit `unit` (or none) whose
+    // arguments were parsed last.
+    interp::CommandContext context(records::UnitSlot* unit = nullptr) {
+        config.current = unit;
+        return interp::make_context(*this, line.empty() ? "" : line.c_str() + 1);
+    }
+
     // Parses the arguments by the command's own spec and runs its handler
-    // on the current unit `record` (or none); `kParseFailed` when the
+    // on the current unit `unit` (or none); `kParseFailed` when the
     // arguments were refused.
     static constexpr int kParseFailed = -1;
     int run(const interp::CommandDescriptor& command, const std::string& arguments,
-            records::UnitRecord* record = nullptr) {
+            records::UnitSlot* unit = nullptr) {
         if (parse(arguments, command.spec) == nullptr) return kParseFailed;
-        records::OpenUnit* state =
-            record ? &states[static_cast<std::size_t>(record - units.data())] : nullptr;
-        interp::CommandContext ctx{.record = record,
-                                   .state = state,
-                                   .header = header,
-                                   .command_number = command_number++,
-                                   .units = units,
-                                   .states = states,
-                                   .rest_of_line = line.c_str() + 1,
-                                   .line = line.c_str(),
-                                   .memory_state = memory_state,
-                                   .utility_state = utility_state,
-                                   .driver = driver,
-                                   .console = con,
-                                   .interp = interp};
+        interp::CommandContext ctx = context(unit);
         return static_cast<int>(command.handler(ctx));
     }
 };

@@ -40,9 +40,9 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void detach_all() {
-        for (OpenUnit& s : cfg.states) {
-            session.driver.detach(s.Handle);
-            s.Handle = nullptr;
+        for (records::UnitSlot& slot : cfg.units) {
+            session.driver.detach(slot.open.Handle);
+            slot.open.Handle = nullptr;
         }
     }
     void write(const std::string& bytes, const std::string& name = "ZARVO.CFG") {
@@ -54,13 +54,13 @@ protected:
     }
     void load(const std::string& at = "") { load_configuration(cfg, session.driver, session.interp, (at.empty() ? path : at).c_str()); }
     void save(interp::CommandResult code = interp::CommandResult::kQuitSave, const std::string& at = "") {
-        update_configuration(cfg, session.con, code, (at.empty() ? path : at).c_str());
+        update_configuration(cfg, session.console, code, (at.empty() ? path : at).c_str());
     }
     bool changed() { return configuration_changed(cfg, keys); }
 
     testing::TestSession session;
     testing::FakeTerminal& term = session.term;
-    console::FunctionKeyTable& keys = session.con.function_keys;
+    console::FunctionKeyTable& keys = session.console.function_keys;
     Config cfg;
     std::string dir;
     std::string path;
@@ -83,8 +83,8 @@ TEST_F(ConfigFile, BlockRoundTripsByteForByte) {
     decode_block(bytes, c);
     EXPECT_EQ(c.header.dump_length, 0xCAFEBABEu);
     EXPECT_EQ(c.header.port, 0x378);
-    EXPECT_EQ(c.units[0].compare_address, 0xF00F);
-    EXPECT_STREQ(c.units[0].load_file, "A.HEX");
+    EXPECT_EQ(c.units[0].record.compare_address, 0xF00F);
+    EXPECT_STREQ(c.units[0].record.load_file, "A.HEX");
     uint8_t again[kBlockSize];
     encode_block(c, again);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(again), kBlockSize), block);
@@ -238,17 +238,17 @@ TEST_F(ConfigFile, DamagedFilesNeverBreakTheProgram) {
         bool reported = term.screen.find("INVALID CONFIGURATION FILE\r\nUsing Defaults\a\r\n") != std::string::npos;
         invalid += reported;
         for (std::size_t i = 0; i < cfg.units.size(); ++i) {
-            const UnitRecord& r = cfg.units[i];
+            const UnitRecord& r = cfg.units[i].record;
             if (r.port == 0) continue;
             EXPECT_TRUE(is_device_size(r.device_size)) << round;
             EXPECT_NE(std::memchr(r.load_file, 0, kLoadFileSize), nullptr) << round;
-            EXPECT_NE(cfg.states[i].Handle, nullptr) << round;
+            EXPECT_NE(cfg.units[i].open.Handle, nullptr) << round;
         }
         EXPECT_TRUE(is_valid_port(cfg.header.port)) << round;
         EXPECT_LE(cfg.header.unit, 3) << round;
-        if (cfg.current_record) {
-            EXPECT_EQ(cfg.current_record->port, cfg.header.port);
-            EXPECT_EQ(cfg.current_record->unit, cfg.header.unit);
+        if (cfg.current) {
+            EXPECT_EQ(cfg.current->record.port, cfg.header.port);
+            EXPECT_EQ(cfg.current->record.unit, cfg.header.unit);
         }
         changed();
         detach_all();
@@ -355,8 +355,8 @@ TEST_F(ConfigFile, InUseRecordsAtTheBoundsOfPAndU) {
         EXPECT_EQ(term.screen.find("INVALID CONFIGURATION FILE") != std::string::npos, !row.sound);
         for (std::size_t i = 0; i < row.records.size(); ++i) {
             bool in_use = row.sound && row.records[i].port != 0;
-            EXPECT_EQ(cfg.units[i].port, in_use ? row.records[i].port : 0);
-            EXPECT_EQ(cfg.states[i].Handle != nullptr, in_use);
+            EXPECT_EQ(cfg.units[i].record.port, in_use ? row.records[i].port : 0);
+            EXPECT_EQ(cfg.units[i].open.Handle != nullptr, in_use);
         }
         detach_all();
     }

@@ -22,7 +22,7 @@ class FunctionKeyCommand : public ::testing::Test {
 protected:
     testing::TestSession session;
     testing::FakeTerminal& term = session.term;
-    console::FunctionKeyTable& keys = session.con.function_keys;
+    console::FunctionKeyTable& keys = session.console.function_keys;
 
     FunctionKey& key(uint16_t code) { return *keys.find(code); }
 
