@@ -18,7 +18,7 @@ fail() {
 tree() {
     local dir=$work/$1/src
     mkdir -p "$dir"
-    grep -E '^set\(ZV_LAYERS ' "$source_lists" >"$dir/CMakeLists.txt"
+    sed -n '/^set(ZV_LAYERS/,/)/p' "$source_lists" >"$dir/CMakeLists.txt"
     echo "$dir"
 }
 
