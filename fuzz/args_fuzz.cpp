@@ -15,6 +15,7 @@
 
 #include "interp/args.h"
 #include "interp/calculator.h"
+#include "main/command_table.h"
 #include "record_model.h"
 #include "support/test_session.h"
 
@@ -268,11 +269,21 @@ std::string calculator_screen(const std::vector<Arg>& args) {
 
 // ---- The check ------------------------------------------------------------
 
-// The argument patterns of the command table, and a few that put every
-// letter first or required.
-const char* const kPatterns[] = {"V",    "k",     "Vvv", "fvvvv", "vvv", "vv", "vd*", "Fk", "Fvvk",
-                                 "f",    "ks",    "",    "Vv*",   "DSFK", "d*", "S",  "s*", "Kf*"};
-constexpr std::size_t kPatternCount = sizeof kPatterns / sizeof kPatterns[0];
+// The argument patterns of the command table, each once, and a few that put
+// every letter first or required.
+const std::vector<const char*>& patterns() {
+    static const std::vector<const char*> all = [] {
+        std::vector<const char*> p;
+        for (const zv::interp::CommandDescriptor* command : zv::app::all_commands()) {
+            bool seen = false;
+            for (const char* q : p) seen = seen || std::strcmp(q, command->spec) == 0;
+            if (!seen) p.push_back(command->spec);
+        }
+        for (const char* extra : {"f", "DSFK", "d*", "S", "s*", "Kf*"}) p.push_back(extra);
+        return p;
+    }();
+    return all;
+}
 
 zv::testing::TestSession& session() {
     static zv::testing::TestSession s;
@@ -297,7 +308,7 @@ bool same_args(const zv::interp::ArgTable& table, const std::vector<Arg>& want) 
 // the command letter (up to a zero byte, as a line can hold none).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const char* pattern = kPatterns[data[0] % kPatternCount];
+    const char* pattern = patterns()[data[0] % patterns().size()];
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
 
     if (!rest.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "main/command_table.h"
 #include "support/test_session.h"
 #include "util/help_command.h"
 
@@ -19,8 +20,6 @@ namespace {
 constexpr std::size_t kMaxLine = 79;      // the viewer reads 80 with the line end
 constexpr std::size_t kMaxPage = 22;      // rows left beside the command and the MORE prompt
 constexpr std::size_t kMaxTopicName = 4;  // a longer "#name" is not a topic
-// Every command letter of the program has a topic of its own.
-constexpr char kCommandLetters[] = "PUTFLDSE@W?H!RCAMQKZ=";
 const std::string kMore = "-- MORE -- (Press SPACE or ESC)\r" + std::string(79, ' ') + "\r";
 
 std::string upper(std::string s) {
@@ -97,7 +96,8 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
         (in_overview ? overview : others).push_back(line);
     }
     std::vector<std::string> wanted;
-    for (const char* c = kCommandLetters; *c; ++c) wanted.emplace_back(1, *c);
+    // Every command of the program has a topic of its own.
+    for (const zv::interp::CommandDescriptor* command : zv::app::all_commands()) wanted.emplace_back(1, command->letter);
     for (const std::string& name : requests_in(overview, false)) wanted.push_back(name);
     for (const std::string& name : requests_in(others, true)) wanted.push_back(name);
     // The overview is how the other topics are found: it names each of them.
