@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "driver/unit_memory.h"
 #include "records/command_state.h"
 #include "records/unit_records.h"
 
@@ -47,6 +48,9 @@ struct CommandContext {
 
     // The parsed argument at position n, or nullptr past the last one.
     const ParsedArg* arg(int n) const;
+
+    // The current unit's memory; only while it has a declared type.
+    driver::UnitMemory memory() const { return {driver, state->Handle, record->device_size}; }
 };
 
 using CommandHandler = CommandResult (*)(CommandContext& ctx);
