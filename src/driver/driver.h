@@ -4,8 +4,9 @@
 // writes, the write-combining buffer and the unit memory check on top.
 //
 // Driver operations report no errors. They return plain values (a handle or
-// nullptr, a pointer to the first differing byte or nullptr, hit bits);
-// attach leaves a status code for its caller.
+// nullptr, a pointer to the first differing byte or nullptr, hit bits, a
+// verified write's result); attach leaves a status code for its caller.
+// Commands reach a unit's memory through driver/unit_memory.h.
 #pragma once
 
 #include <array>
