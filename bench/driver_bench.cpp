@@ -81,14 +81,15 @@ void verified_write(benchmark::State& state, const Device& d) {
     std::vector<double> writes, floors;
     writes.reserve(state.max_iterations);
     floors.reserve(state.max_iterations);
-    uint32_t corrected = 0;
+    zv::driver::CorrectedCount corrected;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto start = Clock::now();
         for (uint32_t at = 0; at < d.device_size; at += d.block) {
-            const int ok = driver.verified_write(h, d.device_size, static_cast<uint16_t>(at),
-                                                 source.data() + at, d.block, corrected);
-            benchmark::DoNotOptimize(ok);
+            const zv::driver::WriteResult written =
+                driver.verified_write(h, d.device_size, static_cast<uint16_t>(at), source.data() + at, d.block);
+            corrected += written.corrected;
+            benchmark::DoNotOptimize(written.ok);
         }
         const auto written = Clock::now();
         floor_round(d, buffers);
@@ -96,7 +97,7 @@ void verified_write(benchmark::State& state, const Device& d) {
         writes.push_back(std::chrono::duration<double, std::micro>(written - start).count());
         floors.push_back(std::chrono::duration<double, std::micro>(floored - written).count());
     }
-    if (corrected != 0) state.SkipWithError("the simulated image lost a byte");
+    if (corrected.value != 0) state.SkipWithError("the simulated image lost a byte");
     if (std::memcmp(h->image.get(), source.data(), d.device_size) != 0)
         state.SkipWithError("the image does not hold what was written");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * moved_bytes(d));

@@ -110,16 +110,17 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
 
     require(ok == (want.end == End::completed), "the load succeeds exactly when the end record is reached");
     Bytes got(w.size);
+    const driver::UnitMemory memory = ctx.memory();
     for (uint32_t at = 0; at < w.size; at += 0x8000) {
         const uint32_t n = std::min<uint32_t>(w.size - at, 0x8000);
-        s.driver.block_read(s.units[0].open.Handle, got.data() + at, static_cast<uint16_t>(at), static_cast<uint16_t>(n));
+        memory.read(static_cast<uint16_t>(at), got.data() + at, static_cast<uint16_t>(n));
     }
     require(got == want.unit, "the unit holds what the window selects, nothing else");
     const std::string& screen = s.term.screen;
     char line[96];
     switch (want.end) {
         case End::completed:
-            require(tally.bytes_loaded == want.loaded, "bytes loaded are counted right");
+            require(tally.bytes_loaded.value == want.loaded, "bytes loaded are counted right");
             std::snprintf(line, sizeof line, "(%lX Bytes Loaded)", static_cast<unsigned long>(want.loaded));
             require(screen.find(line) != std::string::npos, "the completion line gives the count");
             break;

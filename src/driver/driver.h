@@ -4,8 +4,9 @@
 // writes, the write-combining buffer and the unit memory check on top.
 //
 // Driver operations report no errors. They return plain values (a handle or
-// nullptr, a pointer to the first differing byte or nullptr, hit bits);
-// attach leaves a status code for its caller.
+// nullptr, a pointer to the first differing byte or nullptr, hit bits, a
+// verified write's result); attach leaves a status code for its caller.
+// Commands reach a unit's memory through driver/unit_memory.h.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "driver/port_access/port_access.h"
+#include "driver/write_result.h"
 #include "platform/lock_state.h"
 
 namespace zv::driver {
@@ -98,13 +100,14 @@ public:
                                 uint8_t feature_mask);
 
     // Verified writes and the memory check. device_size is the unit's size
-    // in bytes, 1024 to 65536. The results are 1 for success, 0 for failure;
-    // a failed write leaves the failing unit address in `corrected`.
-    int verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
-                       const uint8_t* source, uint16_t count, uint32_t& corrected);
+    // in bytes, 1024 to 65536. A write's result counts the bytes it
+    // corrected; an add or flush counts those of every write it made. The
+    // memory check gives 1 for success, 0 for failure.
+    WriteResult verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
+                               const uint8_t* source, uint16_t count);
     void buffered_begin(UnitHandle* handle, uint32_t device_size);
-    int buffered_add(uint16_t address, const uint8_t* source, uint16_t length, uint32_t& corrected);
-    int buffered_flush(uint32_t& corrected);
+    WriteResult buffered_add(uint16_t address, const uint8_t* source, uint16_t length);
+    WriteResult buffered_flush();
     int unit_memory_check(UnitHandle* handle);
 
     // The write-combining buffer as it stands, for tests and diagnostics.

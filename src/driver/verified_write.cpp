@@ -22,13 +22,11 @@ constexpr int kTestTries = 3;
 
 }  // namespace
 
-int Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
-                           const uint8_t* source, uint16_t count, uint32_t& corrected) {
-    if (count == 0) return 1;
-    if (!usable(handle)) {
-        corrected = address;
-        return 0;
-    }
+WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
+                                   const uint8_t* source, uint16_t count) {
+    WriteResult result;
+    if (count == 0) return result;
+    if (!usable(handle)) return {false, {}, address};
     // The unit decodes all 16 address lines, so a device smaller than 64 KB
     // appears at every multiple of its size; each of those copies is written.
     const uint32_t passes = device_size == 0 || device_size > 0x10000 ? 1 : 0x10000 / device_size;
@@ -45,13 +43,14 @@ int Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t ad
                 taken = block_compare(handle, differing, failing, 1) == nullptr;
             }
             if (tally > kAttemptsPerCall || !taken) {
-                corrected = failing;
-                return 0;
+                result.ok = false;
+                result.failing_address = failing;
+                return result;
             }
-            ++corrected;
+            ++result.corrected.value;
         }
     }
-    return 1;
+    return result;
 }
 
 void Driver::buffered_begin(UnitHandle* handle, uint32_t device_size) {
@@ -60,12 +59,14 @@ void Driver::buffered_begin(UnitHandle* handle, uint32_t device_size) {
     buffer_count_ = 0;
 }
 
-int Driver::buffered_add(uint16_t address, const uint8_t* source, uint16_t length,
-                         uint32_t& corrected) {
+WriteResult Driver::buffered_add(uint16_t address, const uint8_t* source, uint16_t length) {
+    WriteResult result;
     // A piece longer than the buffer goes in buffer-sized parts; the part
     // after a full buffer flushes it, as any piece that does not fit would.
     while (length > kWriteBufferSize) {
-        if (!buffered_add(address, source, kWriteBufferSize, corrected)) return 0;
+        const WriteResult part = buffered_add(address, source, kWriteBufferSize);
+        result.corrected += part.corrected;
+        if (!part.ok) return {false, result.corrected, part.failing_address};
         address = static_cast<uint16_t>(address + kWriteBufferSize);
         source += kWriteBufferSize;
         length = static_cast<uint16_t>(length - kWriteBufferSize);
@@ -78,20 +79,21 @@ int Driver::buffered_add(uint16_t address, const uint8_t* source, uint16_t lengt
                (address - buffer_start_) + length < kWriteBufferSize) {
         offset = static_cast<uint16_t>(address - buffer_start_);
     } else {
-        if (!buffered_flush(corrected)) return 0;
+        const WriteResult flushed = buffered_flush();
+        result.corrected += flushed.corrected;
+        if (!flushed.ok) return {false, result.corrected, flushed.failing_address};
         buffer_start_ = address;
     }
     std::memcpy(buffer_.data() + offset, source, length);
     buffer_count_ = std::max<uint16_t>(buffer_count_, static_cast<uint16_t>(offset + length));
-    return 1;
+    return result;
 }
 
-int Driver::buffered_flush(uint32_t& corrected) {
-    if (buffer_count_ == 0) return 1;
+WriteResult Driver::buffered_flush() {
+    if (buffer_count_ == 0) return {};
     const uint16_t count = buffer_count_;
     buffer_count_ = 0;
-    return verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(), count,
-                          corrected);
+    return verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(), count);
 }
 
 int Driver::unit_memory_check(UnitHandle* handle) {

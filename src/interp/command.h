@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "driver/unit_memory.h"
 #include "records/unit_records.h"
 
 namespace zv::console {
@@ -52,6 +53,9 @@ struct CommandContext {
 
     // The parsed argument at position n, or nullptr past the last one.
     const ParsedArg* arg(int n) const;
+
+    // The current unit's memory; only while it has a declared type.
+    driver::UnitMemory memory() const { return {driver, unit->open.Handle, unit->record.device_size}; }
 };
 
 using CommandHandler = CommandResult (*)(CommandContext& ctx);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "interp/sources.h"
@@ -19,6 +19,7 @@ bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p
 
 bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
+    const driver::UnitMemory memory = ctx.memory();
     tally = LoadTally{};
     // A file that cannot be placed at the start has not ended there.
     if (!position_at(b, p.start)) {
@@ -44,14 +45,15 @@ bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& 
             phase = s.phase;
         }
         k = std::min(k, remaining);
-        if (!ctx.driver.verified_write(ctx.unit->open.Handle, ctx.unit->record.device_size, target, piece,
-                                       static_cast<uint16_t>(k), tally.corrected)) {
-            interp::report_uncorrectable_write(in, tally.corrected);
+        const driver::WriteResult written = memory.verified_write(target, piece, static_cast<uint16_t>(k));
+        tally.corrected += written.corrected;
+        if (!written.ok) {
+            interp::report_uncorrectable_write(in, written.failing_address);
             return false;
         }
         remaining -= k;
-        tally.bytes_loaded += k;
-        console::progress_update(ctx.console, tally.bytes_loaded);
+        tally.bytes_loaded.value += k;
+        console::progress_update(ctx.console, tally.bytes_loaded.value);
         if (remaining == 0) break;
         target = static_cast<uint16_t>(target + k);
         // The gap after the last selected byte runs into the next pieces;

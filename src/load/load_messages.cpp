@@ -32,18 +32,18 @@ void print_load_description(interp::Interpreter& in, const char* kind, uint32_t 
     }
 }
 
-void print_load_completed(interp::Interpreter& in, uint32_t corrected, uint32_t bytes_loaded) {
-    if (corrected != 0)
+void print_load_completed(interp::Interpreter& in, driver::CorrectedCount corrected, BytesLoaded bytes_loaded) {
+    if (corrected.value != 0)
         interp::info_print(in, "Load Completed with #%lu corrected RAM write error(s) (%lX Bytes Loaded)\n",
-                           static_cast<unsigned long>(corrected), static_cast<unsigned long>(bytes_loaded));
+                           static_cast<unsigned long>(corrected.value), static_cast<unsigned long>(bytes_loaded.value));
     else
         interp::info_print(in, "Load Completed with no errors (%lX Bytes Loaded)\n",
-                           static_cast<unsigned long>(bytes_loaded));
+                           static_cast<unsigned long>(bytes_loaded.value));
 }
 
-void print_load_incomplete(interp::Interpreter& in, uint32_t bytes_loaded, uint32_t corrected) {
+void print_load_incomplete(interp::Interpreter& in, BytesLoaded bytes_loaded, driver::CorrectedCount corrected) {
     interp::info_print(in, "Load Incomplete %lX bytes loaded with #%lu corrected RAM write error(s)\n",
-                       static_cast<unsigned long>(bytes_loaded), static_cast<unsigned long>(corrected));
+                       static_cast<unsigned long>(bytes_loaded.value), static_cast<unsigned long>(corrected.value));
 }
 
 bool report_source_stopped(interp::Interpreter& in, const LoadSource& source) {

@@ -1,7 +1,7 @@
 #include "load/record_load.h"
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "load/every_nth.h"
@@ -20,6 +20,15 @@ enum class AfterEnd { nothing, data, stopped };
 // file or a Ctrl-Z, or more data. The rest can be long (gigabytes of a
 // sparse file's holes) or a stream that keeps the load waiting: each piece
 // polls for Ctrl-C.
+// Adds what a buffered write corrected to the tally; false after reporting
+// the byte that would not take.
+bool tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
+    tally.corrected += written.corrected;
+    if (written.ok) return true;
+    interp::report_uncorrectable_write(in, written.failing_address);
+    return false;
+}
+
 AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
     for (;;) {
         while (b.pos < b.end && is_separator(b.bytes[b.pos])) ++b.pos;
@@ -73,12 +82,11 @@ Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uin
 
 bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
-    driver::Driver& drv = ctx.driver;
-    const uint32_t device_size = ctx.unit->record.device_size;
+    const driver::UnitMemory memory = ctx.memory();
     print_load_description(in, reader.kind_name(), p.start, p.length, p.target, p.width);
 
     const LoadWindow window = window_of(p);
-    drv.buffered_begin(ctx.unit->open.Handle, device_size);
+    memory.buffered_begin();
     reader.restart();
     tally = LoadTally{};
 
@@ -113,21 +121,18 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
                 const uint32_t address = segment_base + linear_base + record.address;
                 const Placement put = place_record(window, address, record.data, record.count);
                 if (put.count == 0) break;
-                if (put.destination + put.count > device_size) {
-                    if (!drv.buffered_flush(tally.corrected)) {
-                        interp::report_uncorrectable_write(in, tally.corrected);
-                        return false;
-                    }
+                if (put.destination + put.count > memory.size()) {
+                    if (!tallied(in, memory.buffered_flush(), tally)) return false;
                     interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
                                           static_cast<unsigned>(reader.record_number()));
                     return false;
                 }
-                if (!drv.buffered_add(static_cast<uint16_t>(put.destination), record.data + put.first,
-                                      static_cast<uint16_t>(put.count), tally.corrected)) {
-                    interp::report_uncorrectable_write(in, tally.corrected);
+                if (!tallied(in,
+                             memory.buffered_add(static_cast<uint16_t>(put.destination), record.data + put.first,
+                                                 static_cast<uint16_t>(put.count)),
+                             tally))
                     return false;
-                }
-                tally.bytes_loaded += put.count;
+                tally.bytes_loaded.value += put.count;
                 break;
             }
             case RecordKind::end:
@@ -144,10 +149,7 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
         }
     }
 
-    if (!drv.buffered_flush(tally.corrected)) {
-        interp::report_uncorrectable_write(in, tally.corrected);
-        return false;
-    }
+    if (!tallied(in, memory.buffered_flush(), tally)) return false;
     // A read that failed cut the record short: that is what to report,
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;

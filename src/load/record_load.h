@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interp/command.h"
+#include "load/load_messages.h"
 #include "load/record_reader.h"
 
 namespace zv::load {
@@ -42,8 +43,8 @@ struct Placement {
 Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uint32_t count);
 
 struct LoadTally {
-    uint32_t bytes_loaded = 0;
-    uint32_t corrected = 0;  // corrected write errors; the failing address after a write failure
+    BytesLoaded bytes_loaded;
+    driver::CorrectedCount corrected;  // up to the failing byte when a write failed
 };
 
 // Loads the records of `reader` into the current unit, the read position

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
@@ -20,12 +20,11 @@ constexpr uint32_t kMaxLineBytes = 18;  // 79 columns
 bool value_given(const interp::ParsedArg* a) { return a && a->kind == interp::kValue; }
 
 // k bytes from `address` on, going on at 0 past the device end.
-void read_wrapping(CommandContext& ctx, uint8_t* bytes, uint16_t address, uint32_t k) {
-    const uint32_t size = ctx.unit->record.device_size;
+void read_wrapping(const driver::UnitMemory& memory, uint8_t* bytes, uint16_t address, uint32_t k) {
+    const uint32_t size = memory.size();
     const uint32_t before_end = address < size ? std::min(k, size - address) : 0;
-    if (before_end) ctx.driver.block_read(ctx.unit->open.Handle, bytes, address, static_cast<uint16_t>(before_end));
-    if (k > before_end)
-        ctx.driver.block_read(ctx.unit->open.Handle, bytes + before_end, 0, static_cast<uint16_t>(k - before_end));
+    if (before_end) memory.read(address, bytes, static_cast<uint16_t>(before_end));
+    if (k > before_end) memory.read(0, bytes + before_end, static_cast<uint16_t>(k - before_end));
 }
 
 void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint32_t k, uint32_t m) {
@@ -53,7 +52,8 @@ void print_line(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uin
 enum DumpArg { kDumpStart, kDumpLength, kDumpWidth, kDumpArgs };
 
 CommandResult cmd_dump(CommandContext& ctx) {
-    const uint32_t size = ctx.unit->record.device_size;
+    const driver::UnitMemory memory = ctx.memory();
+    const uint32_t size = memory.size();
     records::ConfigHeader& header = ctx.header;
 
     const interp::ParsedArg* a = ctx.arg(kDumpStart);
@@ -98,7 +98,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
     while (remaining) {
         for (uint32_t in_row = 0; in_row < width && remaining;) {
             const uint32_t k = std::min({kMaxLineBytes, width - in_row, remaining});
-            read_wrapping(ctx, bytes, address, k);
+            read_wrapping(memory, bytes, address, k);
             print_line(ctx, address, bytes, k, m);
             address = static_cast<uint16_t>((address + k) & mask);
             remaining -= k;

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
@@ -25,16 +25,19 @@ enum EditArg { kEditStart, kEditData, kEditArgs };
 
 constexpr int kBytesPerLine = 8;
 
-bool write_block(CommandContext& ctx, uint16_t address, const uint8_t* bytes, uint16_t count, uint32_t& corrected) {
-    if (ctx.driver.verified_write(ctx.unit->open.Handle, ctx.unit->record.device_size, address, bytes, count, corrected))
-        return true;
-    interp::report_uncorrectable_write(ctx.interp, corrected);
+bool write_block(CommandContext& ctx, const driver::UnitMemory& memory, uint16_t address, const uint8_t* bytes,
+                 uint16_t count, driver::CorrectedCount& corrected) {
+    const driver::WriteResult written = memory.verified_write(address, bytes, count);
+    corrected += written.corrected;
+    if (written.ok) return true;
+    interp::report_uncorrectable_write(ctx.interp, written.failing_address);
     return false;
 }
 
 // Every item is checked before the first byte is written. False after the
 // error report; otherwise `address` is where the data ended.
-bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint32_t& corrected) {
+bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, driver::CorrectedCount& corrected) {
+    const driver::UnitMemory memory = ctx.memory();
     uint32_t count = 0;
     for (int i = kEditData; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == interp::kValue) {
@@ -50,7 +53,7 @@ bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint
             count += 1;
         }
     }
-    if (uint32_t{start} + count > ctx.unit->record.device_size) {
+    if (uint32_t{start} + count > memory.size()) {
         interp::command_error(ctx.interp, nullptr, "DATA EXTENDS PAST END OF DEFINED DEVICE\a\n");
         return false;
     }
@@ -58,10 +61,10 @@ bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint
     for (int i = kEditData; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == interp::kValue) {
             const uint8_t byte = static_cast<uint8_t>(a->value);
-            if (!write_block(ctx, static_cast<uint16_t>(at), &byte, 1, corrected)) return false;
+            if (!write_block(ctx, memory, static_cast<uint16_t>(at), &byte, 1, corrected)) return false;
             at += 1;
         } else if (a->kind == interp::kString) {
-            if (!write_block(ctx, static_cast<uint16_t>(at), reinterpret_cast<const uint8_t*>(a->data),
+            if (!write_block(ctx, memory, static_cast<uint16_t>(at), reinterpret_cast<const uint8_t*>(a->data),
                              static_cast<uint16_t>(a->value), corrected))
                 return false;
             at += a->value;
@@ -69,7 +72,7 @@ bool edit_data_list(CommandContext& ctx, uint16_t start, uint16_t& address, uint
             at += 1;  // an empty place keeps its byte
         }
     }
-    address = static_cast<uint16_t>(at & (ctx.unit->record.device_size - 1));
+    address = static_cast<uint16_t>(at & (memory.size() - 1));
     return true;
 }
 
@@ -77,9 +80,10 @@ enum class EditEnd { kFailed, kDone, kCancelled };
 
 // One line of up to eight bytes after another, each written back as the
 // line ends, until Enter or Ctrl-C. `address` follows the line being shown.
-EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corrected) {
+EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, driver::CorrectedCount& corrected) {
     console::Console& con = ctx.console;
-    const uint32_t size = ctx.unit->record.device_size;
+    const driver::UnitMemory memory = ctx.memory();
+    const uint32_t size = memory.size();
     for (;;) {
         console::console_print(con, "%04X:   ", address);
         EntryField field;
@@ -87,7 +91,7 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corre
         int n = 0;
         uint8_t key = 0;
         for (;;) {
-            ctx.driver.block_read(ctx.unit->open.Handle, &row[n], static_cast<uint16_t>(address + n), 1);
+            memory.read(static_cast<uint16_t>(address + n), &row[n], 1);
             console::console_print(con, "%02X=", row[n]);
             int shown = 0;
             key = read_entry_field(con, field, shown);
@@ -118,7 +122,7 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, uint32_t& corre
             return EditEnd::kCancelled;
         }
         const uint16_t count = static_cast<uint16_t>(n + 1);
-        if (!write_block(ctx, address, row, count, corrected)) return EditEnd::kFailed;
+        if (!write_block(ctx, memory, address, row, count, corrected)) return EditEnd::kFailed;
         address = static_cast<uint16_t>((address + count) & (size - 1));
         if (key == kFieldEnter) return EditEnd::kDone;
     }
@@ -140,7 +144,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
             return CommandResult::kFailed;
         }
     } else {
-        if (start_arg->value >= ctx.unit->record.device_size) {
+        if (start_arg->value >= ctx.memory().size()) {
             interp::command_error(ctx.interp, start_arg->text, "INVALID START ARGUMENT\a\n");
             return CommandResult::kFailed;
         }
@@ -150,7 +154,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
     bool data_list = false;
     for (int i = kEditData; const ParsedArg* a = ctx.arg(i); ++i) data_list = data_list || interp::given(a);
 
-    uint32_t corrected = 0;
+    driver::CorrectedCount corrected;
     uint16_t address = start;
     EditEnd end = EditEnd::kDone;
     if (data_list) {
@@ -160,9 +164,9 @@ CommandResult cmd_edit(CommandContext& ctx) {
         if (end == EditEnd::kFailed) return CommandResult::kFailed;
     }
 
-    if (corrected != 0)
+    if (corrected.value != 0)
         interp::info_print(ctx.interp, "Edit Completed with #%lu corrected RAM write error(s)\n",
-                           static_cast<unsigned long>(corrected));
+                           static_cast<unsigned long>(corrected.value));
     chain.continuation = address;
     chain.chain_number = ctx.command_number;
     return end == EditEnd::kCancelled ? CommandResult::kFailed : CommandResult::kDone;

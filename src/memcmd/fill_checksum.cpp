@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
@@ -37,27 +37,29 @@ CommandResult cmd_fill(CommandContext& ctx) {
                        static_cast<unsigned long>(length), static_cast<unsigned long>(start),
                        static_cast<unsigned>(value->value));
     console::ProgressScope progress(ctx.console, "Filling", length, interp::info_quiet(ctx.interp));
-    uint32_t corrected = 0;
+    const driver::UnitMemory memory = ctx.memory();
+    driver::CorrectedCount corrected;
     uint32_t done = 0;
     while (done < length) {
         if (console::check_cancel(ctx.console)) {
             interp::info_print(ctx.interp, "Fill Incomplete %lX bytes filled with #%lu corrected RAM write error(s)\n",
-                               static_cast<unsigned long>(done), static_cast<unsigned long>(corrected));
+                               static_cast<unsigned long>(done), static_cast<unsigned long>(corrected.value));
             return CommandResult::kFailed;
         }
         const uint32_t k = std::min(length - done, kWorkBufferSize);
-        if (!ctx.driver.verified_write(ctx.unit->open.Handle, ctx.unit->record.device_size,
-                                       static_cast<uint16_t>(start + done), buffer,
-                                       static_cast<uint16_t>(k), corrected)) {
-            interp::report_uncorrectable_write(ctx.interp, corrected);
+        const driver::WriteResult written =
+            memory.verified_write(static_cast<uint16_t>(start + done), buffer, static_cast<uint16_t>(k));
+        corrected += written.corrected;
+        if (!written.ok) {
+            interp::report_uncorrectable_write(ctx.interp, written.failing_address);
             return CommandResult::kFailed;
         }
         done += k;
         progress.update(done);
     }
-    if (corrected != 0)
+    if (corrected.value != 0)
         interp::info_print(ctx.interp, "Fill Completed with #%lu corrected RAM write error(s)\n",
-                           static_cast<unsigned long>(corrected));
+                           static_cast<unsigned long>(corrected.value));
     else
         interp::info_print(ctx.interp, "Fill Completed with no errors\n");
     return CommandResult::kDone;
@@ -72,10 +74,10 @@ CommandResult cmd_checksum(CommandContext& ctx) {
     uint8_t buffer[kWorkBufferSize];
     uint16_t sum = 0;
     console::ProgressScope progress(ctx.console, "Summing", length, interp::info_quiet(ctx.interp));
+    const driver::UnitMemory memory = ctx.memory();
     for (uint32_t done = 0; done < length;) {
         const uint32_t k = std::min(length - done, kWorkBufferSize);
-        ctx.driver.block_read(ctx.unit->open.Handle, buffer, static_cast<uint16_t>(start + done),
-                              static_cast<uint16_t>(k));
+        memory.read(static_cast<uint16_t>(start + done), buffer, static_cast<uint16_t>(k));
         for (uint32_t i = 0; i < k; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
         done += k;
         progress.update(done);

@@ -7,7 +7,7 @@ namespace zv::memcmd {
 
 bool memory_range(interp::CommandContext& ctx, int start_index, int length_index, uint32_t& start,
                   uint32_t& length) {
-    const uint32_t size = ctx.unit->record.device_size;
+    const uint32_t size = ctx.memory().size();
     const interp::ParsedArg* a = ctx.arg(start_index);
     start = a && a->kind == interp::kValue ? a->value : 0;
     // Unsigned, so a negative start is refused as well.

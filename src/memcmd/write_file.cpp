@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/file_names.h"
@@ -71,10 +71,10 @@ CommandResult cmd_write(CommandContext& ctx) {
     uint8_t buffer[kWorkBufferSize];
     bool written = true;
     console::ProgressScope progress(ctx.console, "Writing", length, interp::info_quiet(ctx.interp));
+    const driver::UnitMemory memory = ctx.memory();
     for (uint32_t done = 0; done < length && written;) {
         const uint32_t k = std::min(length - done, kWorkBufferSize);
-        ctx.driver.block_read(ctx.unit->open.Handle, buffer, static_cast<uint16_t>(start + done),
-                              static_cast<uint16_t>(k));
+        memory.read(static_cast<uint16_t>(start + done), buffer, static_cast<uint16_t>(k));
         written = file.write(buffer, k);
         done += k;
         progress.update(done);

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "driver/unit_memory.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
@@ -92,7 +93,7 @@ bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitSlot& slot) {
     OpenUnit& state = slot.open;
     interp::info_print(in, "Checking P%XU%X as 27%02u\n", record.port, record.unit, record.device_size / 128);
     state.Handle = drv.attach(record.port, record.unit, static_cast<uint16_t>(record.device_size % 65536));
-    bool check_failed = state.Handle && !drv.unit_memory_check(state.Handle);
+    const bool check_failed = state.Handle && !driver::UnitMemory(drv, state.Handle, record.device_size).check();
     if (!state.Handle || check_failed) {
         report_open_failure(in.console, record, check_failed, drv.status());
         drv.detach(state.Handle);

@@ -247,9 +247,9 @@ TEST_F(ParportTest, NothingTheStatusLinesReturnIsUsed) {
 
         port.calls.clear();
         const uint8_t bytes[] = {0x12, 0x34, 0x56};
-        uint32_t corrected = 0;
-        EXPECT_EQ(driver.verified_write(h, 0x2000, 0x0100, bytes, 3, corrected), 1);
-        EXPECT_EQ(corrected, 0u);
+        const WriteResult written = driver.verified_write(h, 0x2000, 0x0100, bytes, 3);
+        EXPECT_TRUE(written.ok);
+        EXPECT_EQ(written.corrected.value, 0u);
         EXPECT_NE(std::find(port.calls.begin(), port.calls.end(), "10 PPRSTATUS"), port.calls.end());
         uint8_t back[4] = {};
         driver.block_read(h, back, 0x0100, 4);

@@ -83,9 +83,8 @@ TEST(SimulatedAccessTime, SlowsEveryTransfer) {
     UnitHandle* h = driver.attach(1, 0, 0);
     ASSERT_NE(h, nullptr);
     uint8_t bytes[1000] = {};
-    uint32_t corrected = 0;
     long long start = platform::monotonic_ns();
-    ASSERT_EQ(driver.verified_write(h, 0x10000, 0, bytes, sizeof bytes, corrected), 1);
+    ASSERT_TRUE(driver.verified_write(h, 0x10000, 0, bytes, sizeof bytes).ok);
     EXPECT_GE(platform::monotonic_ns() - start, 19LL * 1000 * 5000);
     start = platform::monotonic_ns();
     driver.block_read(h, bytes, 0, sizeof bytes);
@@ -96,20 +95,19 @@ TEST(SimulatedAccessTime, SlowsEveryTransfer) {
     Driver fast_driver{fast, locks, &fast.store_faults()};
     UnitHandle* f = fast_driver.attach(1, 0, 0);
     start = platform::monotonic_ns();
-    ASSERT_EQ(fast_driver.verified_write(f, 0x10000, 0, bytes, sizeof bytes, corrected), 1);
+    ASSERT_TRUE(fast_driver.verified_write(f, 0x10000, 0, bytes, sizeof bytes).ok);
     EXPECT_LT(platform::monotonic_ns() - start, 19LL * 1000 * 5000 / 10);
 }
 
 class SimulatedUnits : public ::testing::Test {
 protected:
-    uint32_t write_at(uint16_t port, uint16_t unit, uint16_t size, uint16_t address, int& result) {
+    WriteResult write_at(uint16_t port, uint16_t unit, uint16_t size, uint16_t address) {
         UnitHandle* h = driver.attach(port, unit, size);
         EXPECT_NE(h, nullptr);
         const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0x44};
-        uint32_t corrected = 0;
-        result = driver.verified_write(h, size ? size : 0x10000, address, bytes, 4, corrected);
+        const WriteResult written = driver.verified_write(h, size ? size : 0x10000, address, bytes, 4);
         driver.detach(h);
-        return corrected;
+        return written;
     }
     SimulatedAccess sim;
     platform::NoLockState locks;
@@ -118,22 +116,31 @@ protected:
 
 TEST_F(SimulatedUnits, ByteFaultsActOnTheirUnitOnly) {
     ASSERT_TRUE(sim.add_faults("stuck@P1U0:1234,flaky@P1U0:0100:3").empty());
-    int result = 0;
-    EXPECT_EQ(write_at(1, 0, 0, 0x1232, result), 0x1234u);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(write_at(1, 1, 0, 0x1232, result), 0u);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(write_at(2, 0, 0, 0x1232, result), 0u);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(write_at(1, 0, 0, 0x0100, result), 1u);  // one corrected byte
-    EXPECT_EQ(result, 1);
+    struct Case {
+        uint16_t port;
+        uint16_t unit;
+        uint16_t address;
+        bool ok;
+        uint32_t corrected;
+        uint16_t failing;
+    };
+    for (const Case c : {Case{1, 0, 0x1232, false, 0, 0x1234}, Case{1, 1, 0x1232, true, 0, 0},
+                         Case{2, 0, 0x1232, true, 0, 0}, Case{1, 0, 0x0100, true, 1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.port << '/' << c.unit << '@' << c.address);
+        const WriteResult written = write_at(c.port, c.unit, 0, c.address);
+        EXPECT_EQ(written.ok, c.ok);
+        EXPECT_EQ(written.corrected.value, c.corrected);
+        if (!c.ok) {
+            EXPECT_EQ(written.failing_address, c.failing);
+        }
+    }
 }
 
 TEST_F(SimulatedUnits, ByteFaultFollowsTheAddressIntoASmallerDevice) {
     ASSERT_TRUE(sim.add_faults("stuck@P1U0:1234").empty());
-    int result = 0;
-    EXPECT_EQ(write_at(1, 0, 0x0800, 0x0234, result), 0x0234u);
-    EXPECT_EQ(result, 0);
+    const WriteResult written = write_at(1, 0, 0x0800, 0x0234);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failing_address, 0x0234);
 }
 
 TEST_F(SimulatedUnits, StuckByteInATestedBlockFailsTheMemoryCheck) {

@@ -140,12 +140,12 @@ TEST_F(TransferTest, CompareReturnsTheFirstDifferingByteAndStopsThere) {
 TEST_F(TransferTest, CountOfZeroSendsNothing) {
     UnitHandle* h = unit(0x0400);
     uint8_t byte = 0;
-    uint32_t corrected = 5;
     driver.block_write(h, 0x10, &byte, 0);
     driver.block_read(h, &byte, 0x10, 0);
     EXPECT_EQ(driver.block_compare(h, &byte, 0x10, 0), nullptr);
-    EXPECT_EQ(driver.verified_write(h, 0x400, 0x10, &byte, 0, corrected), 1);
-    EXPECT_EQ(corrected, 5u);
+    const WriteResult written = driver.verified_write(h, 0x400, 0x10, &byte, 0);
+    EXPECT_TRUE(written.ok);
+    EXPECT_EQ(written.corrected.value, 0u);
     EXPECT_TRUE(port.events.empty());
 }
 

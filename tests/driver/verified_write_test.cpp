@@ -6,6 +6,7 @@
 
 #include "driver/driver.h"
 #include "driver/recording_access.h"
+#include "driver/unit_memory.h"
 
 namespace zv::driver::testing {
 namespace {
@@ -46,9 +47,9 @@ TEST_F(VerifiedWriteTest, WritesEveryCopyOfTheDeviceInTheAddressSpace) {
         SCOPED_TRACE(c.device_size);
         UnitHandle* h = attach(c.size);
         const std::vector<uint8_t> bytes = counting(16, 0x40);
-        uint32_t corrected = 7;
-        EXPECT_EQ(driver.verified_write(h, c.device_size, c.address, bytes.data(), 16, corrected), 1);
-        EXPECT_EQ(corrected, 7u);
+        const WriteResult written = driver.verified_write(h, c.device_size, c.address, bytes.data(), 16);
+        EXPECT_TRUE(written.ok);
+        EXPECT_EQ(written.corrected.value, 0u);
         // Each pass opens a write and a compare at its own address.
         const std::vector<uint8_t> high = port.latched(0x0D);
         ASSERT_EQ(high.size(), 2 * c.passes);
@@ -68,9 +69,9 @@ TEST_F(VerifiedWriteTest, BytesThatTakeLateAreCountedAsCorrected) {
     make_flaky(0x0105, 3);  // two single-byte attempts
     make_flaky(0x010A, 2);  // one
     const std::vector<uint8_t> bytes = counting(16, 0x40);
-    uint32_t corrected = 10;
-    EXPECT_EQ(driver.verified_write(h, 0x10000, 0x0100, bytes.data(), 16, corrected), 1);
-    EXPECT_EQ(corrected, 12u);
+    const WriteResult written = driver.verified_write(h, 0x10000, 0x0100, bytes.data(), 16);
+    EXPECT_TRUE(written.ok);
+    EXPECT_EQ(written.corrected.value, 2u);
     EXPECT_EQ(stores[0x0105], 3u);
     EXPECT_EQ(stores[0x010A], 2u);
     EXPECT_EQ(std::vector<uint8_t>(h->image.get() + 0x100, h->image.get() + 0x110), bytes);
@@ -89,9 +90,10 @@ TEST_F(VerifiedWriteTest, StuckByteFailsAfterFiveAttemptsWithItsAddress) {
         stores.clear();
         make_flaky(0x0105, 0);
         const std::vector<uint8_t> bytes = counting(16, 0x40);
-        uint32_t corrected = 0x12340000;
-        EXPECT_EQ(driver.verified_write(h, c.device_size, c.address, bytes.data(), 16, corrected), 0);
-        EXPECT_EQ(corrected, c.failing);
+        const WriteResult written = driver.verified_write(h, c.device_size, c.address, bytes.data(), 16);
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.failing_address, c.failing);
+        EXPECT_EQ(written.corrected.value, 0u);
         EXPECT_EQ(stores[0x0105], 6u);  // the block write and five attempts
         // No further pass is begun.
         for (const uint8_t high : port.latched(0x0D)) EXPECT_EQ(high, c.address >> 8);
@@ -106,32 +108,110 @@ TEST_F(VerifiedWriteTest, MoreThanTenThousandAttemptsFailEvenWhenTheLastTook) {
     driver.set_wait_observer(nullptr);
     port.recording = false;
     port.takes = [this](Link, uint16_t at) { return ++stores[at] % 6 == 0; };
+    // The failing row: 2000 bytes were corrected before the one that ran
+    // over, at 1000h + 2000 = 17D0h.
     struct Case {
         uint16_t count;
-        int result;
-        uint32_t counter;
+        bool ok;
+        uint32_t corrected;
+        uint16_t failing;
     };
-    for (const Case c : {Case{2000, 1, 2000}, Case{2001, 0, 0x1000 + 2000}}) {
+    for (const Case c : {Case{2000, true, 2000, 0}, Case{2001, false, 2000, 0x1000 + 2000}}) {
         SCOPED_TRACE(c.count);
         UnitHandle* h = attach(0x0000);
         stores.clear();
         const std::vector<uint8_t> bytes(c.count, 0x00);  // differs from the blank image
-        uint32_t corrected = 0;
-        EXPECT_EQ(driver.verified_write(h, 0x10000, 0x1000, bytes.data(), c.count, corrected), c.result);
-        EXPECT_EQ(corrected, c.counter);
+        const WriteResult written = driver.verified_write(h, 0x10000, 0x1000, bytes.data(), c.count);
+        EXPECT_EQ(written.ok, c.ok);
+        EXPECT_EQ(written.corrected.value, c.corrected);
+        if (!c.ok) {
+            EXPECT_EQ(written.failing_address, c.failing);
+        }
         EXPECT_EQ(h->image[0x1000 + c.count - 1], bytes[c.count - 1]);
         driver.detach(h);
     }
+}
+
+// The count and the address are told apart: with two corrected bytes before
+// a stuck one, a result that gave either in place of the other fails.
+TEST_F(VerifiedWriteTest, FailedWriteNamesItsAddressBesideTheBytesItCorrected) {
+    struct Case {
+        bool stuck;
+        bool ok;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.stuck);
+        UnitHandle* h = attach(0x0000);
+        stores.clear();
+        make_flaky(0x0102, 2);
+        make_flaky(0x0104, 3);
+        make_flaky(0x0109, c.stuck ? 0 : 1);
+        const UnitMemory memory(driver, h, 0x10000);
+        const std::vector<uint8_t> bytes = counting(16, 0x40);
+        const WriteResult written = memory.verified_write(0x0100, bytes.data(), 16);
+        EXPECT_EQ(written.ok, c.ok);
+        EXPECT_EQ(written.corrected.value, 2u);
+        if (!c.ok) {
+            EXPECT_EQ(written.failing_address, 0x0109);
+        }
+        driver.detach(h);
+    }
+}
+
+// Each add and flush counts the corrections of the blocks it wrote, a piece
+// longer than the buffer those of all its parts, and a flush that fails
+// still counts what it corrected before the byte that would not take.
+TEST_F(VerifiedWriteTest, BufferedWritesCountTheCorrectionsOfEveryBlockTheyWrite) {
+    UnitHandle* h = attach(0x0000);
+    make_flaky(0x0105, 2);
+    make_flaky(0x100A, 2);  // first part of the long piece
+    make_flaky(0x300A, 3);  // second part
+    make_flaky(0x5001, 2);  // the rest, which stays buffered
+    make_flaky(0x5005, 0);
+    const UnitMemory memory(driver, h, 0x10000);
+    memory.buffered_begin();
+    const std::vector<uint8_t> small = counting(16, 0x40), piece = counting(20000, 7);
+    EXPECT_EQ(memory.buffered_add(0x0100, small.data(), 16).corrected.value, 0u);
+    const WriteResult first = memory.buffered_add(0x0200, small.data(), 16);
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.corrected.value, 1u);
+    const WriteResult parts = memory.buffered_add(0x1000, piece.data(), 20000);
+    EXPECT_TRUE(parts.ok);
+    EXPECT_EQ(parts.corrected.value, 2u);
+    EXPECT_EQ(driver.buffered_start(), 0x5000);
+    const WriteResult rest = memory.buffered_flush();
+    EXPECT_FALSE(rest.ok);
+    EXPECT_EQ(rest.corrected.value, 1u);
+    EXPECT_EQ(rest.failing_address, 0x5005);
+}
+
+// The value carries its unit and its size: the copies of a 32 KB device are
+// both written, and addresses and counts reach the unit in their places.
+TEST_F(VerifiedWriteTest, UnitMemoryActsOnItsOwnUnitAndSize) {
+    UnitHandle* other = attach(0x8000, 1);
+    UnitHandle* h = attach(0x8000);
+    const UnitMemory memory(driver, h, 0x8000);
+    const std::vector<uint8_t> bytes = counting(3, 0x11);
+    EXPECT_TRUE(memory.verified_write(0x0102, bytes.data(), 3).ok);
+    EXPECT_EQ(port.latched(0x0D), (std::vector<uint8_t>{0x01, 0x01, 0x81, 0x81}));
+    std::vector<uint8_t> back(5);
+    memory.read(0x0101, back.data(), 5);
+    EXPECT_EQ(back, (std::vector<uint8_t>{0xFF, 0x11, 0x12, 0x13, 0xFF}));
+    const std::vector<uint8_t> wrong = {0x11, 0x12, 0x99};
+    EXPECT_EQ(memory.compare(0x0102, wrong.data(), 3), wrong.data() + 2);
+    memory.write(0x0104, wrong.data() + 2, 1);
+    EXPECT_EQ(memory.compare(0x0102, wrong.data(), 3), nullptr);
+    EXPECT_EQ(other->image[0x0102], 0xFF);
+    EXPECT_EQ(memory.size(), 0x8000u);
 }
 
 TEST_F(VerifiedWriteTest, BufferCombinesAdjoiningAndOverlappingPieces) {
     UnitHandle* h = attach(0x0000);
     driver.buffered_begin(h, 0x10000);
     const std::vector<uint8_t> a = counting(16, 0x10), b = counting(16, 0x20), c = counting(4, 0xC0);
-    uint32_t corrected = 0;
-    EXPECT_EQ(driver.buffered_add(0x0100, a.data(), 16, corrected), 1);
-    EXPECT_EQ(driver.buffered_add(0x0110, b.data(), 16, corrected), 1);
-    EXPECT_EQ(driver.buffered_add(0x0105, c.data(), 4, corrected), 1);
+    EXPECT_TRUE(driver.buffered_add(0x0100, a.data(), 16).ok);
+    EXPECT_TRUE(driver.buffered_add(0x0110, b.data(), 16).ok);
+    EXPECT_TRUE(driver.buffered_add(0x0105, c.data(), 4).ok);
     EXPECT_TRUE(port.events.empty());
     EXPECT_EQ(driver.buffered_start(), 0x0100);
     ASSERT_EQ(driver.buffered_count(), 32);
@@ -140,14 +220,16 @@ TEST_F(VerifiedWriteTest, BufferCombinesAdjoiningAndOverlappingPieces) {
     std::copy(c.begin(), c.end(), expected.begin() + 5);
     EXPECT_EQ(std::vector<uint8_t>(driver.buffered_bytes(), driver.buffered_bytes() + 32), expected);
 
-    EXPECT_EQ(driver.buffered_add(0x0200, a.data(), 16, corrected), 1);
+    const WriteResult added = driver.buffered_add(0x0200, a.data(), 16);
+    EXPECT_TRUE(added.ok);
     EXPECT_EQ(std::vector<uint8_t>(h->image.get() + 0x100, h->image.get() + 0x120), expected);
     EXPECT_EQ(driver.buffered_start(), 0x0200);
     EXPECT_EQ(driver.buffered_count(), 16);
-    EXPECT_EQ(driver.buffered_flush(corrected), 1);
+    const WriteResult flushed = driver.buffered_flush();
+    EXPECT_TRUE(flushed.ok);
     EXPECT_EQ(driver.buffered_count(), 0);
     EXPECT_EQ(std::vector<uint8_t>(h->image.get() + 0x200, h->image.get() + 0x210), a);
-    EXPECT_EQ(corrected, 0u);
+    EXPECT_EQ(added.corrected.value + flushed.corrected.value, 0u);
 }
 
 TEST_F(VerifiedWriteTest, PieceOutsideTheBlockOrPastTheBufferFlushesFirst) {
@@ -167,11 +249,10 @@ TEST_F(VerifiedWriteTest, PieceOutsideTheBlockOrPastTheBufferFlushesFirst) {
     const std::vector<uint8_t> first = counting(16, 0x30), piece = counting(8191, 0x80);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        uint32_t corrected = 0;
         driver.buffered_begin(h, 0x10000);
-        driver.buffered_add(0x0100, first.data(), 16, corrected);
+        driver.buffered_add(0x0100, first.data(), 16);
         port.clear();
-        EXPECT_EQ(driver.buffered_add(c.address, piece.data(), c.length, corrected), 1);
+        EXPECT_TRUE(driver.buffered_add(c.address, piece.data(), c.length).ok);
         EXPECT_EQ(!port.events.empty(), c.flushes);
         EXPECT_EQ(driver.buffered_start(), c.flushes ? c.address : 0x0100);
     }
@@ -180,15 +261,15 @@ TEST_F(VerifiedWriteTest, PieceOutsideTheBlockOrPastTheBufferFlushesFirst) {
 TEST_F(VerifiedWriteTest, FlushOfAnEmptyBufferWritesNothing) {
     UnitHandle* h = attach(0x0000);
     driver.buffered_begin(h, 0x10000);
-    uint32_t corrected = 3;
-    EXPECT_EQ(driver.buffered_flush(corrected), 1);
-    EXPECT_EQ(corrected, 3u);
+    const WriteResult flushed = driver.buffered_flush();
+    EXPECT_TRUE(flushed.ok);
+    EXPECT_EQ(flushed.corrected.value, 0u);
 
     // Begin drops what was buffered.
     const std::vector<uint8_t> bytes = counting(16);
-    driver.buffered_add(0x0100, bytes.data(), 16, corrected);
+    driver.buffered_add(0x0100, bytes.data(), 16);
     driver.buffered_begin(h, 0x10000);
-    EXPECT_EQ(driver.buffered_flush(corrected), 1);
+    EXPECT_TRUE(driver.buffered_flush().ok);
     EXPECT_TRUE(port.events.empty());
 }
 
@@ -197,10 +278,10 @@ TEST_F(VerifiedWriteTest, FailedFlushDropsTheNewPiece) {
     make_flaky(0x0103, 0);
     driver.buffered_begin(h, 0x10000);
     const std::vector<uint8_t> bytes = counting(16, 0x40);
-    uint32_t corrected = 0;
-    EXPECT_EQ(driver.buffered_add(0x0100, bytes.data(), 16, corrected), 1);
-    EXPECT_EQ(driver.buffered_add(0x0200, bytes.data(), 16, corrected), 0);
-    EXPECT_EQ(corrected, 0x0103u);
+    EXPECT_TRUE(driver.buffered_add(0x0100, bytes.data(), 16).ok);
+    const WriteResult added = driver.buffered_add(0x0200, bytes.data(), 16);
+    EXPECT_FALSE(added.ok);
+    EXPECT_EQ(added.failing_address, 0x0103);
     EXPECT_EQ(driver.buffered_count(), 0);
     EXPECT_EQ(h->image[0x0200], 0xFF);
 }
@@ -209,10 +290,9 @@ TEST_F(VerifiedWriteTest, PieceLargerThanTheBufferIsWrittenWhole) {
     UnitHandle* h = attach(0x0000);
     driver.buffered_begin(h, 0x10000);
     const std::vector<uint8_t> bytes = counting(20000, 7);
-    uint32_t corrected = 0;
-    EXPECT_EQ(driver.buffered_add(0xF000, bytes.data(), 20000, corrected), 1);
+    EXPECT_TRUE(driver.buffered_add(0xF000, bytes.data(), 20000).ok);
     EXPECT_LE(driver.buffered_count(), kWriteBufferSize);
-    EXPECT_EQ(driver.buffered_flush(corrected), 1);
+    EXPECT_TRUE(driver.buffered_flush().ok);
     for (uint32_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(h->image[(0xF000 + i) & 0xFFFF], bytes[i]) << i;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver/driver.h"
@@ -411,6 +412,44 @@ TEST(RecordLoad, FaultyMemory) {
     // The block was written once in full.
     EXPECT_EQ(stuck.memory(0x1233, 3), (Bytes{3, 0xFF, 5}));
 }
+
+// Corrections made by separate writes add up: a flaky byte in each of two
+// write blocks counts twice, in a record file's buffered writes and in a
+// binary file's pieces alike.
+TEST(RecordLoad, CorrectionsOfSeparateWritesAddUp) {
+    TempDir dir;
+    std::string hex;
+    for (int i = 0; i < 0x600; ++i) hex += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
+    hex += kIhexEnd;
+    Bytes binary(0x6000);
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<uint8_t>(i * 7 + 1);
+    const std::string completed = "Load Completed with #2 corrected RAM write error(s) (6000 Bytes Loaded)\n";
+    const struct {
+        std::string path;
+        std::string screen;
+    } rows[] = {
+        {dir.write("f.hex", hex), "Hex-File Load of all bytes from offset 0 to offset 0\n" + completed},
+        {dir.write("f.bin", binary), "Binary-File Load of 6000 bytes from offset 0 to offset 0\n" + completed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        LoadSession s(0x10000, "flaky@P1U0:0100:3,flaky@P1U0:5100:3");
+        EXPECT_EQ(s.load(row.path), kDone);
+        EXPECT_EQ(s.term.screen, crlf(row.screen));
+    }
+}
+
+// The two counts of the load lines are types of their own: given in the
+// other order, or as bare numbers, they do not compile.
+static_assert(std::is_invocable_v<decltype(&print_load_completed), interp::Interpreter&, driver::CorrectedCount,
+                                  BytesLoaded>);
+static_assert(!std::is_invocable_v<decltype(&print_load_completed), interp::Interpreter&, BytesLoaded,
+                                   driver::CorrectedCount>);
+static_assert(std::is_invocable_v<decltype(&print_load_incomplete), interp::Interpreter&, BytesLoaded,
+                                  driver::CorrectedCount>);
+static_assert(!std::is_invocable_v<decltype(&print_load_incomplete), interp::Interpreter&, driver::CorrectedCount,
+                                   BytesLoaded>);
+static_assert(!std::is_convertible_v<uint32_t, BytesLoaded> && !std::is_convertible_v<uint32_t, driver::CorrectedCount>);
 
 }  // namespace
 }  // namespace zv::load
