@@ -259,7 +259,7 @@ TEST(Load, BinaryFileEndingEarly) {
     reset(buffer, source);
     refill(buffer);
     LoadSession s;
-    s.parse("", "fvvvv");
+    s.parse("", kLoadCommand.spec);
     interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
                                .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
                                .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};
@@ -276,7 +276,7 @@ TEST(Load, BinaryFileEndingEarly) {
 // the end or the cap.
 TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
     LoadSession s;
-    s.parse("", "fvvvv");
+    s.parse("", kLoadCommand.spec);
     interp::CommandContext ctx{.record = s.unit, .state = &s.states[0], .header = s.header, .command_number = 0,
                                .units = s.units, .states = s.states, .rest_of_line = "", .line = "",
                                .remembered = s.remembered, .driver = s.driver, .console = s.con, .interp = s.interp};

@@ -84,7 +84,7 @@ struct LoadSession : zv::testing::TestSession {
     // Runs L with the text after the letter; the screen holds what it wrote.
     int load(const std::string& arguments) {
         term.screen.clear();
-        return run(cmd_load, arguments, "fvvvv", unit);
+        return run(kLoadCommand.handler, arguments, kLoadCommand.spec, unit);
     }
 
     Bytes memory(uint32_t address = 0, uint32_t count = 0) {
