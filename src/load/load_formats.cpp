@@ -1,5 +1,6 @@
 #include "load/load_formats.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "load/intel_hex.h"
@@ -9,10 +10,22 @@ namespace zv::load {
 
 namespace {
 
+struct LoadFormat {
+    const char* name;
+    // Whether a file whose text starts with these bytes (at least one) may
+    // be of this format; its first record then decides.
+    bool (*sniff)(const uint8_t* text, std::size_t length);
+    // A reader of this format over the buffer.
+    std::unique_ptr<RecordReader> (*make_reader)(LoadBuffer& buffer);
+};
+
+// Editors on Windows put one in front of a UTF-8 text file.
+constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
 bool starts_intel_hex(const uint8_t* text, std::size_t) { return text[0] == ':'; }
 
-// Only an upper-case S marks the file, though its records may be written
-// in either case: binary images start with a lower-case s too often.
+// Only an upper-case S marks the file; the records may be written in
+// either case.
 bool starts_s_record(const uint8_t* text, std::size_t) { return text[0] == 'S'; }
 
 template <typename Reader>
@@ -20,6 +33,7 @@ std::unique_ptr<RecordReader> make_reader(LoadBuffer& buffer) {
     return std::make_unique<Reader>(buffer);
 }
 
+// Tried in this order.
 constexpr LoadFormat kFormats[] = {
     {"Intel hex", starts_intel_hex, make_reader<IntelHexReader>},
     {"Motorola S-record", starts_s_record, make_reader<SRecordReader>},
@@ -28,8 +42,6 @@ constexpr LoadFormat kFormats[] = {
 bool is_white(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
-
-std::span<const LoadFormat> load_formats() { return kFormats; }
 
 DetectedFormat detect_format(LoadBuffer& buffer) {
     DetectedFormat found;
