@@ -48,7 +48,7 @@ struct LoadTally {
 };
 
 // Loads the records of `reader` into the current unit, the read position
-// at the front of the buffer. Prints the description, the special records,
+// where the records start. Prints the description, the special records,
 // the completion line or the reason for failing. True when the end record
 // was reached.
 bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally);

@@ -334,6 +334,62 @@ const Case kNameCases[] = {
 };
 ZV_TRANSCRIPT_SUITE(LoadNames, kNameCases);
 
+// Text files as editors save them: a UTF-8 byte order mark, blank lines or
+// indenting in front of the first record. Each file is loaded into a blank
+// 2708 and its first 30h bytes written back. What passes over neither
+// loads as a binary image, byte for byte from the file's first.
+struct LeadingText {
+    const char* name;
+    std::string bytes;
+    std::string kind;    // "Binary": the unit holds the file's bytes
+    std::string loaded;  // a record file's bytes in the unit
+    std::string special = "";
+};
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kHexFile = ":0400000001020304F2\r\n:00000001FF\r\n";
+const std::string kSFile = "S1070000A1A2A3A46E\r\nS9030000FC\r\n";
+
+std::vector<Case> leading_text_cases() {
+    const LeadingText rows[] = {
+        {"MarkThenIntelHex", kBom + kHexFile, "Hex", "\x01\x02\x03\x04"},
+        {"MarkThenSRecords", kBom + "S00600004844521B\r\n" + kSFile, "S", "\xA1\xA2\xA3\xA4",
+         "Sign On: \"HDR\"\nProgram Entry: 000000\n"},
+        {"BlankLinesThenIntelHex", "\r\n\r\n\n" + kHexFile, "Hex", "\x01\x02\x03\x04"},
+        {"BlanksAndTabsThenSRecords", " \t\t " + kSFile, "S", "\xA1\xA2\xA3\xA4", "Program Entry: 000000\n"},
+        {"MarkThenBlankLineThenIntelHex", kBom + "\r\n\t" + kHexFile, "Hex", "\x01\x02\x03\x04"},
+        {"MarkOnly", kBom, "Binary", ""},
+        {"WhiteSpaceOnly", "\r\n \t\r\n", "Binary", ""},
+        {"MarkThenBinary", kBom + std::string("\x00\x01\x02", 3), "Binary", ""},
+        {"WhiteSpaceThenNoRecord", "\r\n:0400000001020304F3\r\n", "Binary", ""},
+        {"MarkNotAtTheStart", " " + kBom + kHexFile, "Binary", ""},
+        {"MarkCutShort", "\xEF\xBB" + kHexFile, "Binary", ""},
+        {"OtherSeparatorThenIntelHex", "\x0B" + kHexFile, "Binary", ""},
+    };
+    std::vector<Case> cases;
+    for (const LeadingText& row : rows) {
+        const bool binary = row.kind == "Binary";
+        char length[8];
+        std::snprintf(length, sizeof length, "%zX", row.bytes.size());
+        std::string unit = binary ? row.bytes : row.loaded;
+        const std::string loaded_count = binary ? length : "4";
+        unit.resize(0x30, '\xFF');
+        cases.push_back(Case{
+            .name = row.name,
+            .keys = "T2708\nLf\nWo.bin,0,30\nQN\n",
+            .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Lf\n" + row.kind + "-File Load of " +
+                                  (binary ? length : "all") + " bytes from offset 0 to offset 0\n" + row.special +
+                                  completed(loaded_count.c_str()) +
+                                  "P1U0>Wo.bin,0,30\nWriting 30 bytes to file\nP1U0>QN\n"),
+            .files = {{"f", row.bytes}},
+            .after = [unit](const std::string& dir) { EXPECT_EQ(read_file(dir + "/o.bin"), unit); },
+        });
+    }
+    return cases;
+}
+
+ZV_TRANSCRIPT_SUITE(LoadLeadingText, leading_text_cases());
+
 // srec_cat itself, as the README tells a user to run it: S-records of each
 // address length load whole with its two options, and each option left out
 // shows the failure it prevents.

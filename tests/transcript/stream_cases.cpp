@@ -28,6 +28,7 @@ const std::string k2708 = "P1U0>T2708\nChecking P1U0 as 2708\n";
 const std::string k27512 = "P1U0>T27512\nChecking P1U0 as 27512\n";
 const std::string kIhex = ":0400000001020304F2\r\n:00000001FF\r\n";
 const std::string kSrec = "S1070000A1A2A3A46E\r\nS9030000FC\r\n";
+const std::string kBom = "\xEF\xBB\xBF";
 
 std::string completed(const char* bytes) {
     return std::string("Load Completed with no errors (") + bytes + " Bytes Loaded)\n";
@@ -57,14 +58,14 @@ void in_background(Work work) {
 }
 
 // A FIFO whose writer comes once the program opens it, writes `bytes` in
-// pieces and goes.
-void fed_fifo(const std::string& path, const std::string& bytes) {
+// pieces of `piece` and goes.
+void fed_fifo(const std::string& path, const std::string& bytes, std::size_t piece = 1000) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     in_background([&] {
         signal(SIGPIPE, SIG_IGN);  // the program stops reading a stream too big for the unit
         int fd = open(path.c_str(), O_WRONLY);
-        for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 1000) {
-            if (write(fd, bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at)) < 0) break;
+        for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += piece) {
+            if (write(fd, bytes.data() + at, std::min<std::size_t>(piece, bytes.size() - at)) < 0) break;
             usleep(200);
         }
         _exit(0);
@@ -108,6 +109,7 @@ struct Twin {
     std::string bytes;
     std::string arguments;
     std::string screen;  // what the load shows, "@" for the file's name
+    std::size_t piece = 1000;  // the FIFO's writer writes this much at a time
 };
 
 const Twin kTwins[] = {
@@ -127,6 +129,16 @@ const Twin kTwins[] = {
      "Hex-File Load of all bytes from offset 0 to offset 20\n" + completed("4") +
          "WARNING: MORE DATA EXISTS IN Hex FILE FOLLOWING EOF  RECORD (Line #2) IGNORED\n"},
     {kSrec, ",,,30", "S-File Load of all bytes from offset 0 to offset 30\nProgram Entry: 000000\n" + completed("4")},
+    // Records after a byte order mark start past it, within the first
+    // piece; a first record that ends the piece leaves it where it was;
+    // what is no record file is still loaded from its first byte.
+    {kBom + kIhex, ",,,40", "Hex-File Load of all bytes from offset 0 to offset 40\n" + completed("4")},
+    {kBom + kSrec, ",,,50", "S-File Load of all bytes from offset 0 to offset 50\nProgram Entry: 000000\n" + completed("4"),
+     1},
+    {"\r\n:00000001FF", ",,,60", "Hex-File Load of all bytes from offset 0 to offset 60\n" + completed("0")},
+    {kBom + std::string("\x00\x01\x02", 3), ",,,70", "Binary-File Load of 6 bytes from offset 0 to offset 70\n" + completed("6")},
+    {"\r\n:0400000001020304F3\r\n", ",,,80",
+     "Binary-File Load of 17 bytes from offset 0 to offset 80\n" + completed("17")},
     // Longer than the load buffer, every 24th byte.
     {counting(0x4801, 5), ",1,,,#24", "Binary-File Load of 300 bytes from every 24th byte at offset 1 to offset 0\n" +
                                            completed("300")},
@@ -141,12 +153,12 @@ Case twins_case() {
     Case c{.name = "StreamsLoadAsFilesOfTheirLength"};
     c.keys = "T2708 U1 T2708\n";
     c.screen = banner_then("P1U0>T2708 U1 T2708\nChecking P1U0 as 2708\nChecking P1U1 as 2708\n");
-    std::vector<std::pair<std::string, std::string>> fifos;
+    std::vector<std::pair<std::string, const Twin*>> fifos;
     for (std::size_t i = 0; i < std::size(kTwins); ++i) {
         const Twin& t = kTwins[i];
         const std::string n = std::to_string(i);
         c.files.push_back({"f" + n, t.bytes});
-        fifos.push_back({"p" + n, t.bytes});
+        fifos.push_back({"p" + n, &t});
         c.keys += "U0 Lf" + n + t.arguments + "\nU1 Lp" + n + t.arguments + "\n";
         c.screen += "P1U1>U0 Lf" + n + t.arguments + "\n" + named(t.screen, "f" + n) + "P1U0>U1 Lp" + n +
                     t.arguments + "\n" + named(t.screen, "p" + n);
@@ -155,7 +167,7 @@ Case twins_case() {
     c.screen += "P1U1>U0 Wa.bin,0,400\nWriting 400 bytes to file\nP1U0>U1 Wb.bin,0,400\nWriting 400 bytes to file\n"
                 "P1U1>QN\n";
     c.before = [fifos](const std::string& dir) {
-        for (const auto& [name, bytes] : fifos) fed_fifo(dir + "/" + name, bytes);
+        for (const auto& [name, twin] : fifos) fed_fifo(dir + "/" + name, twin->bytes, twin->piece);
     };
     c.after = [](const std::string& dir) {
         EXPECT_EQ(read_file(dir + "/a.bin").size(), 0x400u);
