@@ -3,6 +3,7 @@
 #include "features/feature_commands.h"
 #include "interp/calculator.h"
 #include "interp/sources.h"
+#include "load/build_loop.h"
 #include "load/load_command.h"
 #include "memcmd/memory_commands.h"
 #include "units/listing.h"
@@ -15,7 +16,7 @@ namespace zv::app {
 
 namespace {
 
-constexpr Command kCommands[] = {
+const Command kCommands[] = {
     {'P', 0, units::cmd_port, "V"},
     {'U', 0, units::cmd_unit, "V"},
     {'T', 0, units::cmd_type, "k"},
@@ -39,6 +40,7 @@ constexpr Command kCommands[] = {
     {'K', 0, util::cmd_function_keys, "ks"},
     {'Z', 0, features::cmd_features_off, ""},
     {'=', 0, interp::cmd_calculator, "Vv*"},
+    {load::kBuildCommand.letter, load::kBuildCommand.needs_type, load::kBuildCommand.handler, load::kBuildCommand.spec},
 };
 
 }  // namespace
