@@ -27,6 +27,16 @@
 
 namespace zv::testing_support {
 
+// The screen text with each "\n" made the CR LF zv writes.
+inline std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 class TimedRun {
 public:
     TimedRun() {
@@ -54,8 +64,9 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Starts zv /n on simulated units with these variables set.
-    void start(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    // Starts zv on simulated units with these variables set, by default
+    // without reading ZARVO.CFG.
+    void start(const std::vector<std::pair<std::string, std::string>>& env = {}, bool read_settings = false) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_ = fork();
@@ -70,7 +81,8 @@ public:
             clean_child_environment("/usr/bin:/bin");
             setenv("ZVIO", "sim", 1);
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            execl(ZV_BINARY, ZV_BINARY, "/n", static_cast<char*>(nullptr));
+            if (read_settings) execl(ZV_BINARY, ZV_BINARY, static_cast<char*>(nullptr));
+            else execl(ZV_BINARY, ZV_BINARY, "/n", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[0]);
@@ -84,11 +96,13 @@ public:
     // The screen so far, CR LF as written.
     std::string screen() const { return read(".screen"); }
 
-    // Waits until the screen holds `text` `times` times; false after 10 s.
+    // Waits until the screen holds `text` ("\n" for CR LF) `times` times;
+    // false after 10 s.
     bool wait_for(const std::string& text, int times = 1) const {
+        const std::string wanted = crlf(text);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (count(screen(), text) >= times) return true;
+            if (count(screen(), wanted) >= times) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -123,15 +137,5 @@ private:
 };
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The screen text with each "\n" made the CR LF zv writes.
-inline std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 }  // namespace zv::testing_support
