@@ -20,7 +20,7 @@ constexpr std::size_t kMaxLine = 79;      // the viewer reads 80 with the line e
 constexpr std::size_t kMaxPage = 22;      // rows left beside the command and the MORE prompt
 constexpr std::size_t kMaxTopicName = 4;  // a longer "#name" is not a topic
 // Every command letter of the program has a topic of its own.
-constexpr char kCommandLetters[] = "PUTFLDSE@W?H!RCAMQKZ=";
+constexpr char kCommandLetters[] = "PUTFLDSE@W?H!RCAMQKZ=B";
 const std::string kMore = "-- MORE -- (Press SPACE or ESC)\r" + std::string(79, ' ') + "\r";
 
 std::string upper(std::string s) {
