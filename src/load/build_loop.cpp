@@ -1,6 +1,7 @@
 #include "load/build_loop.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -67,15 +67,17 @@ bool FileWatch::add(const std::string& path, std::string& error) {
         error = std::strerror(failure);
         return false;
     }
-    if (notify_fd_ >= 0) {
+    struct stat link {};
+    f.link = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (notify_fd_ >= 0 && !f.link) {
         f.wd = inotify_add_watch(notify_fd_, f.directory.c_str(), kMask);
         if (f.wd < 0 && errno != ENOSPC && errno != ENOMEM) {
             error = std::strerror(errno);
             return false;
         }
+        // Out of watches: this file is polled.
+        if (f.wd < 0) fallback_ = true;
     }
-    // Out of watches (or of inotify itself): this file is polled.
-    if (f.wd < 0) fallback_ = true;
     f.stamp = stamp_of(path);
     files_.push_back(std::move(f));
     return true;
@@ -143,7 +145,7 @@ void FileWatch::poll_files(long long now_ms) {
         if (f.wd >= 0) continue;
         // A directory that went away and came back is watched again; what
         // happened to the file meanwhile is told by its stamp.
-        if (notify_fd_ >= 0) f.wd = inotify_add_watch(notify_fd_, f.directory.c_str(), kMask);
+        if (notify_fd_ >= 0 && !f.link) f.wd = inotify_add_watch(notify_fd_, f.directory.c_str(), kMask);
         const FileStamp now = stamp_of(f.path);
         if (now != f.stamp) {
             f.stamp = now;

@@ -39,7 +39,8 @@ public:
     // before it. False with the reason when its directory cannot be
     // watched or read; the file is then not watched at all.
     bool add(const std::string& path, std::string& error);
-    // Some file is polled because notifications could not be had for it.
+    // Some file is polled because notifications could not be had for it
+    // (a symbolic link, polled anyway, does not count).
     bool polling() const;
     // What to wait on for notifications; -1 when there is none.
     int descriptor() const { return notify_fd_; }
@@ -56,6 +57,9 @@ private:
         std::string directory;
         std::string base;
         int wd = -1;  // -1: polled
+        // A symbolic link: its target may be rebuilt anywhere, where no
+        // notification of this directory tells of it, so it is polled.
+        bool link = false;
         FileStamp stamp;
         bool pending = false;
         long long due_ms = 0;

@@ -174,6 +174,23 @@ TEST_F(FileWatchTest, DirectoryRemovedAndMadeAgainIsWatchedAgain) {
     EXPECT_EQ(w.take_settled(now + 1 + kSettle), Settled{0});
 }
 
+// A load file that is a symbolic link is rebuilt where its target is,
+// which its own directory hears nothing of: it is polled.
+TEST_F(FileWatchTest, SymbolicLinkIsPolled) {
+    std::filesystem::create_directory(dir + "/out");
+    make("out/fw.hex", "old build");
+    std::filesystem::create_symlink("out/fw.hex", dir + "/fw.hex");
+    FileWatch w(true);
+    std::string error;
+    ASSERT_TRUE(w.add(dir + "/fw.hex", error)) << error;
+    EXPECT_FALSE(w.polling()) << "no notice for a link";
+    EXPECT_EQ(w.take_settled(0), Settled{});
+    make("out/fw.hex", "new build, longer");
+    EXPECT_EQ(w.take_settled(kPoll - 1), Settled{});
+    EXPECT_EQ(w.take_settled(kPoll), Settled{});
+    EXPECT_EQ(w.take_settled(kPoll + kSettle), Settled{0});
+}
+
 // The wait on the keyboard and the notifications at once: it ends for a
 // key, for the other descriptor, at the end of input, or at its timeout.
 TEST(PosixTerminalWait, EndsForAKeyTheOtherDescriptorOrTheTimeout) {
