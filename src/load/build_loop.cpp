@@ -128,8 +128,8 @@ Round reload(CommandContext& ctx, const std::vector<Watched>& files, const std::
             all_loaded &= cmd_load(unit_ctx) == CommandResult::kDone;
             if (con.cancels != cancels) return Round::kCancelled;
         }
-        // Half a new program is never started: a unit whose load failed
-        // keeps the target in the reset it would otherwise leave.
+        // A target is not restarted on half a new program: after a failed
+        // load none of the file's units is reset, and the error says why.
         if (reset && all_loaded) to_reset.insert(to_reset.end(), w.units.begin(), w.units.end());
     }
     for (int i : to_reset) {
