@@ -241,6 +241,21 @@ TEST(Keys, CtrlCDuringAReloadCancelsItAndEndsTheWatch) {
                    "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"));
 }
 
+// While nothing changes the watch blocks: a second of it costs next to no
+// CPU time (a loop that polled would spend it all).
+TEST(Waiting, TakesNoCpu) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    const long before = run.cpu_ticks();
+    sleep_ms(1000);
+    EXPECT_LE(run.cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 50) << "more than 20 ms of CPU in a second";
+    run.type("\x1b" "QN\n");
+    EXPECT_EQ(run.finish(), 0);
+}
+
 // Ctrl-S holds the reloads back until a key goes on; the change made in
 // the pause is taken then.
 TEST(Keys, ChangesInAPauseAreTakenWhenItGoesOn) {

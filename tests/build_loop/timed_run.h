@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -121,6 +122,22 @@ public:
         }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The CPU time zv has used so far, in clock ticks.
+    long cpu_ticks() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // The fields after the command name, which ends in the last ')':
+        // state is the first, user and system time the 12th and 13th.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i == 12) user = std::stol(field);
+            if (i == 13) system = std::stol(field);
+        }
+        return user + system;
     }
 
     static int count(const std::string& text, const std::string& part) {
