@@ -46,11 +46,9 @@ struct Watched {
     int watch_index = -1;  // -1: its directory could not be watched
 };
 
-// The units are reached here only: the unit with index i, as the command
-// loop would make it current for a command.
-bool has_load_defaults(const CommandContext& ctx, int i) {
-    return ctx.units[i].port != 0 && ctx.units[i].load_file[0] != 0;
-}
+// The units are reached through these two only: the record of the unit
+// with index i, and a context for a command on it as if it were current.
+const records::UnitRecord& unit_record(const CommandContext& ctx, int i) { return ctx.units[i]; }
 
 CommandContext context_for_unit(CommandContext& ctx, int i) {
     return CommandContext{.record = &ctx.units[i],
@@ -70,8 +68,8 @@ CommandContext context_for_unit(CommandContext& ctx, int i) {
 std::vector<Watched> watched_files(CommandContext& ctx) {
     std::vector<Watched> files;
     for (int i = 0; i < records::kUnitCount; ++i) {
-        if (!has_load_defaults(ctx, i)) continue;
-        const records::UnitRecord& unit = ctx.units[i];
+        const records::UnitRecord& unit = unit_record(ctx, i);
+        if (unit.port == 0 || unit.load_file[0] == 0) continue;
         const std::string name(unit.load_file, strnlen(unit.load_file, sizeof unit.load_file));
         Watched* found = nullptr;
         for (Watched& w : files)
@@ -86,7 +84,7 @@ std::vector<Watched> watched_files(CommandContext& ctx) {
 void print_watched(CommandContext& ctx, const Watched& w) {
     std::string line = "Watching " + interp::typed_form(w.name) + ":";
     for (std::size_t k = 0; k < w.units.size(); ++k) {
-        const records::UnitRecord& unit = ctx.units[w.units[k]];
+        const records::UnitRecord& unit = unit_record(ctx, w.units[k]);
         char label[16];
         std::snprintf(label, sizeof label, "%s P%XU%X", k == 0 ? "" : ",", unit.port, unit.unit);
         line += label;
