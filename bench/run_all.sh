@@ -5,8 +5,10 @@
 # copy and compare in memory (build/bench/driver_bench), D and W against
 # xxd and dd (bench/memory_bench.sh), loads against objcopy and srec_cat
 # (bench/load_bench.sh), a 100,000-line script against cat of its
-# transcript (bench/script_bench.sh), and the register accesses of a
-# transfer with what they cost on a real port (bench/access_bench.sh).
+# transcript (bench/script_bench.sh), the register accesses of a
+# transfer with what they cost on a real port (bench/access_bench.sh), and
+# B's time from a new build's close to the reloaded unit
+# (bench/build_bench.sh).
 # About 40 s with the defaults on the machine the README names.
 #   bench/run_all.sh [build directory]      RUNS=n sets the pairs per figure (9);
 #                                           RUNS=1 is a quick check that all of it runs
@@ -39,3 +41,4 @@ min_time=()
 "$here/load_bench.sh" "$build"
 "$here/script_bench.sh" "$build/zv"
 "$here/access_bench.sh" "$build/zv"
+"$here/build_bench.sh" "$build/zv"

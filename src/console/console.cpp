@@ -141,6 +141,7 @@ bool check_cancel(Console& con) {
         if (code == 19) code = pause_output(con);
         if (code == 3) {
             console_write(con, "[CANCELLED]\n");
+            ++con.cancels;
             return true;
         }
     }

@@ -29,6 +29,9 @@ struct Console {
     History history;
     ProgressState progress;
     char print_buffer[kPrintBufferSize] = {};
+    // Ctrl-C cancels so far (check_cancel), so that a caller can tell a
+    // cancelled command from a failed one.
+    uint32_t cancels = 0;
 };
 
 void console_setup(Console& con);

@@ -10,6 +10,7 @@
 #include "interp/sources.h"
 #include "records/features.h"
 #include "records/keyword_lookup.h"
+#include "units/reset_line.h"
 
 namespace zv::features {
 
@@ -85,16 +86,7 @@ CommandResult cmd_reset(CommandContext& ctx) {
     driver::UnitHandle* handle = ctx.unit->open.Handle;
     const interp::ParsedArg* arg = ctx.arg(kResetKeyword);
     if (!interp::given(arg)) {
-        // A pulse to the other level and back: the target sees a reset of
-        // 100 ms and then as long again to come out of it before the next
-        // command touches the unit.
-        const uint8_t rest = unit.reset_level;
-        interp::info_print(ctx.interp, "Pulsing Reset Line %s\n", level_name(rest == 0));
-        ctx.driver.set_reset_level(handle, rest);
-        ctx.driver.set_reset_level(handle, rest == 0 ? 1 : 0);
-        console::delay_ms(ctx.console, 100);
-        ctx.driver.set_reset_level(handle, rest);
-        console::delay_ms(ctx.console, 100);
+        units::pulse_reset(ctx);
         return CommandResult::kDone;
     }
     const LevelKeyword* row = records::keyword_lookup(arg->text, kLevelKeywords);

@@ -3,6 +3,7 @@
 #include "features/feature_commands.h"
 #include "interp/calculator.h"
 #include "interp/sources.h"
+#include "load/build_loop.h"
 #include "load/load_command.h"
 #include "memcmd/memory_commands.h"
 #include "units/listing.h"
@@ -37,6 +38,7 @@ constexpr const interp::CommandDescriptor* kCommands[] = {
     &util::kFunctionKeysCommand,
     &features::kFeaturesOffCommand,
     &interp::kCalculatorCommand,
+    &load::kBuildCommand,
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace zv::platform {
@@ -12,6 +13,13 @@ long long monotonic_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+void local_time_of_day(char (&text)[9]) {
+    const time_t now = time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local) == nullptr || strftime(text, sizeof text, "%H:%M:%S", &local) == 0)
+        std::snprintf(text, sizeof text, "--:--:--");
 }
 
 uint32_t MonotonicClock::ticks() {

@@ -24,6 +24,9 @@ public:
     virtual long long now_ms() = 0;
 };
 
+// The local time of day as HH:MM:SS, for lines that read as a log.
+void local_time_of_day(char (&text)[9]);
+
 // The system's monotonic clock in nanoseconds.
 long long monotonic_ns();
 

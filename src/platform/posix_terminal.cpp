@@ -572,6 +572,30 @@ uint16_t PosixTerminal::peek_key() {
     return peeked_;
 }
 
+void PosixTerminal::wait_key_or(int other, int timeout_ms) {
+    flush();
+    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    for (;;) {
+        if (peek_key() != 0 || input_ended()) return;
+        int wait = timeout_ms;
+        if (timeout_ms > 0) {
+            const long long left = deadline - now_ms();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        // Input at its end is not waited on; poll() skips a negative fd.
+        pollfd pfd[2] = {{eof_ ? -1 : in_, POLLIN, 0}, {other, POLLIN, 0}};
+        const int r = poll(pfd, 2, wait);
+        if (r < 0 && errno == EINTR) {
+            if (state.resized) check_width();
+            continue;
+        }
+        if (r <= 0 || (other >= 0 && pfd[1].revents != 0)) return;
+        // A piped input holds the bytes of keys already taken until the
+        // next read drops them, so it may poll readable with no key for up
+        // to the idle poll's millisecond; the peek above settles it.
+    }
+}
+
 void PosixTerminal::discard_keys() {
     peeked_ = 0;
     while (next_key(false) != 0) {

@@ -27,6 +27,7 @@ public:
     uint16_t wait_key() override;
     uint16_t poll_key() override;
     uint16_t peek_key() override;
+    void wait_key_or(int other, int timeout_ms) override;
     void discard_keys() override;
     bool input_ended() const override;
     bool keys_scripted() const override { return !input_tty_; }

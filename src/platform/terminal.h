@@ -33,6 +33,14 @@ public:
     // The next key word without taking it; 0 when none is waiting or input
     // has ended, Ctrl-C once the output has failed.
     virtual uint16_t peek_key() = 0;
+    // Blocks until a key waits (peek_key() has it), input has ended, the
+    // descriptor `other` (when not -1) is readable, or `timeout_ms` have
+    // passed (-1: no limit). Shows everything first. A device that cannot
+    // wait returns at once.
+    virtual void wait_key_or(int other, int timeout_ms) {
+        (void)other;
+        (void)timeout_ms;
+    }
     // Drops every key typed ahead.
     virtual void discard_keys() = 0;
     // Input has ended (end of file on standard input, terminal gone), or

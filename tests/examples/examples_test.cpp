@@ -62,6 +62,7 @@ constexpr NotRun kNotRun[] = {
     {"ZVLOCKS=/tmp/zv.locks zv", "two terminals, one of them writing /tmp"},
     {"srec_cat fw.bin", "needs srec_cat; the srec_cat load test runs these options"},
     {"sudo modprobe", "loads kernel modules"},
+    {"zv P1 U0 T27512 Lfirm.hex,,,,2 U1 T27512 Lfirm.hex,1,,,2 BR", "watches until Escape, as tests/build_loop do"},
 };
 
 std::string read_text(const std::string& path) {
@@ -243,6 +244,14 @@ const NotRun* not_run(const Example& e) {
     return nullptr;
 }
 
+// A line that ends in B or BR watches its files until Escape, the key an
+// operator ends it with.
+std::string end_of_watch(const std::string& line) {
+    std::string last = line.substr(line.find_last_of(' ') + 1);  // no blank: npos + 1 is 0
+    for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return last == "B" || last == "BR" ? "\x1b" : "";
+}
+
 // Intel hex records of these bytes from address 0, 16 a record.
 std::string intel_hex(const std::string& bytes, unsigned base = 0) {
     std::string out;
@@ -287,6 +296,8 @@ void make_files(const std::string& dir) {
     write(dir + "/prog.hex", intel_hex(firmware));
     write(dir + "/boot.s28", kBootS28);
     write(dir + "/rom.bin", rom);
+    write(dir + "/fw.bin", rom);
+    write(dir + "/fw.hex", intel_hex(firmware));
     write(dir + "/old.bin", rom);
     write(dir + "/fw/my rom.bin", rom);
     write(dir + "/init.cmd", command_file);
@@ -419,7 +430,7 @@ std::string check(const Example& e) {
         std::string keys;
         std::string command;
         for (const std::string& l : e.lines)
-            if (after_prompt(l, command)) keys += command + "\n";
+            if (after_prompt(l, command)) keys += command + "\n" + end_of_watch(command);
         const bool whole = starts_with(e.lines[0], "Zarvo Interactive");
         r = run(dir.path, {ZV_BINARY, "/n"}, whole ? keys : "T27512\n" + keys);
         if (whole && r.out != crlf(e.lines)) return "the session does not come out as shown\n" + describe(e, r);
@@ -443,7 +454,7 @@ std::string check(const Example& e) {
         std::string keys = "T27512 U1 T27512 U2 T27512 U3 T27512 U0\n";
         for (const std::string& l : e.lines) {
             const std::string line = before_description(l);
-            keys += line + "\n" + use_of_definition(line);
+            keys += line + "\n" + use_of_definition(line) + end_of_watch(line);
         }
         keys += "\n";
         r = run(dir.path, {ZV_BINARY, "/n"}, keys);

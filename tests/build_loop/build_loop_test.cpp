@@ -1,0 +1,282 @@
+// B while the files it watches change: each test runs zv with keys written
+// over time, changes a file as a build would, waits for the reload and
+// checks the whole screen, the unit's bytes and, for BR, the port trace.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "build_loop/timed_run.h"
+
+namespace zv::testing_support {
+namespace {
+
+const char* const kBanner = "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n";
+
+// An Intel hex file of these bytes from address 0, one record each 16.
+std::string hex_of(const std::vector<int>& bytes) {
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
+        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        char text[16];
+        std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(n), static_cast<unsigned>(at & 0xFFFF));
+        out += text;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::snprintf(text, sizeof text, "%02X", bytes[at + i]);
+            out += text;
+            sum += static_cast<unsigned>(bytes[at + i]);
+        }
+        std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        out += text;
+    }
+    return out + ":00000001FF\n";
+}
+
+const std::string kOld = hex_of({0x11, 0x22, 0x33, 0x44});
+const std::string kNew = hex_of({0xA1, 0xB2, 0xC3, 0xD4});
+const std::string kLoadLines = "Hex-File Load of all bytes from offset 0 to offset 0\n"
+                               "Load Completed with no errors (4 Bytes Loaded)\n";
+const std::string kReload = "Changed: fw.hex\nUsing: fw.hex,0,0,0,0\n" + kLoadLines;
+
+// Makes ZARVO.CFG with a 2716 on P1U0 that loads fw.hex (the old build),
+// so that a later Q shows whether anything changed the settings.
+void saved_setup(TimedRun& run) {
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nQY\n");
+    ASSERT_EQ(run.finish(), 0);
+}
+
+void write_and_close(TimedRun& run) { run.write("fw.hex", kNew); }
+void rename_over(TimedRun& run) {
+    run.write("fw.tmp", kNew);
+    ASSERT_EQ(std::rename((run.dir + "/fw.tmp").c_str(), (run.dir + "/fw.hex").c_str()), 0);
+}
+
+struct PutInPlace {
+    const char* name;
+    void (*change)(TimedRun&);
+};
+
+class Reload : public ::testing::TestWithParam<PutInPlace> {};
+
+// A build written in place or renamed over the old one is loaded as a bare
+// L would load it; the load defaults stay as they were, so Q has nothing
+// to ask about.
+TEST_P(Reload, LoadsTheNewBuildAsABareL) {
+    TimedRun run;
+    saved_setup(run);
+    run.start({}, true);
+    run.type("B\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    GetParam().change(run);
+    ASSERT_TRUE(run.wait_for("Load Completed")) << run.screen();
+    // S, as D would keep its length and address for the next D.
+    run.type("\x1b" "S0,4\nQ\n");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.screen(), crlf(std::string(kBanner) + "Checking P1U0 as 2716\nP1U0>B\nWatching fw.hex: P1U0\n" +
+                                 kReload + "P1U0>S0,4\nComputing Checksum of 0000 - 0003\nCHECKSUM = 02EA\nP1U0>Q\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Reload,
+                         ::testing::Values(PutInPlace{"WrittenAndClosed", write_and_close},
+                                           PutInPlace{"RenamedOver", rename_over}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file written in two steps, closed after each, is loaded once, whole:
+// the second step comes within the settling time of the first.
+TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
+    std::vector<int> bytes;
+    for (int i = 0; i < 64; ++i) bytes.push_back(0x80 + i);
+    const std::string whole = hex_of(bytes);
+    const std::string first = whole.substr(0, whole.size() / 2);
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    run.write("fw.hex", first);
+    sleep_ms(60);
+    {
+        std::ofstream rest(run.dir + "/fw.hex", std::ios::binary | std::ios::app);
+        rest << whole.substr(first.size());
+    }
+    ASSERT_TRUE(run.wait_for("Load Completed", 2)) << run.screen();
+    // Long enough for a second load to show, had the first step made one.
+    sleep_ms(3 * 200);
+    run.type("\x1b" "S0,40\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    EXPECT_EQ(TimedRun::count(screen, "Changed: fw.hex"), 1) << screen;
+    EXPECT_NE(screen.find("Changed: fw.hex\r\nUsing: fw.hex,0,0,0,0\r\n"
+                          "Hex-File Load of all bytes from offset 0 to offset 0\r\n"
+                          "Load Completed with no errors (40 Bytes Loaded)\r\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("CHECKSUM = 27E0"), std::string::npos) << screen;
+}
+
+// A reload that fails says why as L would, resets nothing, and the watch
+// goes on: the next build loads. BR resets only after a load completed.
+TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nBR =1\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    // Caught half-written: the end record is not there yet.
+    run.write("fw.hex", kNew.substr(0, kNew.find('\n') + 1));
+    ASSERT_TRUE(run.wait_for("LOAD FAILURE")) << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_TRUE(run.wait_for("Pulsing Reset Line")) << run.screen();
+    run.type("\x1b" "D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string failed = run.screen().substr(0, run.screen().find("LOAD FAILURE"));
+    EXPECT_EQ(TimedRun::count(failed, "Pulsing"), 0);
+    const std::string after = run.screen().substr(failed.size());
+    EXPECT_EQ(after.substr(after.find("\n") + 1),
+              crlf(kReload + "Pulsing Reset Line HIGH\n1 = 1  = #1\nP1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
+}
+
+// A file removed is a failed reload; once it is back it is loaded again.
+TEST(FailedReload, RemovedFileThatComesBackLoads) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_EQ(unlink((run.dir + "/fw.hex").c_str()), 0);
+    ASSERT_TRUE(run.wait_for("CAN'T OPEN LOAD FILE")) << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_TRUE(run.wait_for("Load Completed", 2)) << run.screen();
+    run.type("\x1b" "D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    EXPECT_NE(screen.find(crlf("Watching fw.hex: P1U0\nChanged: fw.hex\nUsing: fw.hex,0,0,0,0\n"
+                               "COMMAND ERROR NEAR \"fw.hex\"\n"
+                               "CAN'T OPEN LOAD FILE (No such file or directory)\a\n" +
+                               kReload + "P1U0>D0,4\n0000: A1 B2 C3 D4  ....\n")),
+              std::string::npos)
+        << screen;
+}
+
+// The trace lines of one set_reset_level: fourteen accesses, the unit's
+// number in bits 4 and 5 of each byte sent.
+std::string level(int unit, unsigned command, unsigned reset) {
+    auto byte = [unit](unsigned v) {
+        char text[96];
+        std::snprintf(text, sizeof text, "P1 U%d CTRL 09\nP1 U%d DATA %02X\nP1 U%d CTRL 0B\n", unit, unit,
+                      v | static_cast<unsigned>(unit) << 4, unit);
+        return std::string(text);
+    };
+    char close[64];
+    std::snprintf(close, sizeof close, "P1 U%d CTRL 09\nP1 U%d CTRL 0C\n", unit, unit);
+    return byte(0x0F) + byte(command) + byte(reset) + byte(0x0F) + close;
+}
+// A pulse from the low resting level: low, high, low.
+std::string pulse(int unit) { return level(unit, 0x0F, 0x8F) + level(unit, 0x4F, 0xCF) + level(unit, 0x0F, 0x8F); }
+
+// A 16-bit target: one file, the even bytes in P1U0 and the odd ones in
+// P1U1, and a third unit loading a file of its own. A change of the shared
+// file loads both its units, in unit order, and leaves the third alone;
+// BR pulses the reset of both only after both are loaded. The current
+// unit stays the one before B.
+TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.write("other.hex", kOld);
+    run.start({{"ZVTRACE", "trace"}});
+    run.type("T2716 Lfw.hex,0,0,0,2 U2 T2716 Lother.hex U1 T2716 Lfw.hex,1,0,0,2\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching other.hex: P1U2\n")) << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_TRUE(run.wait_for("Pulsing Reset Line HIGH", 2)) << run.screen();
+    run.type("\x1b" "D0,2 U0 D0,2 U2 D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    const std::string from_b = screen.substr(screen.find("P1U1>BR"));
+    EXPECT_EQ(from_b, crlf("P1U1>BR\nWatching fw.hex: P1U0, P1U1\nWatching other.hex: P1U2\nChanged: fw.hex\n"
+                           "Using: fw.hex,0,0,0,2\n"
+                           "Hex-File Load of all bytes from every 2nd byte at offset 0 to offset 0\n"
+                           "Load Completed with no errors (2 Bytes Loaded)\n"
+                           "Using: fw.hex,1,0,0,2\n"
+                           "Hex-File Load of all bytes from every 2nd byte at offset 1 to offset 0\n"
+                           "Load Completed with no errors (2 Bytes Loaded)\n"
+                           "Pulsing Reset Line HIGH\nPulsing Reset Line HIGH\n"
+                           "P1U1>D0,2 U0 D0,2 U2 D0,4\n0000: B2 D4  ..\n0000: A1 C3  ..\n"
+                           "0000: 11 22 33 44  .\"3D\nP1U2>QN\n"));
+    // The pulses follow each other, once, the first after P1U1's last
+    // access of its load.
+    const std::string trace = run.read("trace");
+    const std::size_t at = trace.find(pulse(0) + pulse(1));
+    ASSERT_NE(at, std::string::npos);
+    const std::string before = trace.substr(0, at);
+    EXPECT_EQ(before.substr(before.rfind('\n', before.size() - 2) + 1, 6), "P1 U1 ");
+    EXPECT_EQ(TimedRun::count(trace, pulse(0)), 1);
+}
+
+// Ctrl-C while a reload waits for its bytes (a FIFO renamed over the file)
+// cancels that load and ends the watch as a failed command.
+TEST(Keys, CtrlCDuringAReloadCancelsItAndEndsTheWatch) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
+    run.start({{"ZVSTATUS", "1"}});
+    run.type("T2716\nLfw.hex\nB =1\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
+    // The load waits on the FIFO with its output held back, as L does: the
+    // Ctrl-C comes well after the settling time.
+    sleep_ms(3 * 200);
+    run.type("\x03=2\nQN\n");
+    EXPECT_EQ(run.finish(), 1);
+    const std::string screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.find("P1U0>B =1")),
+              crlf("P1U0>B =1\nWatching fw.hex: P1U0\nChanged: fw.hex\nUsing: fw.hex,0,0,0,0\n[CANCELLED]\n"
+                   "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"));
+}
+
+// While nothing changes the watch blocks: a second of it costs next to no
+// CPU time (a loop that polled would spend it all).
+TEST(Waiting, TakesNoCpu) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    const long before = run.cpu_ticks();
+    sleep_ms(1000);
+    EXPECT_LE(run.cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 50) << "more than 20 ms of CPU in a second";
+    run.type("\x1b" "QN\n");
+    EXPECT_EQ(run.finish(), 0);
+}
+
+// Ctrl-S holds the reloads back until a key goes on; the change made in
+// the pause is taken then.
+TEST(Keys, ChangesInAPauseAreTakenWhenItGoesOn) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    run.type("\x13");
+    ASSERT_TRUE(run.wait_for("[STOPPED]")) << run.screen();
+    run.write("fw.hex", kNew);
+    sleep_ms(3 * 200);
+    EXPECT_EQ(TimedRun::count(run.screen(), "Changed:"), 0);
+    run.type(" ");
+    ASSERT_TRUE(run.wait_for("Load Completed", 2)) << run.screen();
+    run.type("\x1b" "QN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.find("P1U0>B")),
+              crlf("P1U0>B\nWatching fw.hex: P1U0\n\r[STOPPED]\r" + kReload + "P1U0>QN\n"));
+}
+
+}  // namespace
+}  // namespace zv::testing_support
