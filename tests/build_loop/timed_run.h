@@ -25,18 +25,9 @@
 #include <vector>
 
 #include "support/child_env.h"
+#include "support/crlf.h"
 
 namespace zv::testing_support {
-
-// The screen text with each "\n" made the CR LF zv writes.
-inline std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 class TimedRun {
 public:

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "load/load_command.h"
+#include "support/crlf.h"
 #include "support/test_session.h"
 
 namespace zv::load::testing {
+
+using testing_support::crlf;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -30,16 +33,6 @@ inline Bytes read_bytes(const std::string& path) {
 }
 
 inline std::string fixture(const std::string& name) { return std::string(ZV_LOAD_FIXTURES) + "/" + name; }
-
-// Each lone "\n" as the CR LF the console writes.
-inline std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 class TempDir {
 public:

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/crlf.h"
+
 namespace zv::transcript {
 
 struct Case {
@@ -59,8 +61,7 @@ struct Case {
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-// The screen text with each lone "\n" made CR LF.
-std::string crlf(const std::string& text);
+using testing_support::crlf;
 // Runs the case and checks its screen and files with gtest assertions.
 void run_case(const Case& c);
 // Bytes of a file, or "<missing>".
