@@ -131,15 +131,15 @@ bool check_cancel(Console& con) {
             // taken, the rest stay for the read that waits for them.
             key = t.peek_key();
             int code = key & 0xFF;
-            if (key == 0 || (code != 3 && code != 19)) return false;
+            if (key == 0 || (code != kCharCtrlC && code != kCharCtrlS)) return false;
             t.poll_key();
         } else {
             key = t.poll_key();
             if (key == 0) return false;
         }
         int code = key & 0xFF;
-        if (code == 19) code = pause_output(con);
-        if (code == 3) {
+        if (code == kCharCtrlS) code = pause_output(con);
+        if (code == kCharCtrlC) {
             console_write(con, "[CANCELLED]\n");
             ++con.cancels;
             return true;

@@ -46,6 +46,13 @@ void console_new_line(Console& con);
 void console_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void console_vprint(Console& con, const char* format, va_list args);
 
+// The character codes of the keys that loops act on, as the low byte of a
+// key word and as pause_output() returns them.
+constexpr int kCharCtrlC = 0x03;
+constexpr int kCharEnter = 0x0D;
+constexpr int kCharCtrlS = 0x13;
+constexpr int kCharEscape = 0x1B;
+
 uint16_t wait_key(Console& con);
 uint16_t poll_key(Console& con);
 bool input_ended(Console& con);

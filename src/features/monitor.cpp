@@ -42,11 +42,6 @@ constexpr uint8_t kFeatureSnapMask = 0x01;
 constexpr uint8_t kFeatureCompareMask = 0x10;
 constexpr uint8_t kFeatureTriggerMask = 0x20;
 
-constexpr int kKeyEnter = 0x0D;
-constexpr int kKeyEscape = 0x1B;
-constexpr int kKeyCtrlC = 3;
-constexpr int kKeyCtrlS = 0x13;
-
 struct Entry {
     const records::UnitRecord* unit = nullptr;
     driver::UnitHandle* handle = nullptr;
@@ -154,7 +149,7 @@ bool poll_entries(driver::Driver& driver, Monitor& m, bool once, bool& changed) 
 void advance_log(console::Console& con, Monitor& m, int key) {
     if (m.count == 1) {
         // One unit: up to fifteen readings side by side, five columns each.
-        if (m.column >= kReadingsPerLine || key == kKeyEnter) {
+        if (m.column >= kReadingsPerLine || key == console::kCharEnter) {
             console::console_write(con, "\b\b\b\b\b     \n");
             m.column = 1;
         } else {
@@ -199,7 +194,7 @@ CommandResult cmd_monitor(CommandContext& ctx) {
     for (;;) {
         const uint16_t word = console::round_key(con);
         key = word & 0xFF;
-        if (key == kKeyEscape || key == kKeyCtrlC) {
+        if (key == console::kCharEscape || key == console::kCharCtrlC) {
             console::take_round_key(con, word);
             break;
         }
@@ -212,16 +207,16 @@ CommandResult cmd_monitor(CommandContext& ctx) {
         }
         if (hit && !(flags & kNoBeep)) console::beep(con);
 
-        if ((hit && !once) || ((key == ' ' || key == kKeyEnter) && m.snaps > 0)) advance_log(con, m, key);
+        if ((hit && !once) || ((key == ' ' || key == console::kCharEnter) && m.snaps > 0)) advance_log(con, m, key);
         // The key of this round has not acted: a script's stays for the
         // prompt.
         if (once && m.snaps == 0 && m.unhit == 0) break;
         console::take_round_key(con, word);
 
-        if (key == kKeyCtrlS) {
+        if (key == console::kCharCtrlS) {
             console::console_write(con, "\n");
             key = console::pause_output(con);
-            if (key == kKeyCtrlC || key == kKeyEscape) break;
+            if (key == console::kCharCtrlC || key == console::kCharEscape) break;
             console::console_write(con, m.line);
             m.column = 1;
         }
@@ -229,7 +224,7 @@ CommandResult cmd_monitor(CommandContext& ctx) {
     }
 
     console::console_print(con, "\n");
-    if (key == kKeyCtrlC) console::console_print(con, "[CANCELLED]\n");
+    if (key == console::kCharCtrlC) console::console_print(con, "[CANCELLED]\n");
     return CommandResult::kDone;
 }
 

@@ -35,10 +35,6 @@ struct ModeKeyword {
 };
 constexpr ModeKeyword kModeKeywords[] = {{"R", true}};
 
-constexpr int kKeyEscape = 0x1B;
-constexpr int kKeyCtrlC = 3;
-constexpr int kKeyCtrlS = 0x13;
-
 // One watched file and the units that load it, in unit order.
 struct Watched {
     std::string name;
@@ -176,13 +172,13 @@ CommandResult cmd_build(CommandContext& ctx) {
         const uint16_t word = console::round_key(con);
         console::take_round_key(con, word);
         int key = word & 0xFF;
-        if (key == kKeyCtrlS) {
+        if (key == console::kCharCtrlS) {
             // Changes go on being noted, and are taken after the pause.
             key = console::pause_output(con);
-            if (key == kKeyCtrlS) key = 0;
+            if (key == console::kCharCtrlS) key = 0;
         }
-        if (key == kKeyEscape) return CommandResult::kDone;
-        if (key == kKeyCtrlC) {
+        if (key == console::kCharEscape) return CommandResult::kDone;
+        if (key == console::kCharCtrlC) {
             console::console_write(con, "[CANCELLED]\n");
             return CommandResult::kFailed;
         }

@@ -156,7 +156,7 @@ bool more(console::Console& con) {
         console::console_print(con, "-- MORE -- (Press SPACE or ESC)");
         int code = console::wait_key(con) & 0xFF;
         console::console_print(con, "\r%79s\r", "");
-        if (code == 0x1B) return false;
+        if (code == console::kCharEscape) return false;
         if (code == 3) {
             console::console_print(con, "[CANCELLED]\n");
             return false;
