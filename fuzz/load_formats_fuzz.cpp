@@ -1,9 +1,13 @@
 // Telling a load file's format, on arbitrary files. Besides never crashing:
 // the first piece is read once and left in the buffer as it came, the
 // pieces the file arrives in change nothing, and the decision is a plain
-// model's: past a byte order mark and white space, a ':' or an 'S' whose
-// first record the format's reader reads over the whole file (any type)
-// makes a record file, wherever that record ends inside the first piece.
+// model's. Past a byte order mark and white space, a first line (up to a CR
+// or LF) of just a ':' and two or more hex digits, or of an 'S', a decimal
+// digit and two or more hex digits, makes a record file when it ends (at
+// its CR or LF, or at the end of the file) within the first piece. Else a
+// ':' or an 'S' whose first record the format's reader reads over the
+// whole file (any type) makes one, wherever that record ends inside the
+// first piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +60,23 @@ bool first_record_reads(const uint8_t* file, std::size_t size, std::size_t from)
 
 bool white(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool hex_digit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Whether the line is `lead` (a pattern where 'd' stands for a decimal
+// digit), then two or more hex digits, and nothing else.
+bool record_line(const uint8_t* line, std::size_t length, const char* lead) {
+    std::size_t i = 0;
+    for (; lead[i] != 0; ++i) {
+        if (i == length) return false;
+        if (lead[i] == 'd' ? !(line[i] >= '0' && line[i] <= '9') : line[i] != static_cast<uint8_t>(lead[i]))
+            return false;
+    }
+    if (length - i < 2) return false;
+    for (; i < length; ++i)
+        if (!hex_digit(line[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 // Input: byte 0 the bytes per read of the second reading (0: all), then the
@@ -77,15 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (n >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF) at = 3;
     const std::size_t from = at;
     while (at < n && white(file[at])) ++at;
-    std::size_t end = at;
-    while (end < n && !separator(file[end])) ++end;
-    // A first record that runs past the first piece is read cut there.
-    if (end > kLoadBufferSize) return 0;
+    std::size_t line_end = at;
+    while (line_end < n && file[line_end] != '\r' && file[line_end] != '\n') ++line_end;
     const char* kind = nullptr;
-    if (at < n && file[at] == ':' && first_record_reads<zv::load::IntelHexReader>(file, n, from)) kind = "Hex";
-    if (at < n && file[at] == 'S' && first_record_reads<zv::load::SRecordReader>(file, n, from)) kind = "S";
+    if (line_end < kLoadBufferSize && record_line(file + at, line_end - at, ":")) kind = "Hex";
+    if (line_end < kLoadBufferSize && record_line(file + at, line_end - at, "Sd")) kind = "S";
+    if (kind == nullptr) {
+        std::size_t end = at;
+        while (end < n && !separator(file[end])) ++end;
+        // A first record that runs past the first piece is read cut there.
+        if (end > kLoadBufferSize) return 0;
+        if (at < n && file[at] == ':' && first_record_reads<zv::load::IntelHexReader>(file, n, from)) kind = "Hex";
+        if (at < n && file[at] == 'S' && first_record_reads<zv::load::SRecordReader>(file, n, from)) kind = "S";
+    }
     require((whole.kind == nullptr) == (kind == nullptr) && (kind == nullptr || std::strcmp(whole.kind, kind) == 0),
-            "a record file is one whose first record reads past a mark and white space");
+            "a record file is one whose first line is a record's or whose first record reads");
     require(kind == nullptr || whole.records_from == from, "the records are read from past the mark");
     return 0;
 }

@@ -18,10 +18,11 @@ struct DetectedFormat {
 
 // Decides the format of the file whose first piece the buffer holds from
 // its front: a UTF-8 byte order mark and white space (blank, tab, CR, LF)
-// are passed over, then the first row whose sniff takes the text and whose
-// reader reads a first record there, of any type, is the format. Reads
-// nothing from the file and leaves the buffer as it was, so that a stream
-// can still be loaded as a binary image from its first byte.
+// are passed over, then the first row whose sniff takes the text and that
+// claims the first line (up to a CR or LF, held whole by the piece) or
+// whose reader reads a first record there, of any type, is the format.
+// Reads nothing from the file and leaves the buffer as it was, so that a
+// stream can still be loaded as a binary image from its first byte.
 DetectedFormat detect_format(LoadBuffer& buffer);
 
 }  // namespace zv::load

@@ -144,6 +144,26 @@ TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
               crlf(kReload + "Pulsing Reset Line HIGH\n1 = 1  = #1\nP1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
 }
 
+// A build caught inside its first record is a hex file that failed, not a
+// binary image of its text: BR loads nothing and resets nothing, and the
+// unit keeps the old build.
+TEST(FailedReload, FirstRecordCutShortLoadsNothing) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716\nLfw.hex\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex")) << run.screen();
+    run.write("fw.hex", kNew.substr(0, 10));
+    ASSERT_TRUE(run.wait_for("LOAD FAILURE")) << run.screen();
+    run.type("\x1b" "D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.find("Changed: fw.hex")),
+              crlf("Changed: fw.hex\nUsing: fw.hex,0,0,0,0\nHex-File Load of all bytes from offset 0 to offset 0\n"
+                   "LOAD FAILURE: INVALID HEX DIGIT ON DATA BYTE 00 (Line #1)\a\n"
+                   "P1U0>D0,4\n0000: 11 22 33 44  .\"3D\nP1U0>QN\n"));
+}
+
 // A file removed is a failed reload; once it is back it is loaded again.
 TEST(FailedReload, RemovedFileThatComesBackLoads) {
     TimedRun run;

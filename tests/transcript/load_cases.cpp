@@ -361,7 +361,7 @@ std::vector<Case> leading_text_cases() {
         {"MarkOnly", kBom, "Binary", ""},
         {"WhiteSpaceOnly", "\r\n \t\r\n", "Binary", ""},
         {"MarkThenBinary", kBom + std::string("\x00\x01\x02", 3), "Binary", ""},
-        {"WhiteSpaceThenNoRecord", "\r\n:0400000001020304F3\r\n", "Binary", ""},
+        {"WhiteSpaceThenNoRecord", "\r\n:0400000001020304G3\r\n", "Binary", ""},
         {"MarkNotAtTheStart", " " + kBom + kHexFile, "Binary", ""},
         {"MarkCutShort", "\xEF\xBB" + kHexFile, "Binary", ""},
         {"OtherSeparatorThenIntelHex", "\x0B" + kHexFile, "Binary", ""},
@@ -389,6 +389,80 @@ std::vector<Case> leading_text_cases() {
 }
 
 ZV_TRANSCRIPT_SUITE(LoadLeadingText, leading_text_cases());
+
+// A file whose first line is a colon and hex digits, or an S, a digit and
+// hex digits, and nothing else, is a record file even when that record is
+// damaged: the reader's reason is reported, the load fails and the unit
+// keeps what it held. A first line with any other byte in it still falls
+// back to a binary image, as does a line too short to be a record's start.
+// Each file is loaded into a blank 2708 with ZVSTATUS set, and the unit's
+// first 30h bytes written back.
+struct FirstRecord {
+    const char* name;
+    std::string bytes;
+    std::string failure;  // the reader's reason; empty: loaded as a binary image
+    const char* kind = "Hex";
+};
+
+std::vector<Case> first_record_cases() {
+    const FirstRecord rows[] = {
+        {"BadChecksum", ":0400000001020304F3\r\n:00000001FF\r\n", "CHECKSUM MISMATCH"},
+        {"BadChecksumWithoutLineEnd", ":0400000001020304F3", "CHECKSUM MISMATCH"},
+        {"BadChecksumInLowerCase", ":04000000abcdef0195\r\n:00000001ff\r\n", "CHECKSUM MISMATCH"},
+        {"MarkAndWhiteSpaceThenBadChecksum", kBom + "\r\n\t:0400000001020304F3\r\n", "CHECKSUM MISMATCH"},
+        {"WhiteSpaceThenBadChecksum", "\r\n:0400000001020304F3\r\n", "CHECKSUM MISMATCH"},
+        {"CutAfter9", ":04000000", "INVALID HEX DIGIT ON DATA BYTE 00"},
+        {"CutAfter9WithLineEnd", ":04000000\r\n", "INVALID HEX DIGIT ON DATA BYTE 00"},
+        {"CutAfter10", ":040000000", "INVALID HEX DIGIT ON DATA BYTE 00"},
+        {"CutAfter10WithLineEnd", ":040000000\n", "INVALID HEX DIGIT ON DATA BYTE 00"},
+        {"EndRecordCutAfter10", ":00000001F\r\n", "BAD HEX DIGIT ON CHECKSUM BYTE"},
+        {"CutAfter3", ":04", "BAD HEX DIGIT ON HIGH ADDRESS BYTE"},
+        // A binary image that starts so is taken for a damaged record.
+        {"ImageOfHexDigitsFirst", ":0123456789ABCDEF\n" + std::string("\x00\x01\xFE\xFF", 4), "CHECKSUM MISMATCH"},
+        {"SBadChecksum", "S1070000A1A2A3A46F\r\nS9030000FC\r\n", "CHECKSUM MISMATCH", "S"},
+        {"SBadChecksumInLowerCase", "S1070000a1a2a3a46f\r\n", "CHECKSUM MISMATCH", "S"},
+        {"SCutAfter4", "S107\r\n", "BAD HEX DIGIT ON ADDRESS BYTES", "S"},
+        {"SCountTooSmall", "S100\n", "BAD LENGTH VALUE", "S"},
+        // Binary images.
+        {"ColonAlone", ":", ""},
+        {"ColonAloneWithLineEnd", ":\r\n", ""},
+        {"CutAfter2", ":0\r\n", ""},
+        {"ColonThenNonHexByte", std::string(":\x00\x01\x02\xFF", 5), ""},
+        {"LetterPastF", ":0400000001020304G3\r\n", ""},
+        {"BlankInTheLine", ": 0400000001020304F3\r\n", ""},
+        {"TabInTheLine", ":04000000\t01020304F3\r\n", ""},
+        {"ControlByteInTheLine", ":04000000\x7F" "01020304F3\r\n", ""},
+        {"SCutAfter3", "S10\r\n", ""},
+        {"SThenALetter", "SA030000FD\r\n", ""},
+        {"LowerCaseS", "s1070000A1A2A3A46F\r\n", ""},
+    };
+    std::vector<Case> cases;
+    for (const FirstRecord& row : rows) {
+        const bool binary = row.failure.empty();
+        char length[8];
+        std::snprintf(length, sizeof length, "%zX", row.bytes.size());
+        std::string unit = binary ? row.bytes : "";
+        unit.resize(0x30, '\xFF');
+        const std::string outcome =
+            binary ? "Binary-File Load of " + std::string(length) + " bytes from offset 0 to offset 0\n" +
+                         completed(length)
+                   : std::string(row.kind) + "-File Load of all bytes from offset 0 to offset 0\n" +
+                         "LOAD FAILURE: " + row.failure + " (Line #1)\a\n";
+        cases.push_back(Case{
+            .name = row.name,
+            .keys = "T2708\nLf\nWo.bin,0,30\nQN\n",
+            .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Lf\n" + outcome +
+                                  "P1U0>Wo.bin,0,30\nWriting 30 bytes to file\nP1U0>QN\n"),
+            .env = {{"ZVSTATUS", "1"}},
+            .files = {{"f", row.bytes}},
+            .after = [unit](const std::string& dir) { EXPECT_EQ(read_file(dir + "/o.bin"), unit); },
+            .exit_status = binary ? 0 : 1,
+        });
+    }
+    return cases;
+}
+
+ZV_TRANSCRIPT_SUITE(LoadFirstRecord, first_record_cases());
 
 // srec_cat itself, as the README tells a user to run it: S-records of each
 // address length load whole with its two options, and each option left out

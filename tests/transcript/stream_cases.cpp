@@ -130,15 +130,18 @@ const Twin kTwins[] = {
          "WARNING: MORE DATA EXISTS IN Hex FILE FOLLOWING EOF  RECORD (Line #2) IGNORED\n"},
     {kSrec, ",,,30", "S-File Load of all bytes from offset 0 to offset 30\nProgram Entry: 000000\n" + completed("4")},
     // Records after a byte order mark start past it, within the first
-    // piece; a first record that ends the piece leaves it where it was;
-    // what is no record file is still loaded from its first byte.
+    // piece; a first record that ends the piece leaves it where it was; a
+    // damaged first record fails as in a file; what is no record file is
+    // still loaded from its first byte.
     {kBom + kIhex, ",,,40", "Hex-File Load of all bytes from offset 0 to offset 40\n" + completed("4")},
     {kBom + kSrec, ",,,50", "S-File Load of all bytes from offset 0 to offset 50\nProgram Entry: 000000\n" + completed("4"),
      1},
     {"\r\n:00000001FF", ",,,60", "Hex-File Load of all bytes from offset 0 to offset 60\n" + completed("0")},
     {kBom + std::string("\x00\x01\x02", 3), ",,,70", "Binary-File Load of 6 bytes from offset 0 to offset 70\n" + completed("6")},
     {"\r\n:0400000001020304F3\r\n", ",,,80",
-     "Binary-File Load of 17 bytes from offset 0 to offset 80\n" + completed("17")},
+     "Hex-File Load of all bytes from offset 0 to offset 80\nLOAD FAILURE: CHECKSUM MISMATCH (Line #1)\a\n"},
+    {"\r\n:0400000001020304G3\r\n", ",,,90",
+     "Binary-File Load of 17 bytes from offset 0 to offset 90\n" + completed("17")},
     // Longer than the load buffer, every 24th byte.
     {counting(0x4801, 5), ",1,,,#24", "Binary-File Load of 300 bytes from every 24th byte at offset 1 to offset 0\n" +
                                            completed("300")},
