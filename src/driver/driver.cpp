@@ -131,6 +131,7 @@ void Driver::close_sequence(const UnitHandle& entry) {
 // Attach, calibration, detach
 
 UnitHandle* Driver::attach(uint16_t port, uint16_t unit, uint16_t size) {
+    attach_failure_.clear();
     UnitHandle* free_entry = nullptr;
     for (UnitHandle& entry : handles_) {
         if (!entry.in_use) {
@@ -171,9 +172,11 @@ UnitHandle* Driver::attach(uint16_t port, uint16_t unit, uint16_t size) {
             break;
         case port_access::OpenResult::missing:
             status_ = kStatusPortMissing;
+            attach_failure_ = port_.open_failure();
             return fail_attach(entry);
         case port_access::OpenResult::unavailable:
             status_ = kStatusPortUnusable;
+            attach_failure_ = port_.open_failure();
             return fail_attach(entry);
     }
     if (unit > 3) return fail_attach(entry);

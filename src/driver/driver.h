@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "driver/port_access/port_access.h"
 #include "driver/write_result.h"
@@ -82,6 +83,9 @@ public:
     void detach(UnitHandle* handle);                                  // nullptr does nothing
     void set_delays(UnitHandle* handle, uint16_t read_delay, uint16_t latch_delay);
     uint16_t status() const { return status_; }
+    // When the last attach failed at its port: the backend's line on why
+    // (open_failure), otherwise empty.
+    const std::string& attach_failure() const { return attach_failure_; }
     LastAttach last_attach() const { return last_attach_; }
     // The entry's position in the table (0 to 15), -1 for nullptr or a
     // pointer that is not an entry.
@@ -146,6 +150,7 @@ private:
     bool silent_;  // register traffic can be left out
     std::array<UnitHandle, kHandleCount> handles_{};
     uint16_t status_ = 0;
+    std::string attach_failure_;
     LastAttach last_attach_{};
     uint16_t image_counter_ = 0;
     WaitObserver* wait_observer_ = nullptr;

@@ -189,6 +189,9 @@ CommandResult cmd_monitor(CommandContext& ctx) {
         console::console_print(con, "No Active Features\n");
         return CommandResult::kDone;
     }
+    // A note about the window would break the status line and scroll the
+    // column heads away: it waits until the monitor ends.
+    con.terminal.hold_notes(true);
 
     int key = 0;
     for (;;) {
@@ -225,6 +228,7 @@ CommandResult cmd_monitor(CommandContext& ctx) {
 
     console::console_print(con, "\n");
     if (key == console::kCharCtrlC) console::console_print(con, "[CANCELLED]\n");
+    con.terminal.hold_notes(false);
     return CommandResult::kDone;
 }
 

@@ -70,8 +70,15 @@ std::vector<Watched> watched_files(CommandContext& ctx) {
     return files;
 }
 
-// The file, and each unit loading it, as the prompt names units.
-void print_watched(CommandContext& ctx, const Watched& w) {
+// How the operator ends and pauses the watch, told on a terminal only: a
+// script's transcript stays as it always was.
+constexpr char kWatchKeys[] = "(Escape ends, Ctrl-S pauses)";
+// The hint goes on the line when the line still fits the screen with it.
+constexpr std::size_t kLineLimit = 79;
+
+// The file, and each unit loading it, as the prompt names units; with
+// `keys`, the keys of the watch after them.
+void print_watched(CommandContext& ctx, const Watched& w, bool keys) {
     std::string line = "Watching " + interp::typed_form(w.name) + ":";
     for (std::size_t k = 0; k < w.units.size(); ++k) {
         const records::UnitRecord& unit = unit_record(ctx, w.units[k]);
@@ -79,6 +86,7 @@ void print_watched(CommandContext& ctx, const Watched& w) {
         std::snprintf(label, sizeof label, "%s P%XU%X", k == 0 ? "" : ",", unit.port, unit.unit);
         line += label;
     }
+    if (keys) line += (line.size() + 1 + std::strlen(kWatchKeys) <= kLineLimit ? " " : "\n") + std::string(kWatchKeys);
     interp::info_print(ctx.interp, "%s\n", line.c_str());
 }
 
@@ -154,8 +162,9 @@ CommandResult cmd_build(CommandContext& ctx) {
                                   interp::typed_form(w.name).c_str(), error.c_str());
             continue;
         }
+        // The keys once, with the first file.
+        print_watched(ctx, w, watching == 0 && !ctx.console.terminal.keys_scripted());
         w.watch_index = watching++;
-        print_watched(ctx, w);
     }
     if (watching == 0) return CommandResult::kFailed;
     if (watch.polling())

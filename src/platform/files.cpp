@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace zv::platform {
 
@@ -413,6 +414,39 @@ std::string program_directory(const char* command) {
         if (!end) return "";
         p = end;
     }
+}
+
+std::string running_program_directory() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return "";
+    std::string path(buffer, static_cast<std::size_t>(n));
+    // A program file replaced while it runs (a rebuild) is still in the
+    // same directory.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        path.resize(path.size() - kDeleted.size());
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::vector<std::string> path_directories() {
+    std::vector<std::string> dirs;
+    const char* path = std::getenv("PATH");
+    if (!path) return dirs;
+    for (const char* p = path;; ++p) {
+        const char* end = std::strchr(p, ':');
+        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
+        dirs.push_back(dir.empty() ? std::string("./") : dir + "/");
+        if (!end) return dirs;
+        p = end;
+    }
+}
+
+bool same_place(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string replace_temporary_prefix(const std::string& path) { return path + ".zvsave-"; }

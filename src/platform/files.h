@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zv::platform {
 
@@ -192,6 +193,20 @@ std::string search_path(const char* name);
 // first directory of PATH with an executable file of that name (an empty
 // entry is the current directory, "./"). Empty when there is none.
 std::string program_directory(const char* command);
+
+// The directory, with its trailing "/", of the program's own file as the
+// system started it, every link on the way resolved (/proc/self/exe): for
+// a program started through a link in ~/bin, the directory the link leads
+// to. Empty when the system does not say.
+std::string running_program_directory();
+
+// The directories of PATH in their order, each with its trailing "/" (an
+// empty entry is the current directory, "./"); none when PATH is unset.
+std::vector<std::string> path_directories();
+
+// Whether two paths name the same thing: the same text, or both there and
+// one file or directory (reached through links or "..").
+bool same_place(const std::string& a, const std::string& b);
 
 // Whether anything is there under that name: a file, a directory, or a
 // symbolic link even when what it points to is gone.

@@ -358,6 +358,11 @@ void PosixTerminal::blank_line(bool blink) {
 
 void PosixTerminal::check_width() {
     state.resized = 0;
+    if (notes_held_) {
+        width_unchecked_ = true;
+        return;
+    }
+    width_unchecked_ = false;
     if (!output_tty_) return;
     winsize ws{};
     if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return;
@@ -371,10 +376,10 @@ void PosixTerminal::check_width() {
     std::size_t column = column_;
     bool known = column_known_;
     if (!known || column != 0) put("\r\n", 2);
-    char note[128];
-    int n = std::snprintf(note, sizeof note,
-                          "zv: this terminal is %d columns wide; the line editor needs at least %d\r\n",
-                          ws.ws_col, kNeededColumns);
+    // Short enough for the narrowest window it is likely to be seen in.
+    char note[64];
+    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", ws.ws_col,
+                          kNeededColumns);
     put(note, static_cast<std::size_t>(n));
     // The row the cursor was on, so that whoever writes it can go on.
     if (known && !row.empty() && row.size() < kRowLimit) {
@@ -382,6 +387,21 @@ void PosixTerminal::check_width() {
         for (std::size_t i = column; i < row.size(); ++i) put("\b", 1);
     }
     flush();
+}
+
+void PosixTerminal::hold_notes(bool hold) {
+    notes_held_ = hold;
+    if (!hold && (width_unchecked_ || state.resized)) check_width();
+}
+
+int PosixTerminal::rows() const {
+    if (!input_tty_) return 0;
+    // Piped through tee, the output is no terminal, but the keys' terminal
+    // is the window the operator looks at.
+    winsize ws{};
+    if (output_tty_ && ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+    if (ioctl(in_, TIOCGWINSZ, &ws) == 0) return ws.ws_row;
+    return 0;
 }
 
 bool PosixTerminal::fill(int timeout_ms) {

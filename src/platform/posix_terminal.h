@@ -37,6 +37,8 @@ public:
     void hand_over_input() override;
 
     bool output_is_terminal() const override { return output_tty_; }
+    int rows() const override;
+    void hold_notes(bool hold) override;
 
     // Narrower than this, the line editor's lines do not fit.
     static constexpr int kNeededColumns = 80;
@@ -80,7 +82,8 @@ private:
     // Follows the cursor through bytes about to reach the terminal.
     void track(const char* bytes, std::size_t count);
     // Says once, on a line of its own, that the terminal is too narrow; the
-    // row the cursor was on is written again below it.
+    // row the cursor was on is written again below it. While notes are
+    // held the look waits for hold_notes(false).
     void check_width();
 
     int in_;
@@ -119,6 +122,8 @@ private:
     std::size_t column_ = 0;
     bool column_known_ = true;
     bool told_narrow_ = false;
+    bool notes_held_ = false;
+    bool width_unchecked_ = false;  // a look at the width came while notes were held
 };
 
 }  // namespace zv::platform

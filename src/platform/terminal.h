@@ -57,6 +57,14 @@ public:
     // The screen is a terminal, where a line can be drawn and taken back;
     // a file or a pipe keeps every byte.
     virtual bool output_is_terminal() const { return false; }
+    // The window's height in rows, read at each call: a window can be
+    // resized at any time. 0 when the keys come from a script, or when the
+    // height cannot be had.
+    virtual int rows() const { return 0; }
+    // While held, notes about the terminal itself (that it is too narrow)
+    // wait, so that a screen being drawn, the monitor or a help page, is
+    // not broken up by one; a note that waited is shown when let go.
+    virtual void hold_notes(bool hold) { (void)hold; }
 
     // Take the terminal over (start-up, after a child program) and give it
     // back as found (exit, before a child program).

@@ -1,5 +1,6 @@
 #include "units/listing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,9 +10,9 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/file_names.h"
-#include "platform/memory.h"
 #include "records/features.h"
 #include "units/config.h"
+#include "units/eprom_types.h"
 
 namespace zv::units {
 
@@ -57,17 +58,19 @@ void print_load_defaults(Console& con, const UnitRecord& r) {
     console_print(con, "%s\n", p);
 }
 
-unsigned kilobytes(uint64_t bytes) { return static_cast<unsigned>(bytes / 1024); }
-
-// The memory line: code size, heap in use and stack limit in KB, memory
-// the system has available in MB, and the memory images attached.
+// The memory line, the same in every run so that a transcript with it
+// repeats: the largest unit image and the driver's write-combining buffer
+// in KB, the entries of the driver's handle table, the unit slots of the
+// settings, and the memory images attached now.
 void print_memory_line(Console& con, const records::UnitSlots& units) {
     unsigned images = 0;
     for (const records::UnitSlot& slot : units) images += slot.open.Handle != nullptr;
-    platform::MemoryFigures m = platform::memory_figures();
-    console_print(con, "\nCS: %04X  DS: %04X  SS: %04X  FREE: %04lX at %04X\n", kilobytes(m.code_bytes),
-                  kilobytes(m.heap_bytes), kilobytes(m.stack_limit),
-                  static_cast<unsigned long>(m.available_bytes / (1024 * 1024)), images);
+    uint32_t largest = 0;
+    for (const EpromType& type : kEpromTypes)
+        if (type.size != kRemoveUnit) largest = std::max(largest, device_size_of(type));
+    console_print(con, "\nCS: %04X  DS: %04X  SS: %04X  FREE: %04X at %04X\n", static_cast<unsigned>(largest / 1024),
+                  static_cast<unsigned>(driver::kWriteBufferSize / 1024), static_cast<unsigned>(driver::kHandleCount),
+                  static_cast<unsigned>(records::kUnitCount), images);
 }
 
 enum ListArg { kListKeyword, kListArgs };

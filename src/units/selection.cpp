@@ -7,6 +7,7 @@
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "platform/environment.h"
+#include "platform/warning.h"
 #include "records/keyword_lookup.h"
 #include "units/eprom_types.h"
 
@@ -71,14 +72,23 @@ void apply_delay_override(driver::Driver& drv, OpenUnit& state) {
 }
 
 void report_open_failure(console::Console& con, const UnitRecord& record, bool memory_check_failed,
-                         uint16_t status) {
+                         const driver::Driver& drv) {
+    const uint16_t status = drv.status();
     console::console_print(con, "CANNOT ACCESS EMULATOR ON PORT %X UNIT %X\n", record.port, record.unit);
-    if (memory_check_failed || status == driver::kStatusUnitFailed)
+    if (memory_check_failed || status == driver::kStatusUnitFailed) {
         console::console_print(con, "Emulator is NOT OPERATIONAL\a\n");
-    else if (status == driver::kStatusPortMissing)
+        return;
+    }
+    if (status == driver::kStatusPortMissing)
         console::console_print(con, "Parallel Port DOES NOT EXIST\a\n");
     else
         console::console_print(con, "Parallel Port is NOT OPERATIONAL\a\n");
+    // A real port's device says why, and what usually puts it right: on
+    // standard error, after the message it explains.
+    if (!drv.attach_failure().empty()) {
+        con.terminal.flush();
+        platform::warn(drv.attach_failure());
+    }
 }
 
 void detach(driver::Driver& drv, OpenUnit& state) {
@@ -95,7 +105,7 @@ bool open_unit(driver::Driver& drv, interp::Interpreter& in, UnitSlot& slot) {
     state.Handle = drv.attach(record.port, record.unit, static_cast<uint16_t>(record.device_size % 65536));
     const bool check_failed = state.Handle && !driver::UnitMemory(drv, state.Handle, record.device_size).check();
     if (!state.Handle || check_failed) {
-        report_open_failure(in.console, record, check_failed, drv.status());
+        report_open_failure(in.console, record, check_failed, drv);
         drv.detach(state.Handle);
         state = OpenUnit{};
         return false;

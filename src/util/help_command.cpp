@@ -2,15 +2,18 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "platform/files.h"
+#include "platform/warning.h"
 
 namespace zv::util {
 
@@ -80,34 +83,58 @@ void note_topic(HelpState& help, const char* name, std::size_t length, uint64_t 
     topic.position = position;
 }
 
-bool open_help_file(console::Console& con, HelpState& help, std::string& error) {
+// The directories the help file is looked for in, in order: beside the
+// program as it was started (the build copies the file beside build/zv);
+// the shared data of its prefix, where an installed program keeps it
+// (/usr/bin/zv reads /usr/share/zv/ZARVO.HLP; started by a bare name, the
+// program's directory is the one PATH led the shell to); the same two for
+// the program's own file, for a program started through a link (one in
+// ~/bin to where it is installed or built); then the current directory and
+// PATH. A directory met again under another name is looked in once.
+std::vector<std::string> help_places(const std::string& program_path) {
+    std::vector<std::string> candidates;
+    const std::size_t slash = program_path.rfind('/');
+    if (slash != std::string::npos) candidates.push_back(program_path.substr(0, slash + 1));
+    const std::string dir = platform::program_directory(program_path.c_str());
+    if (!dir.empty()) candidates.push_back(dir + "../share/zv/");
+    const std::string own = platform::running_program_directory();
+    if (!own.empty()) {
+        candidates.push_back(own);
+        candidates.push_back(own + "../share/zv/");
+    }
+    candidates.push_back("./");
+    for (const std::string& entry : platform::path_directories()) candidates.push_back(entry);
+
+    std::vector<std::string> places;
+    for (const std::string& candidate : candidates) {
+        bool seen = false;
+        for (const std::string& place : places) seen = seen || platform::same_place(place, candidate);
+        if (!seen) places.push_back(candidate);
+    }
+    return places;
+}
+
+// The first of the places that opens. Otherwise false, with the reason
+// the first one that holds a file of that name gave (a directory, no
+// permission), or "No such file or directory", and the places in `looked`.
+bool open_help_file(console::Console& con, HelpState& help, std::string& error, std::string& looked) {
     auto file = std::make_shared<platform::TextFile>();
     // A FIFO may keep its text waiting.
     file->set_cancel_poll([&con] { return console::check_cancel(con); });
-    error = platform::error_text(ENOENT);
-    std::size_t slash = help.program_path.rfind('/');
-    if (slash != std::string::npos) {
-        std::string beside = help.program_path.substr(0, slash + 1) + kHelpFile;
-        if (file->open(beside.c_str(), error)) {
+    const std::string missing = platform::error_text(ENOENT);
+    error.clear();
+    looked.clear();
+    for (const std::string& place : help_places(help.program_path)) {
+        std::string reason;
+        if (file->open((place + kHelpFile).c_str(), reason)) {
             help.file = file;
             return true;
         }
+        if (error.empty() && reason != missing) error = reason;
+        looked += (looked.empty() ? "" : ", ") + place;
     }
-    // An installed program keeps its help file with the shared data of its
-    // prefix: /usr/bin/zv reads /usr/share/zv/ZARVO.HLP. Started by a bare
-    // name, the program's directory is the one PATH led the shell to.
-    std::string dir = platform::program_directory(help.program_path.c_str());
-    if (!dir.empty()) {
-        std::string shared = dir + "../share/zv/" + kHelpFile;
-        if (file->open(shared.c_str(), error)) {
-            help.file = file;
-            return true;
-        }
-    }
-    std::string found = platform::search_path(kHelpFile);
-    if (found.empty() || !file->open(found.c_str(), error)) return false;
-    help.file = file;
-    return true;
+    if (error.empty()) error = missing;
+    return false;
 }
 
 enum class Search { found, missing, failed, cancelled };
@@ -165,14 +192,62 @@ bool more(console::Console& con) {
     }
 }
 
+// The file's pages are made for a screen of 25 rows: up to 22 lines, the
+// prompt, and the command line above them.
+constexpr int kFullScreenRows = 25;
+// Rows a short window keeps beside a page: the MORE prompt and the lines
+// above the page that stay in sight (the command line; a note about the
+// window).
+constexpr int kRowsBesidePage = 3;
+
+// How many lines a page may hold before the viewer breaks it itself: in a
+// window too short for the file's pages, what fits; 0 for no limit.
+// Asked at the start of every page, so that a resized window counts from
+// the next one.
+int page_limit(console::Console& con) {
+    const int rows = con.terminal.rows();
+    if (rows <= 0 || rows >= kFullScreenRows) return 0;
+    return std::max(1, rows - kRowsBesidePage);
+}
+
+// Notes about the terminal (a window too narrow) wait while the text of a
+// page is drawn, and are shown at its prompt or after the topic.
+struct HeldNotes {
+    platform::Terminal& terminal;
+    explicit HeldNotes(platform::Terminal& t) : terminal(t) { terminal.hold_notes(true); }
+    ~HeldNotes() { terminal.hold_notes(false); }
+    HeldNotes(const HeldNotes&) = delete;
+    HeldNotes& operator=(const HeldNotes&) = delete;
+};
+
+// more() between two pages, with the notes let go meanwhile.
+bool next_page(console::Console& con) {
+    con.terminal.hold_notes(false);
+    const bool goes_on = more(con);
+    con.terminal.hold_notes(true);
+    return goes_on;
+}
+
 Search show_topic(console::Console& con, HelpState& help) {
     platform::TextFile& file = *help.file;
+    HeldNotes held(con.terminal);
     ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     bool line_open = false;
+    int limit = page_limit(con);
+    int lines = 0;  // on this page
     while (read_piece(file, piece)) {
         if (poll.cancels(con, file)) return Search::cancelled;
         if (!piece.is_control()) {
+            // The break comes before a line that would not fit, so that a
+            // page of the file that fits whole is not followed by an empty one.
+            if (limit > 0 && lines == limit) {
+                if (line_open) console::console_new_line(con);
+                if (!next_page(con)) return Search::found;
+                limit = page_limit(con);
+                lines = 0;
+            }
+            ++lines;
             // A zero byte in the file must not cut the rest of the line (and
             // its line end) off: the text around it is shown.
             for (std::size_t at = 0; at < piece.length; at += std::strlen(piece.text + at) + 1)
@@ -182,7 +257,9 @@ Search show_topic(console::Console& con, HelpState& help) {
         }
         std::size_t n = piece.name_length();
         if (n == 0) {
-            if (!more(con)) return Search::found;
+            if (!next_page(con)) return Search::found;
+            limit = page_limit(con);
+            lines = 0;
             continue;
         }
         // The next topic's header ends this one.
@@ -218,9 +295,13 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
     const char* name = given ? topic->text : "elp";
     if (!help.file) {
         std::string error;
-        if (!open_help_file(ctx.console, help, error)) {
+        std::string looked;
+        if (!open_help_file(ctx.console, help, error, looked)) {
             interp::command_error(ctx.interp, nullptr, "CANNOT OPEN HELP FILE \"%s\" (%s)\a\n", kHelpFile,
                                   error.c_str());
+            // Every place looked in, after the error that names the file.
+            ctx.console.terminal.flush();
+            platform::warn(std::string("looked for ") + kHelpFile + " in " + looked);
             return CommandResult::kFailed;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -153,6 +155,8 @@ TEST_F(ParportTest, UnitsOnOneDeviceShareOneClaim) {
     EXPECT_EQ(kernel.calls, (Calls{"10 PPRELEASE", "close 10"}));
 }
 
+// Each failure also leaves a line for the operator: the device node tried,
+// the system's reason, and what usually puts it right.
 TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
     struct Case {
         const char* what;
@@ -161,17 +165,30 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
         int ioctl_error;
         OpenResult result;
         Calls calls;
+        std::string failure;
     };
+    const std::string modules = ": load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
+    const std::string lp = ": lp or another driver holds it (sudo rmmod lp)";
     const Case cases[] = {
-        {"no device node", ENOENT, 0, 0, OpenResult::missing, {"open /dev/parport0"}},
-        {"no such minor", ENXIO, 0, 0, OpenResult::missing, {"open /dev/parport0"}},
-        {"not in the lp group", EACCES, 0, 0, OpenResult::unavailable, {"open /dev/parport0"}},
+        {"no device node", ENOENT, 0, 0, OpenResult::missing, {"open /dev/parport0"},
+         "/dev/parport0: No such file or directory" + modules},
+        {"no such minor", ENXIO, 0, 0, OpenResult::missing, {"open /dev/parport0"},
+         "/dev/parport0: No such device or address" + modules},
+        {"not in the lp group", EACCES, 0, 0, OpenResult::unavailable, {"open /dev/parport0"},
+         "/dev/parport0: Permission denied: join its group, usually lp (sudo usermod -aG lp $USER, then log in again)"},
+        {"open fails otherwise", EIO, 0, 0, OpenResult::unavailable, {"open /dev/parport0"},
+         "/dev/parport0: Input/output error"},
         {"node without a port", 0, PPGETMODES, ENODEV, OpenResult::missing,
-         {"open /dev/parport0", "10 PPGETMODES", "close 10"}},
+         {"open /dev/parport0", "10 PPGETMODES", "close 10"}, "/dev/parport0: No such device" + modules},
         {"exclusive refused", 0, PPEXCL, EINVAL, OpenResult::unavailable,
-         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"}},
+         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"},
+         "/dev/parport0: cannot claim the port (Invalid argument)" + lp},
         {"lp holds the port", 0, PPCLAIM, ENXIO, OpenResult::unavailable,
-         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"}},
+         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"},
+         "/dev/parport0: cannot claim the port (No such device or address)" + lp},
+        {"no ppdev device", 0, PPEXCL, ENOTTY, OpenResult::unavailable,
+         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"},
+         "/dev/parport0: not a ppdev device (Inappropriate ioctl for device)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,10 +197,65 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
         if (c.ioctl_error) failing.ioctl_errors[c.request] = c.ioctl_error;
         ParportAccess access(failing);
         EXPECT_EQ(access.open(1), c.result);
+        EXPECT_EQ(access.open_failure(), c.failure);
         access.write({1, 0}, Register::data, 0);  // dropped: nothing is open
         access.close(1);
         EXPECT_EQ(failing.calls, c.calls);
+        // The next open that works leaves nothing to tell.
+        failing.open_errors.clear();
+        failing.ioctl_errors.clear();
+        ASSERT_EQ(access.open(1), OpenResult::ok);
+        EXPECT_EQ(access.open_failure(), "");
+        access.close(1);
     }
+}
+
+// A base address the kernel does not list names where it was looked for;
+// a port number that is neither 1-4 nor a base address has nothing to add.
+TEST_F(ParportTest, UnlistedBaseAddressSaysWhereItWasLookedFor) {
+    ParportAccess access(kernel);
+    EXPECT_EQ(access.open(0x3BC), OpenResult::missing);
+    EXPECT_EQ(access.open_failure(), "no port has base address 3BC in /proc/sys/dev/parport: load ppdev and "
+                                     "parport_pc (sudo modprobe parport_pc ppdev)");
+    EXPECT_EQ(access.open(5), OpenResult::missing);
+    EXPECT_EQ(access.open_failure(), "");
+}
+
+// The kernel's own answers, on device nodes a test makes in a directory of
+// its own: none there, a plain file, a directory.
+TEST_F(ParportTest, RealSystemOnNodesInATemporaryDirectory) {
+    char dir_template[] = "/tmp/zv-parport-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const std::string prefix = dir + "/parport";
+    std::fclose(std::fopen((prefix + "1").c_str(), "w"));
+    ASSERT_EQ(mkdir((prefix + "2").c_str(), 0700), 0);
+    const struct {
+        uint16_t port;
+        OpenResult result;
+        std::string failure;
+    } cases[] = {
+        {1, OpenResult::missing,
+         prefix + "0: No such file or directory: load ppdev and parport_pc (sudo modprobe parport_pc ppdev)"},
+        {2, OpenResult::unavailable, prefix + "1: not a ppdev device (Inappropriate ioctl for device)"},
+        {3, OpenResult::unavailable, prefix + "2: Is a directory"},
+    };
+    ParportAccess access(linux_ppdev_system(), prefix);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(access.open(c.port), c.result);
+        EXPECT_EQ(access.open_failure(), c.failure);
+    }
+    // The driver keeps the line of an attach that failed at its port, and
+    // drops it at the next attach.
+    Driver driver(access, locks);
+    EXPECT_EQ(driver.attach(1, 0, 0x0400), nullptr);
+    EXPECT_EQ(driver.attach_failure(), cases[0].failure);
+    EXPECT_EQ(driver.attach(2, 0, 0x0400), nullptr);
+    EXPECT_EQ(driver.attach_failure(), cases[1].failure);
+    std::remove((prefix + "1").c_str());
+    rmdir((prefix + "2").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(ParportTest, EndOfProgramReleasesWhatIsStillClaimed) {

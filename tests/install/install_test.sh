@@ -42,6 +42,15 @@ $out" ;;
     esac
 }
 
+# check_help for a link in a bin directory of its own ($work/home/bin, as
+# ~/bin) to the installed program $1.
+check_linked() {
+    mkdir -p "$work/home/bin"
+    ln -sf "$1" "$work/home/bin/zv"
+    check_help "$work/home/bin/zv" /usr/bin:/bin
+    check_help zv "$work/home/bin:/usr/bin:/bin"
+}
+
 # The copyright file in Debian's machine-readable form: the header
 # paragraph, then one paragraph for all files under the licence of LICENSE,
 # its text word for word; a line is a field, a continuation (" ." for an
@@ -102,6 +111,9 @@ tree)
     # By its path, and by a bare name found along PATH, as a shell starts it.
     check_help "$prefix/bin/zv" /usr/bin:/bin
     check_help zv "$prefix/bin:/usr/bin:/bin"
+    # Through a link in a bin directory of the user's to the installed
+    # program, by the link's path and by a bare name.
+    check_linked "$prefix/bin/zv"
     ;;
 deb)
     "$tool" --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
@@ -127,6 +139,7 @@ $listing"
     dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
     check_tree "$work/root/usr"
     check_help "$work/root/usr/bin/zv" /usr/bin:/bin
+    check_linked "$work/root/usr/bin/zv"
     ;;
 *)
     fail "unknown mode $mode"

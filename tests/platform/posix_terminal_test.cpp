@@ -71,9 +71,9 @@ struct Pty {
         close(master);
         close(slave);
     }
-    void resize(unsigned short columns) {
+    void resize(unsigned short columns, unsigned short rows = 30) {
         winsize ws{};
-        ws.ws_row = 30;
+        ws.ws_row = rows;
         ws.ws_col = columns;
         ioctl(master, TIOCSWINSZ, &ws);
     }
@@ -667,7 +667,7 @@ TEST(PosixTerminalWidth, SaysOnceWhenNarrow) {
     Pty pty(60);
     PosixTerminal t(pty.slave, pty.slave);
     t.setup();
-    const std::string note60 = "zv: this terminal is 60 columns wide; the line editor needs at least 80\r\n";
+    const std::string note60 = "zv: window is 60 wide; needs 80 columns\r\n";
     t.flush();
     EXPECT_EQ(pty.screen_bytes(), note60);  // at start-up, cursor in column 0
 
@@ -682,8 +682,75 @@ TEST(PosixTerminalWidth, SaysOnceWhenNarrow) {
     EXPECT_EQ(resized(50), "");
     EXPECT_EQ(resized(80), "");
     EXPECT_EQ(resized(70),
-              "\r\nzv: this terminal is 70 columns wide; the line editor needs at least 80\r\nP1U0>abc\b\b");
+              "\r\nzv: window is 70 wide; needs 80 columns\r\nP1U0>abc\b\b");
     t.restore();
+}
+
+// Held (the monitor, a help page), the note waits for the hold to end,
+// and is then given as it stands: not at all when the window was made
+// wide again meanwhile. The note fits the narrowest window it speaks of.
+TEST(PosixTerminalWidth, HeldNoteComesWhenLetGo) {
+    Environment env;
+    env.set("TERM", "dumb");
+    env.set("LC_ALL", "C");
+    Pty pty(100);
+    PosixTerminal t(pty.slave, pty.slave);
+    t.setup();
+    t.flush();
+    EXPECT_EQ(pty.screen_bytes(), "");
+    auto resized = [&](unsigned short columns) {
+        pty.resize(columns);
+        raise(SIGWINCH);
+        EXPECT_EQ(t.poll_key(), 0);
+        return pty.screen_bytes();
+    };
+
+    t.hold_notes(true);
+    t.put("1234", 4);
+    EXPECT_EQ(resized(10), "1234");
+    t.put("\r\n", 2);
+    EXPECT_EQ(resized(12), "\r\n");  // still held
+    t.hold_notes(false);
+    t.flush();
+    const std::string note = "zv: window is 12 wide; needs 80 columns\r\n";
+    EXPECT_LE(note.size() - 2, 40u);
+    EXPECT_EQ(pty.screen_bytes(), note);
+
+    // Narrow, wide and narrow again while held: one note, for the window
+    // as it is when let go.
+    EXPECT_EQ(resized(100), "");
+    t.hold_notes(true);
+    EXPECT_EQ(resized(79), "");
+    EXPECT_EQ(resized(100), "");
+    t.hold_notes(false);
+    t.flush();
+    EXPECT_EQ(pty.screen_bytes(), "");
+    t.hold_notes(true);
+    EXPECT_EQ(resized(79), "");
+    t.hold_notes(false);
+    t.flush();
+    EXPECT_EQ(pty.screen_bytes(), "zv: window is 79 wide; needs 80 columns\r\n");
+    t.restore();
+}
+
+// The window's rows, read at each call; 0 for keys from a script.
+TEST(PosixTerminalRows, ReadAtEachCallAndZeroForAScript) {
+    Pty pty(100);
+    PosixTerminal t(pty.slave, pty.slave);
+    EXPECT_EQ(t.rows(), 30);
+    pty.resize(100, 12);
+    EXPECT_EQ(t.rows(), 12);
+    // Keys from the terminal, the screen a pipe (zv | tee log): still the
+    // window's rows.
+    int sink[2];
+    ASSERT_EQ(pipe(sink), 0);
+    PosixTerminal piped(pty.slave, sink[1]);
+    EXPECT_EQ(piped.rows(), 12);
+    // Keys from a pipe: a script, whatever the screen is.
+    PosixTerminal scripted(sink[0], pty.slave);
+    EXPECT_EQ(scripted.rows(), 0);
+    close(sink[0]);
+    close(sink[1]);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // string, cursor shapes and blank-line requests are recorded in it as marks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -64,6 +66,21 @@ public:
     bool keys_scripted() const override { return scripted; }
     bool output_terminal = true;  // false: the screen is a file or a pipe
     bool output_is_terminal() const override { return output_terminal; }
+    // The window's height at each reading, in turn, the last one staying;
+    // empty: 0, as for a script.
+    std::vector<int> window_rows;
+    mutable std::size_t rows_read = 0;
+    int rows() const override {
+        if (window_rows.empty()) return 0;
+        return window_rows[std::min(rows_read++, window_rows.size() - 1)];
+    }
+    // Notes held, and with record_holds "{HOLD}" and "{LET GO}" in the screen.
+    bool notes_held = false;
+    bool record_holds = false;
+    void hold_notes(bool hold) override {
+        notes_held = hold;
+        if (record_holds) screen += hold ? "{HOLD}" : "{LET GO}";
+    }
     void setup() override {}
     void restore() override {}
 

@@ -22,7 +22,7 @@ target=main:0
 
 expect "P1U0>"
 keys "T2716 Lfw.hex BR" Enter
-expect "Watching fw.hex: P1U0"
+expect "Watching fw.hex: P1U0 (Escape ends, Ctrl-S pauses)"
 
 # A build in the second window, as an operator types it there.
 build() {

@@ -253,17 +253,17 @@ tmux -L "$sock" resize-window -t job -x 60
 keys clear Enter
 keys "$zv /n" Enter
 expect "P1U0>"
-screen | head -n 3 | grep -q "^zv: this terminal is 60 columns wide" || fail "no note before the banner"
+screen | head -n 3 | grep -q "^zv: window is 60 wide; needs 80 columns" || fail "no note before the banner"
 tmux -L "$sock" resize-window -t job -x 100
 sleep 0.3
 keys "=ab"
 tmux -L "$sock" resize-window -t job -x 70
-expect "zv: this terminal is 70 columns wide"
+expect "zv: window is 70 wide; needs 80 columns"
 tmux -L "$sock" resize-window -t job -x 60
 sleep 0.3
 keys "c" Enter
 expect "abc = ABC  = #2748"
-notes=$(screen | grep -c "^zv: this terminal is")
+notes=$(screen | grep -c "^zv: window is")
 [ "$notes" = 2 ] || fail "the note was shown $notes times, not twice"
 keys F10
 expect_shell

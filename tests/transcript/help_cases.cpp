@@ -141,6 +141,54 @@ std::vector<Case> cases() {
          .screen = banner_then("P1U0>H\n" + cannot_open("Is a directory") + "P1U0>QN\n"),
          .files = {{"ZARVO.HLP/inside", ""}},
          .argv0 = "bin/zv"},
+        // Started through a link (one in ~/bin to where the program is
+        // installed), the program also looks beside its own file and in
+        // the shared data of that prefix: after the places of the name it
+        // was started by, before the current directory and PATH.
+        {.name = "ThroughALinkTheNamesPlacesFirst",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nshared data of the link\nP1U0>QN\n"),
+         .files = {{"share/zv/ZARVO.HLP", saying("shared data of the link")},
+                   {"opt/zv/bin/ZARVO.HLP", saying("beside the program's own file")}},
+         .argv0 = "bin/zv",
+         .program_file = "opt/zv/bin/zv"},
+        {.name = "ThroughALinkBesideTheProgramsOwnFile",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nbeside the program's own file\nP1U0>QN\n"),
+         .files = {{"opt/zv/bin/ZARVO.HLP", saying("beside the program's own file")},
+                   {"opt/zv/share/zv/ZARVO.HLP", saying("shared data of the program's own file")}},
+         .argv0 = "bin/zv",
+         .program_file = "opt/zv/bin/zv"},
+        {.name = "ThroughALinkTheSharedDataOfTheProgramsOwnFile",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nshared data of the program's own file\nP1U0>QN\n"),
+         .env = {{"PATH", "docs:/usr/bin:/bin"}},
+         .files = {{"opt/zv/share/zv/ZARVO.HLP", saying("shared data of the program's own file")},
+                   {"ZARVO.HLP", saying("current directory")},
+                   {"docs/ZARVO.HLP", saying("along PATH")}},
+         .argv0 = "bin/zv",
+         .program_file = "opt/zv/bin/zv"},
+        // The same started by a bare name, the link on PATH.
+        {.name = "ThroughALinkOnPath",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\nshared data of the program's own file\nP1U0>QN\n"),
+         .env = {{"PATH", "home/bin:docs:/usr/bin:/bin"}},
+         .files = {{"opt/zv/share/zv/ZARVO.HLP", saying("shared data of the program's own file")},
+                   {"docs/ZARVO.HLP", saying("along PATH")}},
+         .argv0 = "zv",
+         .program_links = {"home/bin/zv"},
+         .program_file = "opt/zv/bin/zv"},
+        // None found: one line on standard error names every place looked
+        // in, each directory once however it is named (./bin is bin, an
+        // empty PATH entry the current directory).
+        {.name = "NoHelpFileNamesEveryPlace",
+         .keys = "H\nQN\n",
+         .screen = banner_then("P1U0>H\n" + cannot_open("No such file or directory") + "P1U0>QN\n"),
+         .env = {{"PATH", ":./bin:docs:opt/zv/bin"}},
+         .argv0 = "bin/zv",
+         .program_file = "opt/zv/bin/zv",
+         .errors = "zv: looked for ZARVO.HLP in bin/, bin/../share/zv/, <dir>/opt/zv/bin/, "
+                   "<dir>/opt/zv/bin/../share/zv/, ./, docs/\n"},
         // Once found, the file stays open.
         {.name = "HelpFileStaysOpen",
          .keys = "HD\n!rm bin/ZARVO.HLP\nHP\nQN\n",

@@ -109,15 +109,22 @@ void run_case(const Case& c) {
     }
 
     std::string program = ZV_BINARY;
+    std::string linked = ZV_ALONE;
+    if (!c.program_file.empty()) {
+        linked = dir + "/" + c.program_file;
+        std::filesystem::create_directories(std::filesystem::path(linked).parent_path());
+        std::filesystem::copy_file(ZV_ALONE, linked);
+    }
+    if (!c.argv0.empty()) program = linked;
     if (c.argv0.find('/') != std::string::npos) {
         std::filesystem::create_directories(std::filesystem::path(dir + "/" + c.argv0).parent_path());
-        std::filesystem::create_symlink(ZV_BINARY, dir + "/" + c.argv0);
+        std::filesystem::create_symlink(linked, dir + "/" + c.argv0);
         program = c.argv0;
     }
     std::string argv0 = c.argv0.empty() ? program : c.argv0;
     for (const std::string& link : c.program_links) {
         std::filesystem::create_directories(std::filesystem::path(dir + "/" + link).parent_path());
-        std::filesystem::create_symlink(ZV_BINARY, dir + "/" + link);
+        std::filesystem::create_symlink(linked, dir + "/" + link);
     }
 
     pid_t pid = fork();
@@ -171,6 +178,11 @@ void run_case(const Case& c) {
     if (c.mask_memory_figures) screen = mask_memory_figures(screen);
     EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
     std::string errors = read_file(errors_path);
+    // The case's directory, as the program may name it.
+    for (const std::string& name : {std::filesystem::canonical(dir).string(), dir}) {
+        for (std::size_t at = errors.find(name); at != std::string::npos; at = errors.find(name, at))
+            errors.replace(at, name.size(), "<dir>");
+    }
     if (c.errors)
         EXPECT_EQ(errors, *c.errors) << "--- standard error:\n" << visible(errors);
     else if (!errors.empty())

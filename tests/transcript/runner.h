@@ -42,17 +42,22 @@ struct Case {
     // The program's argv[0]. With a "/" it is a path in the case's directory
     // where a symbolic link to the built program is made and run; without
     // one the program runs as a shell runs what it found along PATH. Empty:
-    // the built program's own path.
+    // the built program's own path. The links lead to a copy of the program
+    // in a directory without a help file.
     std::string argv0 = {};
     // Paths in the case's directory where symbolic links to the built
     // program are made, such as a directory on PATH for a bare argv0.
     std::vector<std::string> program_links = {};
+    // A path in the case's directory where the program is copied: the links
+    // lead there, and a bare argv0 runs it.
+    std::string program_file = {};
     // 0: the keys come from a file. n: through a pipe, n bytes a write, so
     // that the program reads them in pieces.
     std::size_t pipe_piece = 0;
     int exit_status = 0;
-    // Bytes expected on standard error, as written; not compared when unset
-    // (then shown with the test's output).
+    // Bytes expected on standard error, as written but for the case's
+    // directory, which stands as "<dir>"; not compared when unset (then
+    // shown with the test's output).
     std::optional<std::string> errors = std::nullopt;
     // The clean environment has ZVIO=sim unless `env` names ZVIO; this runs
     // without it, as for a user who never set it.

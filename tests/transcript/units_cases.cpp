@@ -20,6 +20,9 @@ const std::string kHeading =
 const std::string kInvalid = "INVALID CONFIGURATION FILE\nUsing Defaults\a\n";
 const std::string kAsk = "OK to Update Configuration? (y/n): ";
 
+// The memory line of ????? up to the count of images attached.
+const std::string kMemoryLine = "\nCS: 0040  DS: 0008  SS: 0010  FREE: 0008 at ";
+
 std::string error(const char* word, const char* message) {
     return std::string("COMMAND ERROR NEAR \"") + word + "\"\n" + message + "\a\n";
 }
@@ -197,6 +200,20 @@ const Case kCases[] = {
                  "2    1    27128 LOW      0000    (none)  (none)\n" + diag(1, 2, 2, 2) +
                  "\nCS: ####  DS: ####  SS: ####  FREE: #### at 0002\nP2U1>QN\n"),
      .mask_memory_figures = true},
+    // The memory line holds the program's fixed sizes, the same in every
+    // run and after anything a run does: the largest image (64 KB), the
+    // write-combining buffer (8 KB), the handle table (16) and the unit
+    // slots (8); then the images attached.
+    {.name = "DiagnosticMemoryLineRepeats",
+     .keys = "?????\nT2764\nL/dev/zero,,100\n?????\n?????\nQN\n",
+     .screen = banner_then("P1U0>?????\n" + kHeading + "1    0    (none)\n" + kMemoryLine + "0000\n"
+                 "P1U0>T2764\nChecking P1U0 as 2764\nP1U0>L/dev/zero,,100\n"
+                 "Binary-File Load of 100 bytes from offset 0 to offset 0\n"
+                 "Load Completed with no errors (100 Bytes Loaded)\n" +
+                 "P1U0>?????\n" + kHeading + "1    0    2764  LOW      0000    (none)  /dev/zero,,100\n" +
+                 diag(0, 1, 2, 2) + kMemoryLine + "0001\n" +
+                 "P1U0>?????\n" + kHeading + "1    0    2764  LOW      0000    (none)  /dev/zero,,100\n" +
+                 diag(0, 1, 2, 2) + kMemoryLine + "0001\nP1U0>QN\n")},
     {.name = "FailedOpeningFreesThePair",
      .keys = "T2764\nD\nP2 T2764\nP3 T2764\nP4 U3 T2764\nQN\n",
      .screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 0\n"

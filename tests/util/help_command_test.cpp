@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/test_session.h"
@@ -140,6 +142,138 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         EXPECT_EQ(s.term.screen.substr(0, shown.size()), shown);
     }
     std::filesystem::remove_all(dir);
+}
+
+// A help file in a directory of its own, found beside the program.
+struct HelpDir {
+    std::string dir;
+    explicit HelpDir(const std::string& text) {
+        char dir_template[] = "/tmp/zv-help-XXXXXX";
+        if (!mkdtemp(dir_template)) ADD_FAILURE() << "mkdtemp failed";
+        dir = dir_template;
+        std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << text;
+    }
+    ~HelpDir() { std::filesystem::remove_all(dir); }
+};
+
+const std::string kMore = "-- MORE -- (Press SPACE or ESC)\r" + std::string(79, ' ') + "\r";
+
+// Lines "first" to "last" of the file, one number a line.
+std::string numbered(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i) text += std::to_string(i) + "\n";
+    return text;
+}
+std::string shown(int first, int last) {
+    std::string screen;
+    for (int i = first; i <= last; ++i) screen += std::to_string(i) + "\r\n";
+    return screen;
+}
+// Lines 1 to 22 in pages of `size`, the MORE prompt between them.
+std::string pages_of(int size) {
+    std::string screen;
+    for (int first = 1; first <= 22; first += size)
+        screen += (first > 1 ? kMore : "") + shown(first, std::min(22, first + size - 1));
+    return screen;
+}
+
+// On a terminal of fewer than 25 rows a page also breaks after rows - 3
+// lines (at least one): before the line that would not fit, so that a
+// page of the file that fits whole is not followed by an empty one. From
+// 25 rows on, and for a script, the pages are the file's. The height is
+// read at each page. The file's pages here: 22 lines, then 3.
+TEST(HelpPages, ShortWindowBreaksPagesToFit) {
+    HelpDir help("#A\n" + numbered(1, 22) + "#\n" + numbered(23, 25));
+    const std::string second = kMore + shown(23, 25);
+    const struct {
+        std::vector<int> rows;  // the window's height at each reading
+        std::string screen;
+        std::size_t readings;
+    } cases[] = {
+        {{}, pages_of(22) + second, 0},  // a script
+        {{25}, pages_of(22) + second, 2},
+        {{24}, pages_of(21) + second, 3},
+        {{12}, pages_of(9) + second, 4},
+        {{6}, pages_of(3) + second, 9},  // the second page fits exactly
+        {{4}, pages_of(1) + kMore + shown(23, 23) + kMore + shown(24, 24) + kMore + shown(25, 25), 25},
+        {{3}, pages_of(1) + kMore + shown(23, 23) + kMore + shown(24, 24) + kMore + shown(25, 25), 25},
+        // Made taller after the first page, and short again after the second.
+        {{12, 30, 5}, shown(1, 9) + kMore + shown(10, 22) + kMore + shown(23, 24) + kMore + shown(25, 25), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.empty() ? 0 : c.rows.front());
+        testing::TestSession s;
+        remember_program_path(s.utility_state.help, (help.dir + "/zv").c_str());
+        s.term.scripted = c.rows.empty();
+        s.term.window_rows = c.rows;
+        s.term.type(std::string(30, ' '));
+        EXPECT_EQ(s.run(kHelpCommand, "A"), kDone);
+        EXPECT_EQ(s.term.screen, c.screen);
+        EXPECT_EQ(s.term.rows_read, c.readings);
+    }
+}
+
+// A line of more than a piece that a short page breaks: the rest goes on
+// at the start of the next page, not after the prompt.
+TEST(HelpPages, BreakInALongLineStartsTheNextPageOnALine) {
+    HelpDir help("#A\n" + std::string(100, 'x') + "\n");
+    testing::TestSession s;
+    remember_program_path(s.utility_state.help, (help.dir + "/zv").c_str());
+    s.term.window_rows = {4};
+    s.term.type(" ");
+    EXPECT_EQ(s.run(kHelpCommand, "A"), kDone);
+    EXPECT_EQ(s.term.screen, std::string(80, 'x') + "\r\n" + kMore + std::string(20, 'x') + "\r\n");
+}
+
+// Notes about the window wait while a page's text is drawn; they may come
+// at a page's prompt and after the topic, whichever way it ends.
+TEST(HelpPages, NotesWaitWhileAPageIsDrawn) {
+    HelpDir help("#A\n1\n2\n3\n#\n4\n#B\n");
+    const struct {
+        std::vector<int> rows;
+        std::string keys;
+        std::string screen;
+    } cases[] = {
+        {{}, " ", "{HOLD}1\r\n2\r\n3\r\n{LET GO}" + kMore + "{HOLD}4\r\n{LET GO}"},
+        {{5}, " \x1b", "{HOLD}1\r\n2\r\n{LET GO}" + kMore + "{HOLD}3\r\n{LET GO}" + kMore + "{HOLD}{LET GO}"},
+    };
+    for (const auto& c : cases) {
+        testing::TestSession s;
+        remember_program_path(s.utility_state.help, (help.dir + "/zv").c_str());
+        s.term.window_rows = c.rows;
+        s.term.record_holds = true;
+        s.term.type(c.keys);
+        EXPECT_EQ(s.run(kHelpCommand, "A"), kDone);
+        EXPECT_EQ(s.term.screen, c.screen);
+        EXPECT_FALSE(s.term.notes_held);
+    }
+}
+
+// No help file anywhere: one line on standard error names every place
+// looked in, in order, after the error.
+TEST(HelpPlaces, NoneFoundNamesEveryPlaceLookedIn) {
+    HelpDir empty("");
+    std::filesystem::remove(empty.dir + "/ZARVO.HLP");
+    std::filesystem::create_directory(empty.dir + "/here");
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(empty.dir + "/here");
+    const char* saved = std::getenv("PATH");
+    const std::string old_path = saved ? saved : "";
+    setenv("PATH", (empty.dir + "/none:" + empty.dir).c_str(), 1);
+    testing::TestSession s;
+    remember_program_path(s.utility_state.help, (empty.dir + "/bin/zv").c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(s.run(kHelpCommand, ""), kFailed);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    if (saved) setenv("PATH", old_path.c_str(), 1);
+    else unsetenv("PATH");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(s.term.screen, "CANNOT OPEN HELP FILE \"ZARVO.HLP\" (No such file or directory)\a\r\n");
+    // The test program's own directory stands for the program's.
+    const std::string own = platform::running_program_directory();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(errors, "zv: looked for ZARVO.HLP in " + empty.dir + "/bin/, " + empty.dir + "/bin/../share/zv/, " +
+                          own + ", " + own + "../share/zv/, ./, " + empty.dir + "/none/, " + empty.dir + "/\n");
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace zv::driver::port_access {
 
@@ -52,6 +55,26 @@ public:
     }
 };
 
+// What an operator usually has to do, by the error a device gave.
+constexpr const char* kLoadModules = "load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
+constexpr const char* kJoinGroup = "join its group, usually lp (sudo usermod -aG lp $USER, then log in again)";
+constexpr const char* kFreeThePort = "lp or another driver holds it (sudo rmmod lp)";
+
+// The line on a device that failed to open, or to be claimed once open.
+std::string open_failure_text(const std::string& node, int error, bool claiming) {
+    const std::string reason = std::strerror(error);
+    if (error == ENOTTY) return node + ": not a ppdev device (" + reason + ")";
+    if (claiming && error != ENODEV) return node + ": cannot claim the port (" + reason + "): " + kFreeThePort;
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV: return node + ": " + reason + ": " + kLoadModules;
+        case EACCES:
+        case EPERM: return node + ": " + reason + ": " + kJoinGroup;
+    }
+    return node + ": " + reason;
+}
+
 // The N of a "parportN" directory name, or -1.
 int parport_number(const std::string& name) {
     constexpr std::string_view prefix = "parport";
@@ -71,7 +94,8 @@ PpdevSystem& linux_ppdev_system() {
     return system;
 }
 
-ParportAccess::ParportAccess(PpdevSystem& system) : system_(system) {}
+ParportAccess::ParportAccess(PpdevSystem& system, std::string node_prefix)
+    : system_(system), node_prefix_(std::move(node_prefix)) {}
 
 ParportAccess::~ParportAccess() {
     for (Device& device : devices_)
@@ -95,21 +119,28 @@ int ParportAccess::device_number(uint16_t port) {
 }
 
 OpenResult ParportAccess::open_device(int number, int& fd) {
-    fd = system_.open("/dev/parport" + std::to_string(number));
+    const std::string node = node_prefix_ + std::to_string(number);
+    fd = system_.open(node);
+    if (fd < 0) failure_ = open_failure_text(node, -fd, false);
     if (fd == -ENOENT || fd == -ENXIO || fd == -ENODEV) return OpenResult::missing;
     if (fd < 0) return OpenResult::unavailable;
     // A device node can outlive its port, and PPCLAIM answers ENXIO both
     // for a missing port and for one another driver holds; PPGETMODES needs
     // no claim and tells the first case apart.
     unsigned int modes = 0;
-    if (system_.ioctl(fd, PPGETMODES, &modes) == -ENODEV) {
+    int result = system_.ioctl(fd, PPGETMODES, &modes);
+    if (result == -ENODEV) {
+        failure_ = open_failure_text(node, ENODEV, true);
         system_.close(fd);
         return OpenResult::missing;
     }
     // Exclusive access keeps lp and others from slipping their own
     // transfers between the strobes of a sequence; the kernel only takes
     // the request before the first claim.
-    if (system_.ioctl(fd, PPEXCL, nullptr) != 0 || system_.ioctl(fd, PPCLAIM, nullptr) != 0) {
+    result = system_.ioctl(fd, PPEXCL, nullptr);
+    if (result == 0) result = system_.ioctl(fd, PPCLAIM, nullptr);
+    if (result != 0) {
+        failure_ = open_failure_text(node, -result, true);
         system_.close(fd);
         return OpenResult::unavailable;
     }
@@ -123,6 +154,7 @@ void ParportAccess::release_device(Device& device) {
 }
 
 OpenResult ParportAccess::open(uint16_t port) {
+    failure_.clear();
     if (port == 0) return OpenResult::missing;
     for (Alias& alias : aliases_) {
         if (alias.port == port) {
@@ -132,7 +164,17 @@ OpenResult ParportAccess::open(uint16_t port) {
         }
     }
     const int number = device_number(port);
-    if (number < 0) return OpenResult::missing;
+    if (number < 0) {
+        // A base address the kernel does not list: parport_pc has not found
+        // a port there, or is not loaded.
+        if (port >= 0x100) {
+            char text[128];
+            std::snprintf(text, sizeof text, "no port has base address %X in %s: %s", port, kProcDirectory,
+                          kLoadModules);
+            failure_ = text;
+        }
+        return OpenResult::missing;
+    }
 
     std::size_t free_alias = kSlots;
     for (std::size_t i = 0; i < kSlots && free_alias == kSlots; ++i)

@@ -1,6 +1,7 @@
 // Real parallel ports through Linux's ppdev driver (/dev/parportN).
 //
-// Port 1 to 4 are /dev/parport0 to /dev/parport3; a base address (0x100 to
+// Port 1 to 4 are /dev/parport0 to /dev/parport3 (the device nodes' prefix
+// can be another, for tests); a base address (0x100 to
 // 0xFFFF) is the parport whose base-addr the kernel lists under
 // /proc/sys/dev/parport. A device is opened and claimed when the first unit
 // on it attaches and released when the last one goes; two port numbers that
@@ -35,13 +36,14 @@ PpdevSystem& linux_ppdev_system();
 
 class ParportAccess final : public PortAccess {
 public:
-    explicit ParportAccess(PpdevSystem& system);
+    explicit ParportAccess(PpdevSystem& system, std::string node_prefix = "/dev/parport");
     ~ParportAccess() override;  // releases and closes what is still open
     ParportAccess(const ParportAccess&) = delete;
     ParportAccess& operator=(const ParportAccess&) = delete;
 
     OpenResult open(uint16_t port) override;
     void close(uint16_t port) override;
+    std::string open_failure() const override { return failure_; }
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
 
@@ -68,6 +70,8 @@ private:
     int fd_for(uint16_t port);
 
     PpdevSystem& system_;
+    std::string node_prefix_;
+    std::string failure_;  // why the last open failed, for open_failure()
     std::array<Device, kSlots> devices_{};
     std::array<Alias, kSlots> aliases_{};
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zv::driver::port_access {
 
@@ -39,6 +40,10 @@ public:
     // successful open is matched by one close.
     virtual OpenResult open(uint16_t port) = 0;
     virtual void close(uint16_t port) = 0;
+    // After an open that failed: one line for the operator on what was
+    // tried, why it failed and the usual fix. Empty when there is nothing
+    // to add to the driver's own message.
+    virtual std::string open_failure() const { return {}; }
 
     // Registers of an open port. Nothing is reported: the driver expects no
     // errors and takes no decision from what a read returns.

@@ -52,4 +52,6 @@ uint8_t TraceAccess::read_status(Link link) {
 
 bool TraceAccess::needs_settling() const { return inner_->needs_settling(); }
 
+std::string TraceAccess::open_failure() const { return inner_->open_failure(); }
+
 }  // namespace zv::driver::port_access

@@ -27,6 +27,7 @@ public:
 
     OpenResult open(uint16_t port) override;
     void close(uint16_t port) override;
+    std::string open_failure() const override;
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
     bool needs_settling() const override;
