@@ -93,9 +93,11 @@ expect "Filling 2000 bytes at offset 0 with 44"
 expect "0000: 44 44 44 44 44 44 44 44 44 44 44 44 44 44 44 44  DDDDDDDDDDDDDDDD"
 expect "Computing Checksum of 0000 - 1FFF"
 
-# Pasted while a fill runs: the lines run after it.
+# Pasted while a fill runs: the lines run after it. (The fill of a 2764
+# may show nothing before it ends.)
 keys "F55" Enter
-expect "Filling 2000 bytes at offset 0 with 55"
+sleep 0.5
+[ "$(screen | grep -c "Fill Completed")" = 1 ] || fail "the fill ended before the paste came"
 paste "D0,8
 =E1
 "
