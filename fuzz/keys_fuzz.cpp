@@ -7,7 +7,8 @@
 // sequence's worth, and text without an Escape is one key per byte (the
 // LF of a CR LF pair aside). On a UTF-8 terminal each ASCII byte of such
 // text is still its key, whatever broken characters stand around it, and
-// the other keys are typed characters.
+// the other keys are typed characters. With bracketed paste, which keys
+// came between the markers does not depend on the pieces either.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,8 @@ using Status = KeyDecoder::Status;
 
 struct Decoded {
     std::vector<uint16_t> keys;
-    bool lf_pending = false;  // the decoder's view of a CR at the end
+    std::vector<bool> pasted;  // each key's: between paste markers
+    bool lf_pending = false;   // the decoder's view of a CR at the end
 };
 
 // Decodes `input` arriving in pieces that end at `cuts` (ascending, inside
@@ -52,13 +54,18 @@ Decoded feed(KeyDecoder d, const std::string& input, const std::vector<std::size
         }
         require(r.used > 0 && r.used <= buf.size(), "a decode takes some of the bytes it was given, no more");
         buf.erase(0, r.used);
-        if (r.status == Status::key) out.keys.push_back(r.word);
+        if (r.status == Status::key) {
+            out.keys.push_back(r.word);
+            out.pasted.push_back(d.pasting());
+        }
     }
     out.lf_pending = d.lf_belongs_to_last_key();
     return out;
 }
 
-bool same(const Decoded& a, const Decoded& b) { return a.keys == b.keys && a.lf_pending == b.lf_pending; }
+bool same(const Decoded& a, const Decoded& b) {
+    return a.keys == b.keys && a.pasted == b.pasted && a.lf_pending == b.lf_pending;
+}
 
 const char* const kTerms[] = {nullptr, "xterm", "linux", "rxvt-unicode"};
 
@@ -78,7 +85,7 @@ void add_terminfo_like(KeyDecoder& d) {
 
 // Input: a flags byte (bits 0-1 the terminal, bit 2 the Alt prefix, bit 3
 // terminfo-like strings, bits 4-5 how many strings of its own follow, bit 6
-// UTF-8), a
+// UTF-8, bit 7 bracketed paste), a
 // byte giving the number of cuts (mod 32); each own string as a length
 // byte (mod 8, after an Escape), its bytes and a key word; one gap byte per
 // cut; then the terminal's bytes.
@@ -92,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     decoder.set_alt_prefix(flags & 4);
     const bool utf8 = flags & 0x40;
     decoder.set_utf8(utf8);
+    decoder.set_bracketed_paste(flags & 0x80);
     if (flags & 8) add_terminfo_like(decoder);
     for (int n = (flags >> 4) & 3; n > 0; --n) {
         if (at >= size) return 0;

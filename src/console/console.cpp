@@ -107,6 +107,13 @@ void console_print(Console& con, const char* format, ...) {
 
 uint16_t wait_key(Console& con) { return con.terminal.wait_key(); }
 
+uint16_t wait_line_key(Console& con) {
+    bool pasted = false;
+    const uint16_t key = con.terminal.wait_line_key(pasted);
+    if (pasted) ++con.pasted_keys;
+    return key;
+}
+
 uint16_t poll_key(Console& con) { return con.terminal.poll_key(); }
 
 bool input_ended(Console& con) { return con.terminal.input_ended(); }

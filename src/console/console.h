@@ -32,6 +32,9 @@ struct Console {
     // Ctrl-C cancels so far (check_cancel), so that a caller can tell a
     // cancelled command from a failed one.
     uint32_t cancels = 0;
+    // Pasted keys the command line has taken so far (wait_line_key), so
+    // that a caller can tell a pasted line from one typed.
+    uint32_t pasted_keys = 0;
 };
 
 void console_setup(Console& con);
@@ -54,6 +57,8 @@ constexpr int kCharCtrlS = 0x13;
 constexpr int kCharEscape = 0x1B;
 
 uint16_t wait_key(Console& con);
+// The command line's read: pasted text first (see Terminal::wait_line_key).
+uint16_t wait_line_key(Console& con);
 uint16_t poll_key(Console& con);
 bool input_ended(Console& con);
 // A key for a loop that polls once a round and may end before the key has

@@ -202,7 +202,7 @@ bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watche
             pending = 0;
         } else {
             set_cursor_shape(con, e.insert ? 2 : 1);
-            uint16_t word = wait_key(con);
+            uint16_t word = wait_line_key(con);
             set_cursor_shape(con, 0);
             if (word == platform::key::kCtrlC && input_ended(con)) {
                 // A partly typed line still counts; an empty one means there

@@ -33,6 +33,7 @@ public:
 // `cut`, when given, tells whether the line lost a character to the limit
 // (a key ignored at it, a character pushed off the end, a function key's
 // text cut there) since it was last erased whole.
+// Pasted text is read before typed keys (console::wait_line_key).
 bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher = nullptr,
                bool* cut = nullptr);
 

@@ -163,10 +163,13 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
         return LineResult::kLine;
     }
     bool cut = false;
+    const uint32_t pasted_before = in.console.pasted_keys;
     if (!console::read_line(in.console, line, prompt, nullptr, &cut)) return LineResult::kEnded;
     // A script's line that lost characters would run as some other line (a
-    // long path would name another file); an operator sees the limit.
-    if (cut && in.console.terminal.keys_scripted()) {
+    // long path would name another file); an operator sees the limit, but
+    // not in a pasted line, which runs before it could be looked at.
+    const bool pasted = in.console.pasted_keys != pasted_before;
+    if (cut && (in.console.terminal.keys_scripted() || pasted)) {
         command_error(in, nullptr, "LINE TOO LONG (AT MOST %zu CHARACTERS)\a\n", console::kLineLimit);
         return LineResult::kRefused;
     }

@@ -1,5 +1,6 @@
 #include "platform/keys.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -176,6 +177,24 @@ bool letter_modifiers(const Params& p, unsigned& mods) {
     return false;
 }
 
+// Bracketed paste: the terminal sends these around pasted text.
+constexpr char kPasteStart[] = "\x1b[200~";
+constexpr char kPasteEnd[] = "\x1b[201~";
+constexpr std::size_t kMarkerLength = sizeof kPasteStart - 1;
+
+enum class Marker { none, part, start, end };
+
+// What the bytes are to a paste marker: one, the start of one (they may
+// still grow into it), or none.
+Marker paste_marker(const uint8_t* bytes, std::size_t count) {
+    const std::size_t n = std::min(count, kMarkerLength);
+    const bool start = std::memcmp(bytes, kPasteStart, n) == 0;
+    const bool end = std::memcmp(bytes, kPasteEnd, n) == 0;
+    if (!start && !end) return Marker::none;
+    if (count < kMarkerLength) return Marker::part;
+    return start ? Marker::start : Marker::end;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(const char* term, bool read_terminfo) {
@@ -211,10 +230,20 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
         after_cr_ = false;
         return {Status::nothing, 0, 1};
     }
+    if (c == kEsc && bracketed_paste_) {
+        Result marker = take_paste_marker(bytes, count, more_may_follow);
+        if (marker.status == Status::incomplete) return marker;
+        if (marker.used > 0) {
+            after_cr_ = false;
+            return marker;
+        }
+    }
+    // Pasted bytes come all at once, so an Escape among them is no Alt.
+    const bool alt = alt_prefix_ && !pasting_;
     Result r = c >= 0x80 && utf8_   ? decode_utf8(bytes, count, more_may_follow)
                : c != kEsc          ? Result{Status::key, single_byte_word(c), 1}
-               : alt_prefix_ && count > 1 ? decode_alt(bytes, count, more_may_follow)
-                                        : decode_escape(bytes, count, more_may_follow, kMaxSequence);
+               : alt && count > 1   ? decode_alt(bytes, count, more_may_follow)
+                                    : decode_escape(bytes, count, more_may_follow, kMaxSequence);
     if (r.status != Status::incomplete) after_cr_ = r.used > 0 && bytes[r.used - 1] == '\r';
     return r;
 }
@@ -224,6 +253,13 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
 KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t count,
                                           bool more_may_follow) {
     if (bytes[1] == kEsc) {
+        // An Escape typed just before a paste is the Escape key: a marker
+        // never takes it as its Alt.
+        if (bracketed_paste_) {
+            const Marker m = paste_marker(bytes + 1, count - 1);
+            if (m == Marker::part && more_may_follow) return {Status::incomplete, 0, 0};
+            if (m == Marker::start || m == Marker::end) return {Status::key, key::kEscape, 1};
+        }
         // The second Escape may start a sequence (Alt-F1 is ESC ESC O P);
         // if it does not, the first is a key of its own.
         Result tail = decode_escape(bytes + 1, count - 1, more_may_follow, kMaxSequence - 1);
@@ -240,6 +276,16 @@ KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t coun
     uint16_t alt = alt_byte_word(bytes[1]);
     if (alt == 0) return r;  // Escape, then a control byte of its own
     return {Status::key, alt, 2};
+}
+
+KeyDecoder::Result KeyDecoder::take_paste_marker(const uint8_t* bytes, std::size_t count,
+                                                 bool more_may_follow) {
+    const Marker m = paste_marker(bytes, count);
+    if (m == Marker::none || (m == Marker::part && !more_may_follow)) return {Status::nothing, 0, 0};
+    if (m == Marker::part) return {Status::incomplete, 0, 0};
+    // A start inside a paste, an end outside one: nothing changes.
+    pasting_ = m == Marker::start;
+    return {Status::nothing, 0, kMarkerLength};
 }
 
 // The rest of a sequence that outgrew kMaxSequence: its parameter bytes and

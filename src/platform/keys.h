@@ -98,6 +98,21 @@ public:
     // every byte is a key of its own, as in scripts.
     void set_utf8(bool on) { utf8_ = on; }
 
+    // The terminal marks pasted text, ESC [ 200 ~ before it and ESC [ 201 ~
+    // after it (bracketed paste). The markers are no keys; the keys between
+    // them are read as a script's are, without the Alt prefix, and pasting()
+    // tells them from typed ones. A start marker inside a paste and an end
+    // marker outside one give nothing. Off, the markers are sequences not
+    // understood, as in scripts.
+    void set_bracketed_paste(bool on) {
+        bracketed_paste_ = on;
+        pasting_ = pasting_ && on;
+    }
+    // Between the markers: the key just decoded was pasted.
+    bool pasting() const { return pasting_; }
+    // Someone else reads on: the rest of a paste is not ours.
+    void end_paste() { pasting_ = false; }
+
     // The last key ended in a CR, so an LF that comes next is part of it.
     bool lf_belongs_to_last_key() const { return after_cr_; }
     // The next byte starts afresh, whatever came before (someone else has
@@ -105,6 +120,7 @@ public:
     void start_afresh() {
         after_cr_ = false;
         skipping_ = false;
+        pasting_ = false;
     }
 
 private:
@@ -113,6 +129,10 @@ private:
     Result decode_alt(const uint8_t* bytes, std::size_t count, bool more_may_follow);
     Result skip_rest(const uint8_t* bytes, std::size_t count);
     Result decode_utf8(const uint8_t* bytes, std::size_t count, bool more_may_follow);
+    // A paste marker at the front of `bytes`: taken (used 6), or
+    // incomplete while the bytes may still grow into one; used 0 when they
+    // are none.
+    Result take_paste_marker(const uint8_t* bytes, std::size_t count, bool more_may_follow);
 
     std::vector<std::pair<std::string, uint16_t>> strings_;
     bool vt220_function_keys_ = false;  // Linux console, rxvt: CSI 23~.. are Shift-F1..
@@ -120,6 +140,8 @@ private:
     bool skipping_ = false;             // inside an overlong sequence given up on
     bool alt_prefix_ = false;
     bool utf8_ = false;
+    bool bracketed_paste_ = false;
+    bool pasting_ = false;  // between a paste's markers
 };
 
 // The Escape wait in milliseconds: how long the rest of a sequence may take

@@ -59,6 +59,10 @@ struct SignalState {
     termios raw_modes{};  // ours
     Sequence restore;
     Sequence cursor[3];
+    // Bracketed paste, when asked for: off while the terminal is given
+    // back, on again when it is taken.
+    Sequence paste_on;
+    Sequence paste_off;
 } state;
 
 void send(const Sequence& s) {
@@ -79,6 +83,7 @@ void give_terminal_back() {
         if (state.in_tty) tcsetattr(state.in_fd, TCSANOW, &state.modes);
         state.raw = 0;
         send(state.restore);
+        send(state.paste_off);
     }
 }
 
@@ -90,6 +95,7 @@ void take_terminal_again() {
     state.raw = 1;
     int shape = state.shape;
     if (shape >= 0 && shape <= 2) send(state.cursor[shape]);
+    send(state.paste_on);
 }
 
 // A pipe or socket reader gets this long for each piece of the pending
@@ -222,6 +228,11 @@ constexpr long long kIdlePollNs = 1'000'000;
 // As much of a pipe as is copied out at once: a default pipe's capacity.
 constexpr std::size_t kPipeCopy = 1 << 16;
 
+// A paste comes as fast as the line carries it, but over a slow connection
+// in pieces: a sequence in it that a piece cuts (its end marker too) waits
+// this long for its rest.
+constexpr int kPasteWaitMs = 1000;
+
 }  // namespace
 
 PosixTerminal::PosixTerminal(int input_fd, int output_fd)
@@ -236,6 +247,9 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
       decoder_(term_for(input_fd)) {
     decoder_.set_alt_prefix(input_tty_);
     decoder_.set_utf8(input_tty_ && utf8_);
+    // Markers are read from any terminal, whoever asked for them; a
+    // script's bytes stay what they are.
+    decoder_.set_bracketed_paste(input_tty_);
     struct sigaction interrupt {};
     // Started with SIGINT ignored (a background job of a shell without job
     // control), the program keeps it so, as every tool does.
@@ -534,9 +548,20 @@ void PosixTerminal::drop_from_pipe(std::size_t n) {
     }
 }
 
-uint16_t PosixTerminal::next_key(bool wait) {
+int PosixTerminal::sequence_wait() const {
+    // A script has no timing, so it is simply read on.
+    if (!input_tty_) return -1;
+    return decoder_.pasting() ? std::max(escape_wait_, kPasteWaitMs) : escape_wait_;
+}
+
+uint16_t PosixTerminal::next_key(bool wait, bool until_pasted) {
     for (;;) {
         if (in_pos_ == in_buf_.size()) {
+            // The rest of a paste that has come is taken in at once, so
+            // that the keys typed after it are next, and no one who reads
+            // the terminal after the program gets part of it.
+            if (decoder_.pasting() && fill(0)) continue;
+            if (until_pasted && !pasted_.empty()) return 0;
             if (!fill(wait ? -1 : 0)) return 0;
         }
         bool more = !eof_;
@@ -544,16 +569,18 @@ uint16_t PosixTerminal::next_key(bool wait) {
         if (r.status == KeyDecoder::Status::incomplete) {
             // A keyboard sends a whole sequence at once: if the rest does not
             // come within the Escape wait the Escape was pressed on its own.
-            // A script has no timing, so it is simply read on.
-            if (fill(input_tty_ ? escape_wait_ : -1)) continue;
+            if (fill(sequence_wait())) continue;
             r = decoder_.decode(in_buf_.data() + in_pos_, in_buf_.size() - in_pos_, false);
         }
         if (r.used == 0) r.used = 1;  // never stall on a byte
         in_pos_ += r.used;
-        if (r.status == KeyDecoder::Status::key) {
-            last_key_at_ = in_pos_ - r.used;
-            return r.word;
+        if (r.status != KeyDecoder::Status::key) continue;
+        if (decoder_.pasting()) {
+            if (pasted_.size() < kPasteLimit) pasted_.push_back(r.word);
+            continue;
         }
+        last_key_at_ = in_pos_ - r.used;
+        return r.word;
     }
 }
 
@@ -614,6 +641,27 @@ void PosixTerminal::wait_key_or(int other, int timeout_ms) {
         // next read drops them, so it may poll readable with no key for up
         // to the idle poll's millisecond; the peek above settles it.
     }
+}
+
+uint16_t PosixTerminal::wait_line_key(bool& pasted) {
+    pasted = false;
+    if (!input_tty_) return take_key(true);  // a script pastes nothing
+    // Once input has ended no paste runs: no one is left to see its lines.
+    if (pasted_.empty() && !peeked_ && !input_ended()) {
+        if (state.resized) check_width();
+        flush_before_key(true);
+        // A typed key that comes first waits as a peeked one.
+        peeked_ = next_key(true, true);
+        peeked_at_ = last_key_at_;
+    }
+    // A terminal gone shows when it is read: before each pasted key, once
+    // what was read is used up.
+    if (!pasted_.empty() && in_pos_ == in_buf_.size()) fill(0);
+    if (pasted_.empty() || input_ended()) return take_key(true);
+    pasted = true;
+    const uint16_t k = pasted_.front();
+    pasted_.pop_front();
+    return k;
 }
 
 void PosixTerminal::discard_keys() {
@@ -698,6 +746,14 @@ void PosixTerminal::setup() {
     install(SIGCONT, on_continue);
     if (output_tty_) install(SIGWINCH, on_resize);
     if (input_tty_ && tcsetattr(in_, TCSANOW, &state.raw_modes) != 0) return;
+    // Pastes are marked only where they are read: keys from the terminal
+    // that shows the screen.
+    paste_mode_ = input_tty_ && output_tty_ && !controls_.paste_on.empty();
+    if (paste_mode_) {
+        state.paste_on.set(controls_.paste_on);
+        state.paste_off.set(controls_.paste_off);
+        control(controls_.paste_on);
+    }
     raw_ = true;
     state.raw = 1;
     state.held = 1;
@@ -714,6 +770,14 @@ void PosixTerminal::restore() {
         raw_ = false;
     }
     if (output_tty_) write_all(out_, controls_.restore.data(), controls_.restore.size());
+    if (paste_mode_) {
+        write_all(out_, controls_.paste_off.data(), controls_.paste_off.size());
+        paste_mode_ = false;
+        state.paste_on.set(std::string());
+        state.paste_off.set(std::string());
+    }
+    // Whoever reads the terminal now gets the rest of a paste still coming.
+    decoder_.end_paste();
     // Whoever has the terminal now moves the cursor.
     column_known_ = false;
     row_.clear();

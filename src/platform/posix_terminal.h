@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
     uint16_t peek_key() override;
     void wait_key_or(int other, int timeout_ms) override;
     void discard_keys() override;
+    uint16_t wait_line_key(bool& pasted) override;
     bool input_ended() const override;
     bool keys_scripted() const override { return !input_tty_; }
     int output_error() const override { return output_error_; }
@@ -42,6 +44,9 @@ public:
 
     // Narrower than this, the line editor's lines do not fit.
     static constexpr int kNeededColumns = 80;
+    // The pasted keys kept for the command line at most; the rest of a
+    // paste that would pass it is dropped.
+    static constexpr std::size_t kPasteLimit = 1 << 20;
 
     // The output not yet written, kept where a signal handler can write it
     // too: bytes [sent, size) are pending. Only the program raises size and
@@ -70,9 +75,14 @@ private:
     void drop_from_pipe(std::size_t n);
     // Waits up to timeout_ms for input to read.
     bool wait_readable(int timeout_ms);
-    // Decodes the next key from the bytes read so far, reading more as
-    // needed; with `wait` false it only reads what is already there.
-    uint16_t next_key(bool wait);
+    // Decodes the next typed key from the bytes read so far, reading more
+    // as needed; with `wait` false it only reads what is already there.
+    // Pasted keys met on the way are queued; with `until_pasted` a wait
+    // ends, giving 0, once the queue holds some and what had come is read.
+    uint16_t next_key(bool wait, bool until_pasted = false);
+    // How long the rest of a sequence may take: a keyboard's comes within
+    // the Escape wait, a paste's may be cut up on its way.
+    int sequence_wait() const;
     // A peeked key, or the next one.
     uint16_t take_key(bool wait);
     // A read that waits shows everything first; one that does not, only
@@ -116,6 +126,8 @@ private:
     long long idle_since_ns_ = -(1LL << 62);  // the last poll that found no input
     int shape_ = -1;
     KeyDecoder decoder_;
+    std::deque<uint16_t> pasted_;  // keys of pastes, for wait_line_key
+    bool paste_mode_ = false;      // bracketed paste asked of the terminal
     // The row the cursor is on as written since its last CR or LF, and the
     // cursor's column; unknown while someone else has had the terminal.
     std::string row_;

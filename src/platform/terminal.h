@@ -43,6 +43,15 @@ public:
     }
     // Drops every key typed ahead.
     virtual void discard_keys() = 0;
+    // Text pasted into a terminal that marks pastes (bracketed paste) is
+    // kept apart: the reads above never take it, and their Ctrl-C and
+    // Ctrl-S are typed ones. This read takes it, for the command line: the
+    // pasted keys first, in order, then what wait_key() takes. `pasted`
+    // tells which it was.
+    virtual uint16_t wait_line_key(bool& pasted) {
+        pasted = false;
+        return wait_key();
+    }
     // Input has ended (end of file on standard input, terminal gone), or
     // the output has failed.
     virtual bool input_ended() const = 0;

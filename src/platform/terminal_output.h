@@ -39,11 +39,16 @@ struct TerminalControls {
     std::string blank_plain;  // with the cursor in column 0: blank the row, plain text after
     std::string blank_blink;  // the same, blinking text after
     std::string restore;      // attributes, cursor and keypad back to the terminal's own
+    // Bracketed paste on and off: both or neither.
+    std::string paste_on;
+    std::string paste_off;
 };
 
 // From the terminfo entry of `term` when there is one (and read_terminfo
 // is set); otherwise the xterm forms for terminals known to take them, and
-// nothing at all for the rest (dumb terminals, null).
+// nothing at all for the rest (dumb terminals, null). Bracketed paste is
+// asked for where the entry has BE and BD, or else the name is one of
+// those terminals; never on the Linux console, which sends no markers.
 TerminalControls terminal_controls(const char* term, bool read_terminfo = true);
 
 }  // namespace zv::platform

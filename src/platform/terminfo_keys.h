@@ -17,9 +17,10 @@ std::vector<std::pair<std::string, uint16_t>> terminfo_key_strings(const char* t
 
 // The entry's strings without their padding, empty where it has none;
 // Ss comes with the DECSCUSR shapes 1 (blinking block) and 3 (blinking
-// underline) filled in.
+// underline) filled in; BE and BD (bracketed paste on and off) are ncurses
+// extended names.
 struct TerminfoControls {
-    std::string civis, cnorm, cvvis, ss_block, ss_underline, se, blink, sgr0, el, rmkx;
+    std::string civis, cnorm, cvvis, ss_block, ss_underline, se, blink, sgr0, el, rmkx, be, bd;
 };
 // Nothing when `term` is null or names no entry, or without the tinfo
 // library.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,7 @@ using Words = std::vector<uint16_t>;
 // Feeds `input` the way a terminal reader does: `step` bytes per read,
 // decoding after each read and answering "incomplete" with another read
 // until the input is used up.
-Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step) {
+Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step, std::vector<bool>* pasted = nullptr) {
     Words words;
     std::string buf;
     std::size_t pos = 0;
@@ -44,7 +46,10 @@ Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step) {
             break;
         }
         buf.erase(0, r.used);
-        if (r.status == Status::key) words.push_back(r.word);
+        if (r.status == Status::key) {
+            words.push_back(r.word);
+            if (pasted) pasted->push_back(d.pasting());
+        }
     }
     return words;
 }
@@ -391,6 +396,89 @@ TEST(KeyDecoder, ReadBoundariesNeverChangeTheKeys) {
         }
         keys_of(KeyDecoder(nullptr, false), in);
         keys_of(keyboard_decoder(), in);
+    }
+}
+
+KeyDecoder paste_decoder() {
+    KeyDecoder d = keyboard_decoder();
+    d.set_bracketed_paste(true);
+    return d;
+}
+
+// The keys of `input` as pieces of any one length give them, each shown
+// as its word, with a P before those that came between paste markers.
+std::string marked_keys_of(const KeyDecoder& d, std::string_view input) {
+    std::string whole;
+    for (std::size_t step = input.size(); step >= 1; --step) {
+        KeyDecoder copy = d;
+        std::vector<bool> pasted;
+        const Words words = type_keys(copy, input, step, &pasted);
+        std::string marked;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            char word[8];
+            std::snprintf(word, sizeof word, "%04X", words[i]);
+            marked += (pasted[i] ? " P" : " ") + std::string(word);
+        }
+        if (step == input.size()) whole = marked;
+        EXPECT_EQ(marked, whole) << "read " << step << " at a time: " << testing::PrintToString(std::string(input));
+    }
+    return whole;
+}
+
+// The markers around a paste are no keys, wherever the reads cut them;
+// between them every key is pasted, an Escape among them is no Alt prefix,
+// and a marker never takes an Escape typed before it.
+TEST(KeyDecoder, PasteMarkers) {
+    const struct {
+        const char* bytes;
+        const char* keys;
+    } runs[] = {
+        {"a\x1b[200~b\rc\x1b[201~d", " 1E61 P3062 P1C0D P2E63 2064"},
+        {"\x1b[200~\x1b[201~x", " 2D78"},
+        {"\x1b[201~x", " 2D78"},                                  // an end outside a paste
+        {"\x1b[200~a\x1b[200~b\x1b[201~c", " P1E61 P3062 2E63"},  // a start inside one
+        {"\x1b[200~\x1bx\x1b[A\x1b\x1bOP\x1b[201~", " P011B P2D78 P4800 P011B P3B00"},
+        {"\x1b\x1b[200~x\x1b[201~", " 011B P2D78"},                // Escape typed just before
+        {"\x1b[200~x\x1b\x1b[201~\x1b" "a", " P2D78 P011B 1E00"},  // Escape pasted last, then Alt-A
+        {"\x1b[200~\x1b[1\x1b[201~y", " 1579"},                   // a sequence the end breaks off
+        {"\x1b[200~\x1b[\x1b[201~y", " 1579"},
+        {"\x1b[200~a\r\nb\x1b[201~", " P1E61 P1C0D P3062"},       // CR LF is one Enter
+        {"\x1b[200~\x1b[20\r\x1b[201~", " P1C0D"},                 // half a marker is none
+        {"\x1b[200", ""},                                          // cut off for good
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(marked_keys_of(paste_decoder(), r.bytes), r.keys) << testing::PrintToString(std::string(r.bytes));
+    }
+    // Not asked for, as in scripts: the markers are sequences not
+    // understood, and nothing is pasted.
+    EXPECT_EQ(marked_keys_of(keyboard_decoder(), "\x1b[200~a\x1b[201~"), " 1E61");
+    // Half a marker waits for the rest, with the Alt prefix too.
+    KeyDecoder d = paste_decoder();
+    for (const char* part : {"\x1b[", "\x1b[20", "\x1b[201", "\x1b\x1b[20"}) {
+        EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(part), std::strlen(part), true).status, Status::incomplete)
+            << testing::PrintToString(std::string(part));
+    }
+    // Someone else reads on: the paste is over for the decoder.
+    const std::string start = "\x1b[200~";
+    EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(start.data()), start.size(), true).used, start.size());
+    EXPECT_TRUE(d.pasting());
+    d.end_paste();
+    EXPECT_FALSE(d.pasting());
+}
+
+// Markers among keys and broken sequences, split anywhere: the same keys,
+// pasted or not, however the reads fall.
+TEST(KeyDecoder, PasteMarkersAnywhere) {
+    const char* const pieces[] = {"\x1b[200~", "\x1b[201~", "\x1b", "\x1b[2", "0", "~", "a", "\r", "\n", "[A"};
+    uint32_t seed = 4321;
+    for (int n = 0; n < 200; ++n) {
+        std::string in;
+        seed = seed * 1103515245 + 12345;
+        for (std::size_t i = 0, length = 1 + (seed >> 16) % 12; i < length; ++i) {
+            seed = seed * 1103515245 + 12345;
+            in += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+        }
+        marked_keys_of(paste_decoder(), in);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -656,6 +657,196 @@ TEST(PosixTerminalKeys, EscapeWaitFollowsEscdelay) {
         usleep(20 * 1000);
         EXPECT_EQ(t.poll_key(), 0);  // nothing more came
     }
+}
+
+// Keys from a pty: what the test writes, followed by the time the device
+// needs to see it.
+void type_into(Pty& pty, const std::string& bytes) {
+    ASSERT_EQ(write(pty.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    usleep(20 * 1000);
+}
+
+// A word and whether wait_line_key found it pasted, as text: "P0x1E61".
+std::string line_key(PosixTerminal& t) {
+    bool pasted = false;
+    const uint16_t word = t.wait_line_key(pasted);
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%04X", pasted ? "P" : "", word);
+    return text;
+}
+
+// A paste goes to the command line alone: polls, the typed-ahead keys a
+// pause drops and a read that waits for a typed key (a question) leave it,
+// and take the keys typed around it. The command line takes the paste
+// first, in order, then the typed keys.
+TEST(PosixTerminalPaste, OnlyTheCommandLineTakesIt) {
+    Environment env;
+    env.set("TERM", "xterm-256color");
+    env.set("LC_ALL", "C");
+    Pty pty;
+    PosixTerminal t(pty.slave, pty.slave);
+    t.setup();
+    const std::string paste = "\x1b[200~F4\rD\x1b[201~";
+    const std::vector<std::string> pasted = {"P2146", "P0534", "P1C0D", "P2044"};  // F 4 Enter D
+    auto takes_the_paste = [&] {
+        for (const std::string& k : pasted) EXPECT_EQ(line_key(t), k);
+    };
+
+    // A command's cancel polls.
+    type_into(pty, "a" + paste + "\x03");
+    EXPECT_EQ(t.poll_key(), 0x1E61);
+    EXPECT_EQ(t.poll_key(), key::kCtrlC);
+    EXPECT_EQ(t.poll_key(), 0);
+    takes_the_paste();
+    type_into(pty, "x");
+    EXPECT_EQ(line_key(t), "2D78");
+
+    // A pause drops what was typed ahead, not what was pasted.
+    type_into(pty, "zz" + paste + "zz");
+    t.discard_keys();
+    EXPECT_EQ(t.poll_key(), 0);
+    takes_the_paste();
+
+    // A question waits for a typed key; a key peeked at meanwhile comes
+    // after the paste.
+    type_into(pty, paste + "n");
+    EXPECT_EQ(t.wait_key(), 0x316E);
+    takes_the_paste();
+    type_into(pty, paste + "y");
+    EXPECT_EQ(t.peek_key(), 0x1579);
+    takes_the_paste();
+    EXPECT_EQ(line_key(t), "1579");
+    t.restore();
+}
+
+// A paste's end marker may come cut off, later than the Escape wait: the
+// paste waits for it, so the key typed after it is not pasted. Given back
+// in the middle of a paste, the terminal's next keys are typed ones.
+TEST(PosixTerminalPaste, MarkersComeLateOrNotAtAll) {
+    Environment env;
+    env.set("TERM", "xterm-256color");
+    env.set("ESCDELAY", "20");
+    Pty pty;
+    PosixTerminal t(pty.slave, pty.slave);
+    t.setup();
+    type_into(pty, "\x1b[200~a\x1b[2");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        usleep(200 * 1000);
+        ssize_t ignored = write(pty.master, "01~x", 4);
+        (void)ignored;
+        _exit(0);
+    }
+    EXPECT_EQ(t.poll_key(), 0x2D78);  // waits out the rest of the marker
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(line_key(t), "P1E61");
+
+    type_into(pty, "\x1b[200~b");
+    EXPECT_EQ(t.poll_key(), 0);
+    t.restore();
+    t.setup();
+    type_into(pty, "c");
+    EXPECT_EQ(line_key(t), "P3062");
+    EXPECT_EQ(line_key(t), "2E63");
+    t.restore();
+}
+
+// The pasted keys kept while a command runs: the last that fits the limit,
+// not the one after it. The typed key after the paste still comes.
+TEST(PosixTerminalPaste, KeepsUpToTheLimit) {
+    Environment env;
+    env.set("TERM", "xterm-256color");
+    Pty pty;
+    PosixTerminal t(pty.slave, pty.slave);
+    t.setup();
+    const std::string bytes =
+        "\x1b[200~" + std::string(PosixTerminal::kPasteLimit - 1, 'a') + "bc\x1b[201~x";
+    pid_t writer = write_in_pieces(dup(pty.master), bytes, 1 << 16);
+    // A command's polls, until the key typed after the paste.
+    uint16_t polled = 0;
+    for (int i = 0; i < 100000 && polled == 0; ++i) {
+        polled = t.poll_key();
+        if (polled == 0) usleep(100);
+    }
+    EXPECT_EQ(polled, 0x2D78);
+    waitpid(writer, nullptr, 0);
+    std::size_t count = 0;
+    std::string last;
+    for (std::string k = line_key(t); k[0] == 'P'; k = line_key(t)) {
+        ++count;
+        last = k;
+        if (count == 1) type_into(pty, "y");
+    }
+    EXPECT_EQ(count, PosixTerminal::kPasteLimit);
+    EXPECT_EQ(last, "P3062");
+    t.restore();
+}
+
+// Bracketed paste is asked for on a terminal that takes it, and off again
+// whenever the terminal is given back; never where keys or screen are not
+// a terminal, nor on the Linux console or a dumb terminal.
+TEST(PosixTerminalPaste, AskedForWhereItWorks) {
+    const struct {
+        const char* term;
+        bool asked;
+    } cases[] = {
+        {"xterm-256color", true}, {"tmux-256color", true}, {"screen", true},      {"xterm-zv-no-entry", true},
+        {"linux", false},         {"dumb", false},         {"vt100", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        Environment env;
+        env.set("TERM", c.term);
+        Pty pty;
+        PosixTerminal t(pty.slave, pty.slave);
+        for (int round = 0; round < 2; ++round) {
+            t.setup();
+            t.flush();
+            EXPECT_EQ(pty.screen_bytes().find("\x1b[?2004h") != std::string::npos, c.asked);
+            t.restore();
+            const std::string back = pty.screen_bytes();
+            EXPECT_EQ(back.find("\x1b[?2004l") != std::string::npos, c.asked);
+            EXPECT_EQ(back.find("\x1b[?2004h"), std::string::npos);
+        }
+    }
+    // Keys from a pipe, or the screen a pipe.
+    Environment env;
+    env.set("TERM", "xterm-256color");
+    Pty pty;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+        PosixTerminal keys_piped(fds[0], pty.slave);
+        keys_piped.setup();
+        keys_piped.restore();
+        PosixTerminal screen_piped(pty.slave, fds[1]);
+        screen_piped.setup();
+        screen_piped.restore();
+    }
+    close(fds[1]);
+    EXPECT_EQ(pty.screen_bytes().find("2004"), std::string::npos);
+    char buf[256];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0).find("2004"), std::string::npos);
+    close(fds[0]);
+}
+
+// The terminal gone: no paste runs any more.
+TEST(PosixTerminalPaste, NoneAfterTheInputEnds) {
+    Environment env;
+    env.set("TERM", "xterm-256color");
+    Pty pty;
+    PosixTerminal t(pty.slave, pty.slave);
+    t.setup();
+    type_into(pty, "\x1b[200~ab\x1b[201~");
+    EXPECT_EQ(t.poll_key(), 0);
+    close(pty.master);
+    pty.master = -1;
+    usleep(20 * 1000);
+    EXPECT_EQ(line_key(t), "2E03");
+    EXPECT_TRUE(t.input_ended());
+    t.restore();
 }
 
 // Narrower than 80 columns: said once per narrowing, on a line of its own,

@@ -21,6 +21,7 @@ public:
     bool record_marks = false;      // add "{C0}".."{C2}", "{BLINK}", "{BLANK}"
     std::deque<uint16_t> keys;      // key words still to be read
     std::deque<uint16_t> arriving;  // keys typed only after type-ahead is dropped
+    std::deque<uint16_t> pasted;    // pasted keys, which only wait_line_key takes
     bool scripted = false;
     int flushes = 0;
     int polls = 0;           // key polls so far
@@ -30,6 +31,9 @@ public:
         for (unsigned char c : text) keys.push_back(word_for(c));
     }
     void press(uint16_t word) { keys.push_back(word); }
+    void paste(const std::string& text) {
+        for (unsigned char c : text) pasted.push_back(word_for(c));
+    }
 
     static uint16_t word_for(unsigned char c) {
         switch (c) {
@@ -62,7 +66,14 @@ public:
         keys.insert(keys.end(), arriving.begin(), arriving.end());
         arriving.clear();
     }
-    bool input_ended() const override { return ended_when_empty && keys.empty(); }
+    uint16_t wait_line_key(bool& from_paste) override {
+        from_paste = !pasted.empty();
+        if (!from_paste) return next();
+        uint16_t k = pasted.front();
+        pasted.pop_front();
+        return k;
+    }
+    bool input_ended() const override { return ended_when_empty && keys.empty() && pasted.empty(); }
     bool keys_scripted() const override { return scripted; }
     bool output_terminal = true;  // false: the screen is a file or a pipe
     bool output_is_terminal() const override { return output_terminal; }

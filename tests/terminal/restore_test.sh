@@ -2,7 +2,7 @@
 # However zv ends in a real terminal (a tmux pane), the terminal is left as
 # it was found: its modes (stty -g the same as before, echo and canonical
 # input back), the cursor shown and in the terminal's own shape, plain
-# attributes and the keypad in normal mode. Ended by SIGTERM or SIGHUP in
+# attributes, the keypad in normal mode and bracketed paste off. Ended by SIGTERM or SIGHUP in
 # the middle of a command, it gives the terminal back and ends at once; when
 # the terminal goes away, it ends promptly without spinning.
 set -u
@@ -92,6 +92,14 @@ check_restored() {
     case "$log" in
         *$'\e[5m'*) case "${log##*$'\e[5m'}" in *$'\e[m'*|*$'\e[0m'*) ;; *) fail "blinking left on" ;; esac ;;
     esac
+    # zv asks for bracketed paste; it must be off again, or the shell
+    # would get the paste markers around what is pasted next.
+    last=$(printf '%s' "$log" | grep -ao $'\e\[?2004[hl]' | tail -n 1)
+    [ -z "$last" ] || [ "$last" = $'\e[?2004l' ] || fail "bracketed paste was left on"
+    tmux -L "$sock" set-buffer "pasted-after-$target"
+    tmux -L "$sock" paste-buffer -p -t "$target"
+    expect "pasted-after-$target"
+    screen | grep -qF "[200~" && fail "the paste after zv came with its markers"
     tmux -L "$sock" kill-session -t "$target"
 }
 
