@@ -2,6 +2,7 @@
 // standard input and output are: files, pipes.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -29,6 +30,10 @@ public:
     uint16_t peek_key() override;
     void wait_key_or(int other, int timeout_ms) override;
     void discard_keys() override;
+    uint16_t wait_key_or_resume() override;
+    bool take_resumed() override;
+    bool stop_program() override;
+    bool clear_screen() override;
     bool input_ended() const override;
     bool keys_scripted() const override { return !input_tty_; }
     int output_error() const override { return output_error_; }
@@ -68,6 +73,9 @@ private:
     void drop_from_pipe(std::size_t n);
     // Waits up to timeout_ms for input to read.
     bool wait_readable(int timeout_ms);
+    // poll() on the input, which a continue signal also ends (as an
+    // interruption) while resume_ends_wait_ is set.
+    int poll_input(pollfd& pfd, int timeout_ms);
     // Decodes the next key from the bytes read so far, reading more as
     // needed; with `wait` false it only reads what is already there.
     uint16_t next_key(bool wait);
@@ -98,6 +106,7 @@ private:
     std::string scratch_;  // a terminal's bytes, drawn for the screen
     int output_error_ = 0;
     bool interrupt_ignored_ = false;  // SIGINT was ignored when the program started
+    bool stop_ignored_ = false;       // and SIGTSTP
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;
@@ -119,6 +128,9 @@ private:
     std::size_t column_ = 0;
     bool column_known_ = true;
     bool told_narrow_ = false;
+    // A wait for a key ends, with key::kResumed, when the program has been
+    // continued (wait_key_or_resume).
+    bool resume_ends_wait_ = false;
 };
 
 }  // namespace zv::platform

@@ -39,6 +39,7 @@ struct TerminalControls {
     std::string blank_plain;  // with the cursor in column 0: blank the row, plain text after
     std::string blank_blink;  // the same, blinking text after
     std::string restore;      // attributes, cursor and keypad back to the terminal's own
+    std::string clear;        // the screen cleared, the cursor at its top left
 };
 
 // From the terminfo entry of `term` when there is one (and read_terminfo

@@ -100,6 +100,7 @@ std::optional<TerminfoControls> terminfo_controls(const char* term) {
         c.sgr0 = without_padding(string_capability("sgr0"));
         c.el = without_padding(string_capability("el"));
         c.rmkx = without_padding(string_capability("rmkx"));
+        c.clear = without_padding(string_capability("clear"));
         if (const char* ss = string_capability("Ss")) {
             c.ss_block = without_padding(tiparm(ss, 1));
             c.ss_underline = without_padding(tiparm(ss, 3));

@@ -19,7 +19,7 @@ std::vector<std::pair<std::string, uint16_t>> terminfo_key_strings(const char* t
 // Ss comes with the DECSCUSR shapes 1 (blinking block) and 3 (blinking
 // underline) filled in.
 struct TerminfoControls {
-    std::string civis, cnorm, cvvis, ss_block, ss_underline, se, blink, sgr0, el, rmkx;
+    std::string civis, cnorm, cvvis, ss_block, ss_underline, se, blink, sgr0, el, rmkx, clear;
 };
 // Nothing when `term` is null or names no entry, or without the tinfo
 // library.
