@@ -116,6 +116,10 @@ uint16_t wait_line_key(Console& con) {
 
 uint16_t poll_key(Console& con) { return con.terminal.poll_key(); }
 
+bool take_resumed(Console& con) { return con.terminal.take_resumed(); }
+
+uint16_t wait_key_or_resume(Console& con) { return con.terminal.wait_key_or_resume(); }
+
 bool input_ended(Console& con) { return con.terminal.input_ended(); }
 
 uint16_t round_key(Console& con) {

@@ -60,6 +60,13 @@ uint16_t wait_key(Console& con);
 // The command line's read: pasted text first (see Terminal::wait_line_key).
 uint16_t wait_line_key(Console& con);
 uint16_t poll_key(Console& con);
+// For the readers that keep a screen (the line editor, M, the help pager):
+// whether the program has been stopped and continued since the last call,
+// so that the screen is to be drawn again; and wait_key() that returns
+// platform::key::kResumed when that happens meanwhile. Only when the keys
+// come from a terminal.
+bool take_resumed(Console& con);
+uint16_t wait_key_or_resume(Console& con);
 bool input_ended(Console& con);
 // A key for a loop that polls once a round and may end before the key has
 // acted. A keyboard's key is taken at once; a script's is only looked at

@@ -19,6 +19,8 @@ constexpr uint16_t kEnter = 13;
 constexpr uint16_t kEscape = 27;
 constexpr uint16_t kBackspace = 8;
 constexpr uint16_t kTab = 9;
+constexpr uint16_t kCtrlL = 0x0C;
+constexpr uint16_t kCtrlZ = 0x1A;
 
 // The editing state of one call.
 struct Editor {
@@ -181,6 +183,38 @@ uint16_t function_key(Editor& e, uint16_t code) {
     return result == 13 ? kEnter : 0;
 }
 
+// The prompt and the line drawn again from the row's start, the cursor
+// where it was: after the program was stopped the shell has written over
+// the screen.
+void redraw_line(const Editor& e) {
+    write_prompt_line_start(e);
+    write_range(e.con, e.start, e.end);
+    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
+}
+
+// Ctrl-Z and Ctrl-L as a terminal's programs take them at their prompt
+// (the shell, vi, less): Ctrl-Z stops the program as a job, Ctrl-L clears
+// the screen. Keys from a script get none of this: there they are bytes
+// that mean nothing, as on the PC. False for any other key.
+bool job_key(Editor& e, uint16_t code) {
+    platform::Terminal& t = e.con.terminal;
+    if (t.keys_scripted()) return false;
+    if (code == kCtrlZ) {
+        // Continued in the foreground, the next key read says so and the
+        // line is drawn again then; continued in the background (bg), only
+        // once fg has brought it back.
+        t.stop_program();
+        return true;
+    }
+    if (code == kCtrlL) {
+        // Without a way to clear it, the screen goes on a row lower.
+        if (!t.clear_screen()) console_new_line(e.con);
+        redraw_line(e);
+        return true;
+    }
+    return false;
+}
+
 void finish_line(Editor& e) {
     *e.end = 0;
     console_new_line(e.con);
@@ -192,6 +226,9 @@ void finish_line(Editor& e) {
 bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher, bool* cut) {
     Editor e{con, prompt, line, line, line, false, con.history.count()};
     if (cut) *cut = false;
+    // Stopped and continued before this line, the program has drawn
+    // everything since.
+    take_resumed(con);
     console_put_text(con, prompt);
     uint16_t pending = 0;
     for (;;) {
@@ -282,10 +319,13 @@ bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watche
             case platform::key::kDown:
                 history_down(e);
                 break;
+            case platform::key::kResumed:
+                redraw_line(e);
+                break;
             default:
                 if (code >= 0x20 && code <= 0x7E)
                     type_character(e, static_cast<char>(code));
-                else
+                else if (!job_key(e, code))
                     pending = function_key(e, code);
                 break;
         }

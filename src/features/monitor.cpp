@@ -73,6 +73,12 @@ void print_column(console::Console& con, int index, const char* text) {
     console::console_print(con, "%*s%-9s", index == 0 ? 0 : 1, "", text);
 }
 
+void print_label(console::Console& con, int index, const records::UnitRecord& unit) {
+    char label[16];
+    std::snprintf(label, sizeof label, "P%X:U%X", unit.port, unit.unit);
+    print_column(con, index, label);
+}
+
 bool start(CommandContext& ctx, Monitor& m) {
     for (int i = 0; i < records::kUnitCount; ++i) {
         const records::UnitRecord& unit = ctx.units[i].record;
@@ -95,9 +101,7 @@ bool start(CommandContext& ctx, Monitor& m) {
             ++m.unhit;
         }
         std::memcpy(e.field, field, kFieldWidth);
-        char label[16];
-        std::snprintf(label, sizeof label, "P%X:U%X", unit.port, unit.unit);
-        print_column(ctx.console, m.count, label);
+        print_label(ctx.console, m.count, unit);
         ++m.count;
     }
     if (m.count == 0) return false;
@@ -111,6 +115,20 @@ bool start(CommandContext& ctx, Monitor& m) {
     console::console_print(ctx.console, "\n");
     console::console_write(ctx.console, m.line);
     return true;
+}
+
+// The whole screen again, after the program was stopped and continued:
+// the shell has written over it. The log so far is not kept; the status
+// line starts a row of its own.
+void draw_again(console::Console& con, Monitor& m) {
+    console::console_put_char(con, '\r');
+    con.terminal.blank_line(false);
+    for (int i = 0; i < m.count; ++i) print_label(con, i, *m.entries[i].unit);
+    console::console_print(con, "\n");
+    for (int i = 0; i < m.count; ++i) print_column(con, i, records::feature_name(m.entries[i].unit->feature));
+    console::console_print(con, "\n");
+    console::console_write(con, m.line);
+    m.column = 1;
 }
 
 // Polls every entry once; true when a compare or trigger unit was hit.
@@ -185,6 +203,7 @@ CommandResult cmd_monitor(CommandContext& ctx) {
     console::Console& con = ctx.console;
 
     Monitor m;
+    console::take_resumed(con);  // the screen is drawn from here on
     if (!start(ctx, m)) {
         console::console_print(con, "No Active Features\n");
         return CommandResult::kDone;
@@ -195,6 +214,7 @@ CommandResult cmd_monitor(CommandContext& ctx) {
 
     int key = 0;
     for (;;) {
+        if (console::take_resumed(con)) draw_again(con, m);
         const uint16_t word = console::round_key(con);
         key = word & 0xFF;
         if (key == console::kCharEscape || key == console::kCharCtrlC) {

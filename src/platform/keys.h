@@ -37,6 +37,10 @@ constexpr uint16_t kCtrlF1 = 0x5E00;    // Ctrl-F1..F10:  5E00h..6700h
 constexpr uint16_t kAltF1 = 0x6800;     // Alt-F1..F10:   6800h..7100h
 constexpr uint16_t kCtrlC = 0x2E03;
 constexpr uint16_t kCtrlS = 0x1F13;
+// No key: the program has been stopped and continued (Ctrl-Z or kill -TSTP,
+// then fg) while a reader waited with Terminal::wait_key_or_resume(). No
+// PC key has this scan code, so the decoder never gives it.
+constexpr uint16_t kResumed = 0xFF00;
 }  // namespace key
 
 // A character typed on a terminal that takes UTF-8 comes as the code page

@@ -44,6 +44,8 @@ struct SignalState {
     volatile sig_atomic_t shape = -1;    // the cursor shape last sent
     volatile sig_atomic_t at_column_0 = 1;
     volatile sig_atomic_t resized = 0;
+    // Continued in the foreground: the screen is to be drawn again.
+    volatile sig_atomic_t resumed = 0;
     // flush() is writing the block: a signal that ends the run waits for
     // the write to return (it is not restarted), so that the handler knows
     // how much of the block went out.
@@ -177,6 +179,9 @@ void on_stop_signal(int sig) {
 void on_continue(int) {
     int saved_errno = errno;
     take_terminal_again();
+    // Continued in the background, the program waits for fg (and the
+    // continue signal that comes with it) before it draws anything.
+    if (state.held && in_foreground()) state.resumed = 1;
     errno = saved_errno;
 }
 
@@ -254,6 +259,9 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
     // Started with SIGINT ignored (a background job of a shell without job
     // control), the program keeps it so, as every tool does.
     interrupt_ignored_ = sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler == SIG_IGN;
+    // Likewise a program started with SIGTSTP ignored is not meant to stop.
+    struct sigaction stop {};
+    stop_ignored_ = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
     struct stat info {};
     if (!input_tty_ && fstat(input_fd, &info) == 0) {
         if (S_ISREG(info.st_mode)) source_ = Source::file;
@@ -459,9 +467,10 @@ bool PosixTerminal::wait_readable(int timeout_ms) {
             long long left = deadline - now_ms();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
-        int r = poll(&pfd, 1, wait);
+        int r = poll_input(pfd, wait);
         if (r < 0 && errno == EINTR) {
             if (state.resized) check_width();
+            if (resume_ends_wait_ && timeout_ms < 0 && state.resumed) return false;
             continue;
         }
         if (r <= 0) {
@@ -470,6 +479,26 @@ bool PosixTerminal::wait_readable(int timeout_ms) {
         }
         return true;
     }
+}
+
+int PosixTerminal::poll_input(pollfd& pfd, int timeout_ms) {
+    if (!resume_ends_wait_) return poll(&pfd, 1, timeout_ms);
+    // The continue signal gets in only during the wait itself: one that
+    // came between the look at the flag and the wait would not end it.
+    sigset_t cont, before;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    sigprocmask(SIG_BLOCK, &cont, &before);
+    int r = -1;
+    int error = EINTR;
+    if (!state.resumed) {
+        timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+        r = ppoll(&pfd, 1, timeout_ms < 0 ? nullptr : &limit, &before);
+        error = errno;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return r;
 }
 
 bool PosixTerminal::fill_from_pipe(int timeout_ms) {
@@ -599,12 +628,54 @@ uint16_t PosixTerminal::take_key(bool wait) {
     uint16_t k = peeked_;
     peeked_ = 0;
     if (!k) k = next_key(wait);
+    if (k == 0 && resume_ends_wait_ && take_resumed()) return key::kResumed;
     // Once input has ended, every read answers as Ctrl-C would.
     if (k == 0 && (wait || input_ended())) k = key::kCtrlC;
     return k;
 }
 
 uint16_t PosixTerminal::wait_key() { return take_key(true); }
+
+uint16_t PosixTerminal::wait_key_or_resume() {
+    if (!input_tty_) return wait_key();
+    if (take_resumed()) return key::kResumed;
+    resume_ends_wait_ = true;
+    const uint16_t k = take_key(true);
+    resume_ends_wait_ = false;
+    return k;
+}
+
+bool PosixTerminal::take_resumed() {
+    if (!input_tty_ || !state.resumed) return false;
+    state.resumed = 0;
+    return true;
+}
+
+bool PosixTerminal::stop_program() {
+    if (!input_tty_ || !raw_ || stop_ignored_) return false;
+    flush();
+    // The whole process group, as the terminal's Ctrl-Z would: whatever
+    // runs in the job with the program (the rest of a pipeline, a script
+    // without job control that started it) stops too, or the shell that
+    // runs the job would not see it stopped. The stop handler gives the
+    // terminal back and takes it again once continued. Where no shell
+    // could continue the group (an orphaned one) the system drops the
+    // signal and this returns at once.
+    kill(0, SIGTSTP);
+    // Whoever had the terminal meanwhile moved the cursor.
+    column_known_ = false;
+    row_.clear();
+    return true;
+}
+
+bool PosixTerminal::clear_screen() {
+    if (!output_tty_ || controls_.clear.empty()) return false;
+    control(controls_.clear);
+    row_.clear();
+    column_ = 0;
+    column_known_ = true;
+    return true;
+}
 
 uint16_t PosixTerminal::poll_key() { return take_key(false); }
 
@@ -646,6 +717,15 @@ void PosixTerminal::wait_key_or(int other, int timeout_ms) {
 uint16_t PosixTerminal::wait_line_key(bool& pasted) {
     pasted = false;
     if (!input_tty_) return take_key(true);  // a script pastes nothing
+    // The command line is drawn again once the program has been continued.
+    if (pasted_.empty() && !peeked_ && take_resumed()) return key::kResumed;
+    resume_ends_wait_ = true;
+    const uint16_t k = line_key(pasted);
+    resume_ends_wait_ = false;
+    return k;
+}
+
+uint16_t PosixTerminal::line_key(bool& pasted) {
     // Once input has ended no paste runs: no one is left to see its lines.
     if (pasted_.empty() && !peeked_ && !input_ended()) {
         if (state.resized) check_width();

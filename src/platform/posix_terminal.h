@@ -2,6 +2,7 @@
 // standard input and output are: files, pipes.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -31,6 +32,10 @@ public:
     void wait_key_or(int other, int timeout_ms) override;
     void discard_keys() override;
     uint16_t wait_line_key(bool& pasted) override;
+    uint16_t wait_key_or_resume() override;
+    bool take_resumed() override;
+    bool stop_program() override;
+    bool clear_screen() override;
     bool input_ended() const override;
     bool keys_scripted() const override { return !input_tty_; }
     int output_error() const override { return output_error_; }
@@ -83,6 +88,11 @@ private:
     // How long the rest of a sequence may take: a keyboard's comes within
     // the Escape wait, a paste's may be cut up on its way.
     int sequence_wait() const;
+    // poll() on the input, which a continue signal also ends (as an
+    // interruption) while resume_ends_wait_ is set.
+    int poll_input(pollfd& pfd, int timeout_ms);
+    // wait_line_key() once a resume has been looked for.
+    uint16_t line_key(bool& pasted);
     // A peeked key, or the next one.
     uint16_t take_key(bool wait);
     // A read that waits shows everything first; one that does not, only
@@ -111,6 +121,7 @@ private:
     std::string scratch_;  // a terminal's bytes, drawn for the screen
     int output_error_ = 0;
     bool interrupt_ignored_ = false;  // SIGINT was ignored when the program started
+    bool stop_ignored_ = false;       // and SIGTSTP
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;
@@ -136,6 +147,9 @@ private:
     bool told_narrow_ = false;
     bool notes_held_ = false;
     bool width_unchecked_ = false;  // a look at the width came while notes were held
+    // A wait for a key ends, with key::kResumed, when the program has been
+    // continued (wait_key_or_resume).
+    bool resume_ends_wait_ = false;
 };
 
 }  // namespace zv::platform

@@ -52,6 +52,23 @@ public:
         pasted = false;
         return wait_key();
     }
+
+    // For a reader that draws its screen again once the program has been
+    // stopped and continued (job control): wait_key(), but key::kResumed
+    // when that has happened since the last take_resumed(), rather than
+    // wait on for a key. Only when the keys come from a terminal; other
+    // readers never see kResumed.
+    virtual uint16_t wait_key_or_resume() { return wait_key(); }
+    // Whether the program has been continued since the last call (or
+    // kResumed); asking forgets it. Only when the keys come from a terminal.
+    virtual bool take_resumed() { return false; }
+    // Stops the program as the terminal's Ctrl-Z stops a job, the terminal
+    // given back first and taken again once continued. Returns at once,
+    // false, where the keys do not come from a terminal.
+    virtual bool stop_program() { return false; }
+    // Clears the screen, the cursor to its top left corner; false where the
+    // screen is no terminal or the terminal has no way to.
+    virtual bool clear_screen() { return false; }
     // Input has ended (end of file on standard input, terminal gone), or
     // the output has failed.
     virtual bool input_ended() const = 0;

@@ -102,6 +102,7 @@ std::optional<TerminfoControls> terminfo_controls(const char* term) {
         c.rmkx = without_padding(string_capability("rmkx"));
         c.be = without_padding(string_capability("BE"));
         c.bd = without_padding(string_capability("BD"));
+        c.clear = without_padding(string_capability("clear"));
         if (const char* ss = string_capability("Ss")) {
             c.ss_block = without_padding(tiparm(ss, 1));
             c.ss_underline = without_padding(tiparm(ss, 3));

@@ -179,9 +179,12 @@ Search find_topic(console::Console& con, HelpState& help, const char* name) {
 
 // At a page break: false when the operator stops the topic.
 bool more(console::Console& con) {
+    console::take_resumed(con);  // the page was shown after it
     for (;;) {
         console::console_print(con, "-- MORE -- (Press SPACE or ESC)");
-        int code = console::wait_key(con) & 0xFF;
+        // Stopped and continued meanwhile (kResumed, no key code), the
+        // prompt is shown again below what the shell wrote.
+        int code = console::wait_key_or_resume(con) & 0xFF;
         console::console_print(con, "\r%79s\r", "");
         if (code == console::kCharEscape) return false;
         if (code == 3) {

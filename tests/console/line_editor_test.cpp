@@ -34,6 +34,7 @@ constexpr NamedKey kNamedKeys[] = {
     // Typed on a UTF-8 terminal: ♥, ○, ← and ⌂.
     {"Heart", platform::typed_control_word(0x03)}, {"Circle", platform::typed_control_word(0x09)},
     {"Arrow", platform::typed_control_word(0x1B)}, {"House", 0x007F},
+    {"CtrlZ", 0x2C1A},            {"CtrlL", 0x260C},            {"Resumed", key::kResumed},
 };
 
 // Keys written as text, with <Name> for the keys above.
@@ -141,6 +142,55 @@ TEST_F(LineEditorTest, KeysGiveLineAndScreen) {
         EXPECT_EQ(screen, c.screen);
         EXPECT_TRUE(term.keys.empty());
     }
+}
+
+// On a terminal: stopped and continued, the prompt and the line are drawn
+// again with the cursor where it was, once; Ctrl-Z stops the program,
+// Ctrl-L clears the screen, and both draw the line again.
+TEST_F(LineEditorTest, RedrawnAfterStopAndCtrlL) {
+    const struct {
+        const char* what;
+        const char* keys;
+        bool screen_is_terminal;
+        const char* line;
+        const char* screen;
+        int stops;
+    } cases[] = {
+        {"continued mid-line", "=123<Left><Left><Resumed>X<Enter>", true, "=1X3", ">=123\b\b\r>=123\b\bX\r\n", 0},
+        {"continued on an empty line", "<Resumed>a<Enter>", true, "a", ">\r>a\r\n", 0},
+        {"continued in insert mode", "ab<Home><Ins><Resumed>c<Enter>", true, "cab", ">ab\r>\r>ab\b\bcab\b\b\r\n", 0},
+        {"ctrl-z stops, drawn again once", "ab<Left><CtrlZ>c<Enter>", true, "ac", ">ab\b\r>ab\bc\r\n", 1},
+        {"ctrl-z as a byte", "ab\x1a" "c<Enter>", true, "abc", ">ab\r>abc\r\n", 1},
+        {"ctrl-l clears", "ab<Left><CtrlL>c<Enter>", true, "ac", ">ab\b{CLEAR}\r>ab\bc\r\n", 0},
+        {"ctrl-l with no screen to clear", "ab<CtrlL>c<Enter>", false, "abc", ">ab\r\n\r>abc\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        term.output_terminal = c.screen_is_terminal;
+        term.stops = 0;
+        std::string screen = edit(c.keys);
+        EXPECT_STREQ(line, c.line);
+        EXPECT_EQ(screen, c.screen);
+        EXPECT_EQ(term.stops, c.stops);
+        EXPECT_TRUE(term.keys.empty());
+    }
+}
+
+// Continued before the line started, the program has drawn everything
+// since: the prompt is not drawn twice.
+TEST_F(LineEditorTest, ContinuedBeforeTheLineDrawsNothingMore) {
+    term.resumed = true;
+    EXPECT_EQ(edit("a<Enter>"), ">a\r\n");
+}
+
+// A script's Ctrl-Z and Ctrl-L are bytes that mean nothing: no stop, no
+// clearing, nothing drawn.
+TEST_F(LineEditorTest, ScriptedCtrlZAndCtrlLMeanNothing) {
+    term.scripted = true;
+    term.resumed = true;
+    EXPECT_EQ(edit("a\x1a<CtrlZ>\x0c<CtrlL>b<Enter>"), ">ab\r\n");
+    EXPECT_STREQ(line, "ab");
+    EXPECT_EQ(term.stops, 0);
 }
 
 TEST_F(LineEditorTest, LineLimitInBothModes) {

@@ -204,7 +204,7 @@ TEST(PosixTerminalOutput, ScriptedOutputKeepsTheBytes) {
 TEST(TerminalControls, FollowTheTerminfoEntry) {
     auto none = [](const TerminalControls& c) {
         return c.cursor[0].empty() && c.cursor[1].empty() && c.cursor[2].empty() && c.blank_plain.empty() &&
-               c.blank_blink.empty() && c.restore.empty();
+               c.blank_blink.empty() && c.restore.empty() && c.clear.empty();
     };
     // No entry and not known to take the xterm forms: nothing at all.
     EXPECT_TRUE(none(terminal_controls(nullptr)));
@@ -220,6 +220,7 @@ TEST(TerminalControls, FollowTheTerminfoEntry) {
     EXPECT_EQ(x.cursor[2], "\x1b[?25h\x1b[1 q");
     EXPECT_EQ(x.blank_blink, "\x1b[K\x1b[5m");
     EXPECT_EQ(x.restore, "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1l\x1b>");
+    EXPECT_EQ(x.clear, "\x1b[H\x1b[2J");
     TerminalControls lin = terminal_controls("linux", false);
     EXPECT_EQ(lin.cursor[1], "\x1b[?25h");
     EXPECT_EQ(lin.restore.find(" q"), std::string::npos);
@@ -233,6 +234,7 @@ TEST(TerminalControls, FollowTheTerminfoEntry) {
     EXPECT_EQ(xterm.cursor[2], "\x1b[?12l\x1b[?25h\x1b[1 q");
     EXPECT_NE(xterm.restore.find("\x1b[2 q"), std::string::npos);
     EXPECT_NE(xterm.restore.find("\x1b[?1l\x1b>"), std::string::npos);  // rmkx
+    EXPECT_NE(xterm.clear.find("\x1b[2J"), std::string::npos);
     // screen has no Ss: its very visible cursor stands for the block.
     EXPECT_EQ(screen.cursor[1].find(" q"), std::string::npos);
     EXPECT_NE(screen.cursor[2], screen.cursor[1]);
@@ -847,6 +849,93 @@ TEST(PosixTerminalPaste, NoneAfterTheInputEnds) {
     EXPECT_EQ(line_key(t), "2E03");
     EXPECT_TRUE(t.input_ended());
     t.restore();
+}
+
+// Stopped and continued (SIGSTOP, SIGCONT, as a shell's fg sends it), the
+// program hears of it once: a reader waiting with wait_key_or_resume gets
+// kResumed at once, one waiting with wait_key goes on waiting for its key
+// and the news waits for take_resumed. The program runs in a session of
+// its own with the pseudo-terminal as its controlling terminal, so that it
+// is in the foreground there.
+TEST(PosixTerminalKeys, ContinuedIsToldOnce) {
+    Environment env;
+    env.set("TERM", "dumb");
+    Pty pty;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        setsid();
+        ioctl(pty.slave, TIOCSCTTY, 0);
+        PosixTerminal t(pty.slave, pty.slave);
+        t.setup();
+        // Each step says it is about to wait, then what the wait gave.
+        auto step = [&](char name, uint16_t word, bool resumed_after) {
+            char line[32];
+            int n = std::snprintf(line, sizeof line, "%c%04X%d\n", name, word, resumed_after ? 1 : 0);
+            ssize_t ignored = write(report[1], line, static_cast<std::size_t>(n));
+            (void)ignored;
+        };
+        auto ready = [&] {
+            ssize_t ignored = write(report[1], "-", 1);
+            (void)ignored;
+        };
+        ready();
+        const uint16_t a = t.wait_key_or_resume();  // stopped and continued in it
+        step('a', a, false);
+        ready();
+        const uint16_t b = t.wait_key_or_resume();  // the key typed: no second kResumed
+        step('b', b, false);
+        ready();
+        const uint16_t c = t.wait_key();  // stopped and continued in it, then a key typed
+        const bool told = t.take_resumed();
+        step('c', c, told && !t.take_resumed());
+        t.restore();
+        _exit(0);
+    }
+    close(report[1]);
+    // A child that went wrong waits for good: nothing here waits long.
+    auto get = [&](char& c) {
+        pollfd pfd{report[0], POLLIN, 0};
+        return poll(&pfd, 1, 5000) == 1 && read(report[0], &c, 1) == 1;
+    };
+    auto await_ready = [&] {
+        char c = 0;
+        if (!get(c) || c != '-') ADD_FAILURE() << "the child did not start its next step";
+        usleep(100 * 1000);  // well into its wait
+    };
+    auto stop_and_continue = [&] {
+        kill(child, SIGSTOP);
+        int status = 0;
+        if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) ADD_FAILURE() << "not stopped";
+        kill(child, SIGCONT);
+    };
+    auto read_step = [&] {
+        std::string line;
+        char c = 0;
+        while (get(c) && c != '\n') line += c;
+        return line;
+    };
+    await_ready();
+    stop_and_continue();
+    // Typed well after: a wait that missed the news returns this instead.
+    usleep(200 * 1000);
+    ASSERT_EQ(write(pty.master, "x", 1), 1);
+    EXPECT_EQ(read_step(), "aFF000");  // kResumed
+    await_ready();
+    EXPECT_EQ(read_step(), "b2D780");
+    await_ready();
+    stop_and_continue();
+    usleep(100 * 1000);
+    ASSERT_EQ(write(pty.master, "y", 1), 1);
+    EXPECT_EQ(read_step(), "c15791");  // the key, then the news once
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(20 * 1000);
+    if (kill(child, SIGKILL) == 0) waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(report[0]);
 }
 
 // Narrower than 80 columns: said once per narrowing, on a line of its own,

@@ -68,12 +68,36 @@ public:
     }
     uint16_t wait_line_key(bool& from_paste) override {
         from_paste = !pasted.empty();
-        if (!from_paste) return next();
+        if (!from_paste) return wait_key_or_resume();
         uint16_t k = pasted.front();
         pasted.pop_front();
         return k;
     }
     bool input_ended() const override { return ended_when_empty && keys.empty() && pasted.empty(); }
+
+    // Stopped and continued: the next wait_key_or_resume() or
+    // take_resumed() has it (not with scripted keys, as on the device).
+    // A key word key::kResumed in `keys` stands for a stop during a wait.
+    bool resumed = false;
+    int stops = 0;  // stop_program() calls that stopped the program
+    uint16_t wait_key_or_resume() override { return take_resumed() ? platform::key::kResumed : next(); }
+    bool take_resumed() override {
+        const bool was = resumed && !scripted;
+        resumed = false;
+        return was;
+    }
+    bool stop_program() override {
+        if (scripted) return false;
+        ++stops;
+        resumed = true;  // the continue signal's flag, set once it has come
+        return true;
+    }
+    // A terminal's screen is cleared; the mark shows where.
+    bool clear_screen() override {
+        if (!output_terminal) return false;
+        screen += "{CLEAR}";
+        return true;
+    }
     bool keys_scripted() const override { return scripted; }
     bool output_terminal = true;  // false: the screen is a file or a pipe
     bool output_is_terminal() const override { return output_terminal; }

@@ -153,6 +153,22 @@ expect "2 = 2  = #2"
 keys "QN" Enter
 check_restored 0
 
+# Ctrl-Z where no shell could bring zv back (the script has no job
+# control, so the system drops the stop): zv goes on editing the line,
+# drawn again, and Ctrl-L draws it on a cleared screen; Q leaves the
+# terminal as found.
+start no-job-control "$zv" /n
+keys "=12" Left
+keys C-z
+sleep 0.3
+keys "4" Enter
+expect "14 = 14 = #20"
+keys "=3" C-l
+keys "5" Enter
+expect "35 = 35 = #53"
+keys "QN" Enter
+check_restored 0
+
 # SIGHUP at the prompt, with a line half typed in insert mode.
 start hup-prompt "$zv" /n
 keys "=12" Home IC "3"

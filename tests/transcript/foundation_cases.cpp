@@ -203,6 +203,10 @@ const Case kCases[] = {
      banner_then("P1U0>QX\nCOMMAND ERROR NEAR \"X\"\nINVALID KEYWORD FOR THIS COMMAND\a\n"
                  "P1U0>Q N\n")},
     {"EndOfInputQuits", "=1\n", banner_then("P1U0>=1\n1 = 1  = #1\nP1U0>\n")},
+    // A script's Ctrl-Z and Ctrl-L are bytes of no meaning at the prompt
+    // (on a terminal they stop the program and clear the screen).
+    {"CtrlZAndCtrlLMeanNothingInAScript", "=1\x1a" "2\x0c" "3\n\x1a\x0cQN\n",
+     banner_then("P1U0>=123\n123 = 123  = #291\nP1U0>QN\n")},
     {"EmptyInput", "", banner_then("P1U0>\n")},
     // Forty values fill the argument table; a forty-first is refused.
     {.name = "FortyValues",

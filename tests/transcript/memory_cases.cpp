@@ -114,6 +114,9 @@ const Case kEditCases[] = {
                  "P1U0>E\n0201:   FF='.\b\b03   FF=7\b07   FF=\n[CANCELLED]\n"
                  "P1U0>E\n0201:   FF=FF   \n"
                  "P1U0>D200,3\n0200: FF FF FF  ...\nP1U0>QN\n")},
+    // Ctrl-Z after "'" is the byte 1A, as any other key there.
+    {"EditTakesCtrlZAsAByte", "T2764\nE100\n'\x1a\rD100,1\nQN\n",
+     banner_then(k2764 + "P1U0>E100\n0100:   FF='.\b\b1A   \nP1U0>D100,1\n0100: 1A  .\nP1U0>QN\n")},
     // Scripted keys are bytes, whatever the locale: the two bytes of a
     // UTF-8 é after "'" are two characters.
     {.name = "EditScriptedBytesUnderUtf8",
