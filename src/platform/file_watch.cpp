@@ -24,6 +24,16 @@ constexpr uint32_t kMask = kEnds | kGoingOn | IN_DELETE_SELF | IN_MOVE_SELF | IN
 
 int64_t ns_of(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+// The same file, whatever has been written to it.
+bool same_file(const FileStamp& a, const FileStamp& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+bool is_link(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 FileStamp stamp_of(const std::string& path) {
@@ -67,9 +77,9 @@ bool FileWatch::add(const std::string& path, std::string& error) {
         error = std::strerror(failure);
         return false;
     }
-    struct stat link {};
-    f.link = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    f.link = is_link(path);
     if (notify_fd_ >= 0 && !f.link) {
+        f.watched = stamp_of(f.directory);
         f.wd = inotify_add_watch(notify_fd_, f.directory.c_str(), kMask);
         if (f.wd < 0 && errno != ENOSPC && errno != ENOMEM) {
             error = std::strerror(errno);
@@ -104,6 +114,38 @@ void FileWatch::lost_watch(int wd, long long now_ms) {
     inotify_rm_watch(notify_fd_, wd);
 }
 
+void FileWatch::unwatch(File& f) {
+    const int wd = f.wd;
+    f.wd = -1;
+    // Files in one directory share its watch.
+    for (const File& other : files_)
+        if (other.wd == wd) return;
+    inotify_rm_watch(notify_fd_, wd);
+}
+
+bool FileWatch::follow(File& f) {
+    bool moved = false;
+    if (const bool link = is_link(f.path); link != f.link) {
+        f.link = link;
+        moved = true;
+    }
+    if (notify_fd_ < 0) return moved;
+    // The directory is looked at before the watch is put on it: should it
+    // be replaced in between, the next look finds the watch on the old one.
+    const FileStamp directory = stamp_of(f.directory);
+    if (f.wd >= 0 && (f.link || !same_file(directory, f.watched))) {
+        unwatch(f);
+        moved = true;
+    }
+    // Also a directory that went away and came back is watched again; what
+    // happened to the file meanwhile is told by its stamp.
+    if (f.wd < 0 && !f.link && directory.exists) {
+        f.wd = inotify_add_watch(notify_fd_, f.directory.c_str(), kMask);
+        f.watched = directory;
+    }
+    return moved;
+}
+
 void FileWatch::read_notifications(long long now_ms) {
     if (notify_fd_ < 0) return;
     alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
@@ -126,28 +168,29 @@ void FileWatch::read_notifications(long long now_ms) {
             if (e->len == 0) continue;
             for (File& f : files_) {
                 if (f.wd != e->wd || f.base != e->name) continue;
-                if (e->mask & kEnds) changed(f, now_ms);
+                // A link put in the file's place is polled from now on,
+                // not only from the next look.
+                if (follow(f) || (e->mask & kEnds)) changed(f, now_ms);
                 else still_changing(f, now_ms);
             }
         }
     }
 }
 
-void FileWatch::poll_files(long long now_ms) {
-    const bool any = std::any_of(files_.begin(), files_.end(), [](const File& f) { return f.wd < 0; });
-    if (!any) {
-        next_poll_ms_ = -1;
+void FileWatch::look(long long now_ms) {
+    if (files_.empty()) {
+        next_look_ms_ = -1;
         return;
     }
-    if (next_poll_ms_ >= 0 && now_ms < next_poll_ms_) return;
-    next_poll_ms_ = now_ms + kPollMs;
+    if (next_look_ms_ >= 0 && now_ms < next_look_ms_) return;
+    next_look_ms_ = now_ms + kPollMs;
     for (File& f : files_) {
-        if (f.wd >= 0) continue;
-        // A directory that went away and came back is watched again; what
-        // happened to the file meanwhile is told by its stamp.
-        if (notify_fd_ >= 0 && !f.link) f.wd = inotify_add_watch(notify_fd_, f.directory.c_str(), kMask);
+        // A watched file's writes are told by notifications; what they
+        // cannot tell is another file under the name.
+        const bool polled = f.wd < 0;
+        const bool moved = follow(f);
         const FileStamp now = stamp_of(f.path);
-        if (now != f.stamp) {
+        if (moved || (polled ? now != f.stamp : !same_file(now, f.stamp))) {
             f.stamp = now;
             f.pending = true;
             f.due_ms = now_ms + kSettleMs;
@@ -157,7 +200,7 @@ void FileWatch::poll_files(long long now_ms) {
 
 std::vector<int> FileWatch::take_settled(long long now_ms) {
     read_notifications(now_ms);
-    poll_files(now_ms);
+    look(now_ms);
     std::vector<int> settled;
     for (std::size_t i = 0; i < files_.size(); ++i) {
         File& f = files_[i];
@@ -180,7 +223,7 @@ int FileWatch::wait_ms(long long now_ms) const {
     long long until = -1;
     for (const File& f : files_)
         if (f.pending && (until < 0 || f.due_ms < until)) until = f.due_ms;
-    if (next_poll_ms_ >= 0 && (until < 0 || next_poll_ms_ < until)) until = next_poll_ms_;
+    if (next_look_ms_ >= 0 && (until < 0 || next_look_ms_ < until)) until = next_look_ms_;
     if (until < 0) return -1;
     return static_cast<int>(std::clamp(until - now_ms, 0LL, static_cast<long long>(INT_MAX)));
 }

@@ -1,8 +1,12 @@
 // Watches files for a new build of them: written and closed, replaced by a
 // rename, or removed. Notifications come from inotify on the files'
-// directories; where it cannot be had the files are polled. A change is
-// handed out only once the file has stayed unchanged for the settling time,
-// so that a file still being written is not taken half-done.
+// directories; where it cannot be had the files are polled. What is watched
+// is the name, not the file first found under it: every half second the
+// name is looked up again, and when it leads elsewhere (a link in its path
+// pointed elsewhere, its directory replaced, a link put in its place) the
+// watch moves with it and that is a change. A change is handed out only
+// once the file has stayed unchanged for the settling time, so that a file
+// still being written is not taken half-done.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +51,9 @@ public:
     // Takes in what has happened by now and returns the files that changed
     // and have settled since, in the order they were added.
     std::vector<int> take_settled(long long now_ms);
-    // How long a wait may last before take_settled() has work: -1 for as
-    // long as no notification comes.
+    // How long a wait may last before take_settled() has work: at most
+    // until the next look at the names, -1 before the first
+    // take_settled() or with no file at all.
     int wait_ms(long long now_ms) const;
 
 private:
@@ -60,12 +65,20 @@ private:
         // A symbolic link: its target may be rebuilt anywhere, where no
         // notification of this directory tells of it, so it is polled.
         bool link = false;
+        // The directory the watch was put on, as it was then: when the
+        // directory's name leads to another one, the watch is moved.
+        FileStamp watched;
         FileStamp stamp;
         bool pending = false;
         long long due_ms = 0;
     };
     void read_notifications(long long now_ms);
-    void poll_files(long long now_ms);
+    // Every half second: each name looked up again, polled files compared.
+    void look(long long now_ms);
+    // Puts the watch where the name leads now; true when that is no longer
+    // where it led (which is a change).
+    bool follow(File& f);
+    void unwatch(File& f);
     void changed(File& f, long long now_ms);
     void still_changing(File& f, long long now_ms);
     // A directory watch that went away (the directory was removed or
@@ -75,7 +88,7 @@ private:
     int notify_fd_ = -1;
     bool fallback_ = false;  // a file is polled for want of notifications
     std::vector<File> files_;
-    long long next_poll_ms_ = -1;
+    long long next_look_ms_ = -1;
 };
 
 }  // namespace zv::platform

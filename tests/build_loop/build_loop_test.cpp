@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,83 @@ INSTANTIATE_TEST_SUITE_P(Ways, Reload,
                          ::testing::Values(PutInPlace{"WrittenAndClosed", write_and_close},
                                            PutInPlace{"RenamedOver", rename_over}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// B follows the load file's name, not the file it first found: a link put
+// in its place and its target rebuilt, a directory link in its path
+// pointed at another build, the build directory moved away and made
+// again. Each time the unit holds the new build within the half-second
+// look and the settling time (1.5 s allowed), loaded once.
+struct NameLeadsElsewhere {
+    const char* name;
+    const char* file;  // the name L is given
+    void (*setup)(TimedRun&);
+    void (*relink)(TimedRun&);  // made and reloaded before the new build; may be null
+    void (*new_build)(TimedRun&);
+};
+void PrintTo(const NameLeadsElsewhere& c, std::ostream* os) { *os << c.name; }
+
+// As ln -sf does it: a new link renamed over the name.
+void link_over(TimedRun& run, const char* target, const char* name) {
+    const std::string path = run.dir + "/" + name;
+    ASSERT_EQ(symlink(target, (path + ".new").c_str()), 0);
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+void plain_file(TimedRun& run) {
+    run.write("fw.hex", kOld);
+    run.write("out/fw.hex", kOld);
+}
+void fw_links_to_out(TimedRun& run) { link_over(run, "out/fw.hex", "fw.hex"); }
+void out_rebuilt(TimedRun& run) { run.write("out/fw.hex", kNew); }
+void cur_at_out1(TimedRun& run) {
+    run.write("out1/fw.hex", kOld);
+    run.write("out2/fw.hex", kNew);
+    ASSERT_EQ(symlink("out1", (run.dir + "/cur").c_str()), 0);
+}
+void cur_to_out2(TimedRun& run) { link_over(run, "out2", "cur"); }
+void build_tree(TimedRun& run) { run.write("build/out/fw.hex", kOld); }
+void build_moved_and_made_again(TimedRun& run) {
+    ASSERT_EQ(std::rename((run.dir + "/build").c_str(), (run.dir + "/build.old").c_str()), 0);
+    run.write("build/out/fw.hex", kNew);
+}
+
+class FollowsTheName : public ::testing::TestWithParam<NameLeadsElsewhere> {};
+
+TEST_P(FollowsTheName, UnitHoldsTheNewBuild) {
+    const NameLeadsElsewhere& c = GetParam();
+    TimedRun run;
+    c.setup(run);
+    run.start();
+    run.type("T2716\nL" + std::string(c.file) + "\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching ")) << run.screen();
+    int loads = 1;
+    if (c.relink) {
+        c.relink(run);
+        ASSERT_TRUE(run.wait_for("Load Completed", ++loads)) << run.screen();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    c.new_build(run);
+    ASSERT_TRUE(run.wait_for("Load Completed", ++loads)) << run.screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // Long enough for a second load to show, had the change made two.
+    sleep_ms(2 * 500);
+    run.type("\x1b" "D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    const std::string changed = "Changed: " + std::string(c.file) + "\n";
+    EXPECT_EQ(TimedRun::count(screen, crlf(changed)), loads - 1) << screen;
+    EXPECT_EQ(screen.substr(screen.rfind("Changed:")),
+              crlf(changed + "Using: " + c.file + ",0,0,0,0\n" + kLoadLines +
+                   "P1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FollowsTheName,
+    ::testing::Values(NameLeadsElsewhere{"FileReplacedByALink", "fw.hex", plain_file, fw_links_to_out, out_rebuilt},
+                      NameLeadsElsewhere{"DirectoryLinkPointedElsewhere", "cur/fw.hex", cur_at_out1, nullptr,
+                                         cur_to_out2},
+                      NameLeadsElsewhere{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", build_tree, nullptr,
+                                         build_moved_and_made_again}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file written in two steps, closed after each, is loaded once, whole:
 // the second step comes within the settling time of the first.

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -105,22 +108,28 @@ TEST_F(FileWatchTest, WrittenAgainWhileSettlingStartsTheWaitAgain) {
     }
 }
 
-// No change, no wake-up: with notifications nothing is waited for, polled
-// the next look is at most half a second away.
-TEST_F(FileWatchTest, WaitsWithoutLimitOnlyWithNotifications) {
+// No change, no busy wake-up: with notifications or without, the names
+// are looked at every half second and not more often; with no file at
+// all nothing is waited for.
+TEST_F(FileWatchTest, WakesOnlyForTheHalfSecondLook) {
     write("fw.hex", "build");
     std::string error;
-    FileWatch notified(true);
-    ASSERT_TRUE(notified.add(dir + "/fw.hex", error));
-    EXPECT_EQ(notified.take_settled(0), Settled{});
-    EXPECT_EQ(notified.wait_ms(0), -1);
-    EXPECT_GE(notified.descriptor(), 0);
-    FileWatch polled(false);
-    ASSERT_TRUE(polled.add(dir + "/fw.hex", error));
-    EXPECT_EQ(polled.take_settled(100), Settled{});
-    EXPECT_EQ(polled.wait_ms(100), kPoll);
-    EXPECT_EQ(polled.wait_ms(100 + kPoll), 0);
-    EXPECT_EQ(polled.descriptor(), -1);
+    for (bool notify : {true, false}) {
+        SCOPED_TRACE(notify ? "notifications" : "polled");
+        FileWatch w(notify);
+        ASSERT_TRUE(w.add(dir + "/fw.hex", error));
+        EXPECT_EQ(w.descriptor() >= 0, notify);
+        EXPECT_EQ(w.take_settled(100), Settled{});
+        EXPECT_EQ(w.wait_ms(100), kPoll);
+        EXPECT_EQ(w.wait_ms(100 + kPoll), 0);
+        EXPECT_EQ(w.take_settled(100 + kPoll - 1), Settled{});
+        EXPECT_EQ(w.wait_ms(100 + kPoll - 1), 1);
+        EXPECT_EQ(w.take_settled(100 + kPoll), Settled{});
+        EXPECT_EQ(w.wait_ms(100 + kPoll), kPoll);
+    }
+    FileWatch none(true);
+    EXPECT_EQ(none.take_settled(0), Settled{});
+    EXPECT_EQ(none.wait_ms(0), -1);
 }
 
 // A file that does not exist yet is watched; one whose directory is not
@@ -190,6 +199,120 @@ TEST_F(FileWatchTest, SymbolicLinkIsPolled) {
     EXPECT_EQ(w.take_settled(kPoll), Settled{});
     EXPECT_EQ(w.take_settled(kPoll + kSettle), Settled{0});
 }
+
+// The name is watched, not the file first found under it: when the name
+// leads elsewhere, that is a change, handed out once by the next look and
+// the settling time, and from then on the builds where it leads are
+// handed out, and those where it led are not. Another file in the
+// directory the name left keeps its notifications.
+struct NameCase {
+    const char* name;
+    const char* watched;
+    const char* other;  // watched beside it, unchanged until the end
+    void (*setup)(const std::string& dir);
+    // Points the name elsewhere; the build there is handed out.
+    void (*change)(const std::string& dir);
+    const char* rebuilt;     // written again where the name leads now
+    bool rebuilt_notified;   // in a watched directory, not behind a link
+    const char* old_place;   // written where the name led: not its file
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+namespace fs = std::filesystem;
+
+// As ln -sf does it: a new link renamed over the name.
+void link_over(const std::string& target, const std::string& name) {
+    fs::create_symlink(target, name + ".new");
+    fs::rename(name + ".new", name);
+}
+void two_outputs(const std::string& dir) {
+    fs::create_directory(dir + "/out1");
+    fs::create_directory(dir + "/out2");
+    put(dir + "/out1/fw.hex", "old build");
+    put(dir + "/out2/fw.hex", "the build in out2");
+    fs::create_directory_symlink("out1", dir + "/cur");
+}
+void file_and_target(const std::string& dir) {
+    put(dir + "/fw.hex", "old build");
+    fs::create_directory(dir + "/out");
+    put(dir + "/out/fw.hex", "the linked build");
+}
+void build_tree(const std::string& dir) {
+    fs::create_directories(dir + "/build/out");
+    put(dir + "/build/out/fw.hex", "old build");
+}
+void link_to_target(const std::string& dir) { link_over("out/fw.hex", dir + "/fw.hex"); }
+void point_cur_at_out2(const std::string& dir) { link_over("out2", dir + "/cur"); }
+void build_moved_and_made_again(const std::string& dir) {
+    fs::rename(dir + "/build", dir + "/build.old");
+    fs::create_directories(dir + "/build/out");
+    put(dir + "/build/out/fw.hex", "the new tree's build");
+}
+
+class FileWatchFollowsTheName : public FileWatchTest,
+                                public ::testing::WithParamInterface<std::tuple<NameCase, bool>> {
+protected:
+    // Steps the clock 10 ms at a time from `from` until something is
+    // handed out, for at most `limit` ms; what came, and when.
+    std::pair<Settled, long long> first_settled(FileWatch& w, long long from, long long limit) {
+        for (long long now = from; now <= from + limit; now += 10)
+            if (Settled got = w.take_settled(now); !got.empty()) return {got, now};
+        return {Settled{}, from + limit};
+    }
+    // Nothing handed out for two seconds from `from`; the time after.
+    long long quiet(FileWatch& w, long long from, const char* what) {
+        auto [got, at] = first_settled(w, from, 4 * kPoll);
+        EXPECT_EQ(got, Settled{}) << what << " at " << at;
+        return at + 10;
+    }
+};
+
+TEST_P(FileWatchFollowsTheName, ChangeAndTheBuildsAfterAreHandedOutOnce) {
+    const auto& [c, notify] = GetParam();
+    c.setup(dir);
+    write(c.other, "other file");
+    FileWatch w(notify);
+    std::string error;
+    ASSERT_TRUE(w.add(dir + "/" + c.other, error)) << error;
+    ASSERT_TRUE(w.add(dir + "/" + c.watched, error)) << error;
+    long long now = 1000;
+    EXPECT_EQ(w.take_settled(now), Settled{});
+
+    c.change(dir);
+    auto [got, at] = first_settled(w, now, 3 * kPoll);
+    EXPECT_EQ(got, Settled{1}) << "the name leading elsewhere";
+    EXPECT_LE(at - now, kPoll + kSettle);
+    now = quiet(w, at + 10, "the change handed out again");
+
+    write(c.rebuilt, "rebuilt where the name leads now, longer");
+    std::tie(got, at) = first_settled(w, now, 3 * kPoll);
+    EXPECT_EQ(got, Settled{1}) << "the build where the name leads";
+    EXPECT_LE(at - now, notify && c.rebuilt_notified ? kSettle : kPoll + kSettle);
+    now = quiet(w, at + 10, "the build handed out again");
+
+    if (c.old_place) {
+        write(c.old_place, "a build where the name no longer leads");
+        now = quiet(w, now, "a build where the name led");
+    }
+    write(c.other, "the other file rebuilt, longer");
+    std::tie(got, at) = first_settled(w, now, 3 * kPoll);
+    EXPECT_EQ(got, Settled{0}) << "the other file";
+    EXPECT_LE(at - now, notify ? kSettle : kPoll + kSettle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FileWatchFollowsTheName,
+    ::testing::Combine(
+        ::testing::Values(NameCase{"FileReplacedByALink", "fw.hex", "other.hex", file_and_target, link_to_target,
+                                   "out/fw.hex", false, nullptr},
+                          NameCase{"DirectoryLinkPointedElsewhere", "cur/fw.hex", "out1/other.hex", two_outputs,
+                                   point_cur_at_out2, "out2/fw.hex", true, "out1/fw.hex"},
+                          NameCase{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", "other.hex", build_tree,
+                                   build_moved_and_made_again, "build/out/fw.hex", true, "build.old/out/fw.hex"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "Polled");
+    });
 
 // The wait on the keyboard and the notifications at once: it ends for a
 // key, for the other descriptor, at the end of input, or at its timeout.
