@@ -49,15 +49,22 @@ void console_resume(Console& con, bool) {
     set_cursor_shape(con, 0);
 }
 
+namespace {
+void emit(Console& con, const char* text, std::size_t n) {
+    if (con.held) con.held->append(text, n);
+    else con.terminal.put(text, n);
+}
+}  // namespace
+
 void console_put_char(Console& con, char c) {
     progress_erase(con);
-    con.terminal.put(&c, 1);
+    emit(con, &c, 1);
 }
 
 void console_put_text(Console& con, const char* text) {
     if (!text) return;
     progress_erase(con);
-    con.terminal.put(text, std::strlen(text));
+    emit(con, text, std::strlen(text));
 }
 
 void console_write(Console& con, const char* text, char newline) {
@@ -65,16 +72,16 @@ void console_write(Console& con, const char* text, char newline) {
     progress_erase(con);
     const char* run = text;
     while (const char* p = newline ? std::strchr(run, newline) : nullptr) {
-        con.terminal.put(run, static_cast<std::size_t>(p - run));
-        con.terminal.put("\r\n", 2);
+        emit(con, run, static_cast<std::size_t>(p - run));
+        emit(con, "\r\n", 2);
         run = p + 1;
     }
-    con.terminal.put(run, std::strlen(run));
+    emit(con, run, std::strlen(run));
 }
 
 void console_new_line(Console& con) {
     progress_erase(con);
-    con.terminal.put("\r\n", 2);
+    emit(con, "\r\n", 2);
 }
 
 void console_vprint(Console& con, const char* format, va_list args) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "console/function_keys.h"
 #include "console/history.h"
@@ -35,6 +36,10 @@ struct Console {
     // Pasted keys the command line has taken so far (wait_line_key), so
     // that a caller can tell a pasted line from one typed.
     uint32_t pasted_keys = 0;
+    // While set, output is kept here instead of shown: work that may be
+    // dropped (a reload read ahead of its writes) shows its lines only
+    // once it is known what became of it.
+    std::string* held = nullptr;
 };
 
 void console_setup(Console& con);

@@ -1,11 +1,11 @@
 #include "load/record_load.h"
 
 #include "console/console.h"
-#include "driver/unit_memory.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "load/every_nth.h"
 #include "load/load_messages.h"
+#include "load/load_sink.h"
 #include "load/record_text.h"
 
 namespace zv::load {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
-enum class AfterEnd { nothing, data, stopped };
+enum class AfterEnd { nothing, data, stopped, cancelled };
 
 // What follows the end record: nothing but separators up to the end of the
 // file or a Ctrl-Z, or more data. The rest can be long (gigabytes of a
@@ -33,7 +33,7 @@ AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
     for (;;) {
         while (b.pos < b.end && is_separator(b.bytes[b.pos])) ++b.pos;
         if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::nothing : AfterEnd::data;
-        if (console::check_cancel(ctx.console)) return AfterEnd::stopped;
+        if (console::check_cancel(ctx.console)) return AfterEnd::cancelled;
         if (refill(b) == 0) return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::stopped : AfterEnd::nothing;
     }
 }
@@ -80,13 +80,14 @@ Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uin
     return p;
 }
 
-bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally) {
+LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReader& reader, const LoadParams& p,
+                        LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
-    const driver::UnitMemory memory = ctx.memory();
-    print_load_description(in, reader.kind_name(), p.start, p.length, p.target, p.width);
+    constexpr LoadOutcome failed = LoadOutcome::failed;
+    print_load_description(in, reader.kind_name(), sink.verb(), p.start, p.length, p.target, p.width);
 
     const LoadWindow window = window_of(p);
-    memory.buffered_begin();
+    sink.begin();
     reader.restart();
     tally = LoadTally{};
 
@@ -121,17 +122,17 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
                 const uint32_t address = segment_base + linear_base + record.address;
                 const Placement put = place_record(window, address, record.data, record.count);
                 if (put.count == 0) break;
-                if (put.destination + put.count > memory.size()) {
-                    if (!tallied(in, memory.buffered_flush(), tally)) return false;
+                if (put.destination + put.count > sink.size()) {
+                    if (!tallied(in, sink.flush(), tally)) return failed;
                     interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
                                           static_cast<unsigned>(reader.record_number()));
-                    return false;
+                    return failed;
                 }
                 if (!tallied(in,
-                             memory.buffered_add(static_cast<uint16_t>(put.destination), record.data + put.first,
-                                                 static_cast<uint16_t>(put.count)),
+                             sink.add(static_cast<uint16_t>(put.destination), record.data + put.first,
+                                      static_cast<uint16_t>(put.count)),
                              tally))
-                    return false;
+                    return failed;
                 tally.bytes_loaded.value += put.count;
                 break;
             }
@@ -149,38 +150,40 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
         }
     }
 
-    if (!tallied(in, memory.buffered_flush(), tally)) return false;
+    if (!tallied(in, sink.flush(), tally)) return failed;
     // A read that failed cut the record short: that is what to report,
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;
     if (!ended && !cancelled && report_source_stopped(in, source)) {
-        if (source.state == LoadSource::State::failed) return false;
+        if (source.state == LoadSource::State::failed) return failed;
         cancelled = true;
     }
     if (cancelled) {
-        print_load_incomplete(in, tally.bytes_loaded, tally.corrected);
-        return false;
+        sink.incomplete(in, tally.bytes_loaded, tally.corrected);
+        return LoadOutcome::cancelled;
     }
     if (!ended) {
         interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
                               static_cast<unsigned>(reader.record_number()));
-        return false;
+        return failed;
     }
     if (reader.has_program_entry())
         console::console_print(ctx.console, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
-    print_load_completed(in, tally.corrected, tally.bytes_loaded);
+    const bool good = sink.completed(in, tally.corrected, tally.bytes_loaded);
     switch (after_end(ctx, reader.buffer())) {
         case AfterEnd::data:
             console::console_print(ctx.console,
                                    "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
                                    reader.kind_name(), static_cast<unsigned>(reader.record_number()));
             break;
+        case AfterEnd::cancelled:
+            return LoadOutcome::cancelled;
         case AfterEnd::stopped:
-            return false;
+            return reader.buffer().source->state == LoadSource::State::cancelled ? LoadOutcome::cancelled : failed;
         case AfterEnd::nothing:
             break;
     }
-    return true;
+    return good ? LoadOutcome::completed : failed;
 }
 
 }  // namespace zv::load
