@@ -22,6 +22,15 @@ void wait_ticks(Console& con, uint32_t count) {
     while (elapsed_since(con, start) < count) con.clock.idle();
 }
 
+// On a terminal what a command prints is seen before the work it goes on
+// to: a fill of a small device on a slow port runs for seconds without a
+// key read, which would otherwise be the first to show it. A script's
+// transcript goes out in large blocks. Single characters (echo, editing)
+// are followed by a key read that waits, which shows them.
+void show_now(Console& con) {
+    if (!con.terminal.keys_scripted()) con.terminal.flush();
+}
+
 }  // namespace
 
 // The terminal is kept as found: there is no video mode to set or restore.
@@ -65,6 +74,7 @@ void console_put_text(Console& con, const char* text) {
     if (!text) return;
     progress_erase(con);
     emit(con, text, std::strlen(text));
+    show_now(con);
 }
 
 void console_write(Console& con, const char* text, char newline) {
@@ -77,11 +87,13 @@ void console_write(Console& con, const char* text, char newline) {
         run = p + 1;
     }
     emit(con, run, std::strlen(run));
+    show_now(con);
 }
 
 void console_new_line(Console& con) {
     progress_erase(con);
     emit(con, "\r\n", 2);
+    show_now(con);
 }
 
 void console_vprint(Console& con, const char* format, va_list args) {
@@ -140,7 +152,10 @@ void take_round_key(Console& con, uint16_t key) {
     if (key && con.terminal.keys_scripted()) con.terminal.poll_key();
 }
 
-bool check_cancel(Console& con) {
+namespace {
+
+// Ctrl-C, after a pause when Ctrl-S came first, taken.
+bool ctrl_c_taken(Console& con) {
     platform::Terminal& t = con.terminal;
     for (;;) {
         uint16_t key;
@@ -157,13 +172,25 @@ bool check_cancel(Console& con) {
         }
         int code = key & 0xFF;
         if (code == kCharCtrlS) code = pause_output(con);
-        if (code == kCharCtrlC) {
-            console_write(con, "[CANCELLED]\n");
-            ++con.cancels;
-            return true;
-        }
+        if (code == kCharCtrlC) return true;
     }
 }
+
+}  // namespace
+
+bool check_cancel(Console& con) {
+    if (!ctrl_c_taken(con)) return false;
+    console_write(con, "[CANCELLED]\n");
+    ++con.cancels;
+    return true;
+}
+
+bool check_cancel_within(Console& con, uint64_t from, uint64_t length, uint32_t done, uint32_t total) {
+    if (total != 0) progress_update(con, from + length * done / total);
+    return check_cancel(con);
+}
+
+bool quiet_cancel(Console& con) { return ctrl_c_taken(con); }
 
 int pause_output(Console& con) {
     platform::Terminal& t = con.terminal;

@@ -80,6 +80,14 @@ bool input_ended(Console& con);
 uint16_t round_key(Console& con);
 void take_round_key(Console& con, uint16_t key);
 bool check_cancel(Console& con);
+// check_cancel for work that is long within one piece: the piece starts
+// `from` bytes into the work and is `length` bytes long, of which `done`
+// of `total` steps are behind; the progress line shows that share first.
+bool check_cancel_within(Console& con, uint64_t from, uint64_t length, uint32_t done, uint32_t total);
+// Ctrl-C (or Ctrl-S then Ctrl-C) ends something that may simply stop,
+// such as a look past the end of what was asked for: the key is taken and
+// nothing is shown, nor counted as a cancel. False when no Ctrl-C waits.
+bool quiet_cancel(Console& con);
 int pause_output(Console& con);
 char ask_yes_no(Console& con, const char* prompt);
 void set_cursor_shape(Console& con, int shape);

@@ -260,6 +260,16 @@ void Driver::set_delays(UnitHandle* handle, uint16_t read_delay, uint16_t latch_
 // Memory transfer
 
 void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count) {
+    write_block(handle, address, source, count, nullptr);
+}
+
+bool Driver::Watch::stops_at(uint32_t more) {
+    if (!stopped && poll(base + more, total)) stopped = true;
+    return stopped;
+}
+
+void Driver::write_block(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count,
+                         Watch* watch) {
     if (count == 0 || !usable(handle)) return;
     const UnitHandle& entry = *handle;
     const bool signal = !direct();
@@ -279,9 +289,12 @@ void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* so
             command(entry, kCommandWrite);
         }
         if (++i == count) break;
+        ++a;
+        // Between two bytes the unit waits with its control lines at rest.
+        if (watch && i % kWritePollStride == 0 && watch->stops_at(i)) break;
         // The unit keeps the latched high address byte from byte to byte
         // (the low byte is latched for each); a new page needs it again.
-        if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+        if ((a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
     if (signal) close_sequence(entry);
 }
@@ -314,6 +327,11 @@ void Driver::block_read(UnitHandle* handle, uint8_t* destination, uint16_t addre
 
 const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address,
                                      uint16_t count) {
+    return compare_block(handle, buffer, address, count, nullptr);
+}
+
+const uint8_t* Driver::compare_block(UnitHandle* handle, const uint8_t* buffer, uint16_t address, uint16_t count,
+                                     Watch* watch) {
     if (count == 0 || !usable(handle)) return nullptr;
     const UnitHandle& entry = *handle;
     const bool signal = !direct();
@@ -332,7 +350,9 @@ const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, 
             break;
         }
         if (++i == count) break;
-        if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+        ++a;
+        if (watch && i % kWritePollStride == 0 && watch->stops_at(i)) break;
+        if ((a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
     if (signal) close_sequence(entry);
     return differing;

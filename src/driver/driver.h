@@ -109,18 +109,25 @@ public:
     // Verified writes and the memory check. device_size is the unit's size
     // in bytes, 1024 to 65536. A write's result counts the bytes it
     // corrected; an add or flush counts those of every write it made. The
-    // memory check gives 1 for success, 0 for failure.
+    // memory check gives 1 for success, 0 for failure. A write given a
+    // poll asks it as it goes (write_result.h); without one it asks nothing.
+    // The buffered writes ask the poll given to buffered_begin.
     WriteResult verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
-                               const uint8_t* source, uint16_t count);
-    void buffered_begin(UnitHandle* handle, uint32_t device_size);
+                               const uint8_t* source, uint16_t count, const WritePoll* poll = nullptr);
+    void buffered_begin(UnitHandle* handle, uint32_t device_size, const WritePoll* poll = nullptr);
     WriteResult buffered_add(uint16_t address, const uint8_t* source, uint16_t length);
     WriteResult buffered_flush();
+    // Lets go of the unit and the poll; what the buffer holds is dropped.
+    void buffered_end();
     int unit_memory_check(UnitHandle* handle);
 
     // The write-combining buffer as it stands, for tests and diagnostics.
     uint16_t buffered_start() const { return buffer_start_; }
     uint16_t buffered_count() const { return buffer_count_; }
     const uint8_t* buffered_bytes() const { return buffer_.data(); }
+    // Buffered blocks written whole, every copy, since buffered_begin: a
+    // caller that counts what it added can tell what is in the unit.
+    uint32_t buffered_blocks_written() const { return buffer_blocks_written_; }
 
     void set_wait_observer(WaitObserver* observer) { wait_observer_ = observer; }
 
@@ -146,6 +153,23 @@ private:
     void close_sequence(const UnitHandle& entry);
     void start_read(const UnitHandle& entry, uint16_t address);
 
+    // A verified write's poll and how far the write has got.
+    struct Watch {
+        const WritePoll& poll;
+        uint32_t total;     // steps of the whole write
+        uint32_t base = 0;  // steps before the block being written or read back
+        bool stopped = false;
+        // Asks the poll with `more` steps of the block behind; true once
+        // it has said stop.
+        bool stops_at(uint32_t more);
+    };
+    // block_write and block_compare, asking a watch (when there is one)
+    // every kWritePollStride bytes. A block the watch stops is closed where
+    // it is.
+    void write_block(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count, Watch* watch);
+    const uint8_t* compare_block(UnitHandle* handle, const uint8_t* buffer, uint16_t address, uint16_t count,
+                                 Watch* watch);
+
     port_access::PortAccess& port_;
     platform::LockState& locks_;
     port_access::StoreFaults* faults_;
@@ -160,6 +184,8 @@ private:
 
     UnitHandle* buffer_handle_ = nullptr;
     uint32_t buffer_device_size_ = 0;
+    const WritePoll* buffer_poll_ = nullptr;
+    uint32_t buffer_blocks_written_ = 0;
     uint16_t buffer_start_ = 0;
     uint16_t buffer_count_ = 0;
     std::array<uint8_t, kWriteBufferSize> buffer_{};

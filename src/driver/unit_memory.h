@@ -26,16 +26,22 @@ public:
     const uint8_t* compare(uint16_t address, const uint8_t* expected, uint16_t count) const;
 
     // Written, read back, and bytes that did not take written again, in
-    // every copy of the device in the 64 KB the unit decodes.
-    WriteResult verified_write(uint16_t address, const uint8_t* source, uint16_t count) const;
+    // every copy of the device in the 64 KB the unit decodes. With a poll,
+    // asked as the write goes (write_result.h).
+    WriteResult verified_write(uint16_t address, const uint8_t* source, uint16_t count,
+                               const WritePoll* poll = nullptr) const;
 
     // The same through the driver's write-combining buffer, for many small
-    // pieces (records): begin binds the buffer to this unit and empties it;
-    // a piece that does not join the buffered block writes that block
-    // first; flush writes what is left.
-    void buffered_begin() const;
+    // pieces (records): begin binds the buffer to this unit, and to the
+    // poll its writes ask, and empties it; a piece that does not join the
+    // buffered block writes that block first; flush writes what is left.
+    void buffered_begin(const WritePoll* poll = nullptr) const;
     WriteResult buffered_add(uint16_t address, const uint8_t* source, uint16_t length) const;
     WriteResult buffered_flush() const;
+    // Blocks the buffer has written whole since buffered_begin.
+    uint32_t buffered_blocks_written() const;
+    // Lets go of the unit and the poll; what the buffer holds is dropped.
+    void buffered_end() const;
 
     // Patterns written and read back in five blocks, the old bytes put back.
     bool check() const;

@@ -2,6 +2,7 @@
 // every write is read back, and bytes that did not take are written again.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "driver/driver.h"
 
@@ -23,18 +24,29 @@ constexpr int kTestTries = 3;
 }  // namespace
 
 WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
-                                   const uint8_t* source, uint16_t count) {
+                                   const uint8_t* source, uint16_t count, const WritePoll* poll) {
     WriteResult result;
     if (count == 0) return result;
     if (!usable(handle)) return {false, {}, address};
     // The unit decodes all 16 address lines, so a device smaller than 64 KB
     // appears at every multiple of its size; each of those copies is written.
     const uint32_t passes = device_size == 0 || device_size > 0x10000 ? 1 : 0x10000 / device_size;
+    // Each pass writes its copy and reads it back: two steps a byte.
+    std::optional<Watch> watch;
+    if (poll && *poll) watch.emplace(Watch{*poll, passes * 2 * count});
+    Watch* const w = watch ? &*watch : nullptr;
     uint32_t tally = 0;
     for (uint32_t pass = 0; pass < passes; ++pass) {
         const uint16_t start = static_cast<uint16_t>(address + pass * device_size);
-        block_write(handle, start, source, count);
-        while (const uint8_t* differing = block_compare(handle, source, start, count)) {
+        if (w) {
+            w->base = pass * 2 * count;
+            // A copy written before is not undone; this one is not begun.
+            if (pass > 0 && w->stops_at(0)) break;
+        }
+        write_block(handle, start, source, count, w);
+        if (w && w->stopped) break;
+        if (w) w->base += count;
+        while (const uint8_t* differing = compare_block(handle, source, start, count, w)) {
             const uint16_t failing = static_cast<uint16_t>(start + (differing - source));
             bool taken = false;
             for (int attempt = 0; attempt < kAttemptsPerByte && !taken; ++attempt) {
@@ -49,13 +61,17 @@ WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uin
             }
             ++result.corrected.value;
         }
+        if (w && w->stopped) break;
     }
+    result.stopped = w && w->stopped;
     return result;
 }
 
-void Driver::buffered_begin(UnitHandle* handle, uint32_t device_size) {
+void Driver::buffered_begin(UnitHandle* handle, uint32_t device_size, const WritePoll* poll) {
     buffer_handle_ = handle;
     buffer_device_size_ = device_size;
+    buffer_poll_ = poll;
+    buffer_blocks_written_ = 0;
     buffer_count_ = 0;
 }
 
@@ -67,6 +83,7 @@ WriteResult Driver::buffered_add(uint16_t address, const uint8_t* source, uint16
         const WriteResult part = buffered_add(address, source, kWriteBufferSize);
         result.corrected += part.corrected;
         if (!part.ok) return {false, result.corrected, part.failing_address};
+        if (part.stopped) return {true, result.corrected, 0, true};
         address = static_cast<uint16_t>(address + kWriteBufferSize);
         source += kWriteBufferSize;
         length = static_cast<uint16_t>(length - kWriteBufferSize);
@@ -82,6 +99,8 @@ WriteResult Driver::buffered_add(uint16_t address, const uint8_t* source, uint16
         const WriteResult flushed = buffered_flush();
         result.corrected += flushed.corrected;
         if (!flushed.ok) return {false, result.corrected, flushed.failing_address};
+        // The piece is not taken: its caller stops here.
+        if (flushed.stopped) return {true, result.corrected, 0, true};
         buffer_start_ = address;
     }
     std::memcpy(buffer_.data() + offset, source, length);
@@ -93,7 +112,16 @@ WriteResult Driver::buffered_flush() {
     if (buffer_count_ == 0) return {};
     const uint16_t count = buffer_count_;
     buffer_count_ = 0;
-    return verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(), count);
+    const WriteResult written =
+        verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(), count, buffer_poll_);
+    if (written.ok && !written.stopped) ++buffer_blocks_written_;
+    return written;
+}
+
+void Driver::buffered_end() {
+    buffer_handle_ = nullptr;
+    buffer_poll_ = nullptr;
+    buffer_count_ = 0;
 }
 
 int Driver::unit_memory_check(UnitHandle* handle) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace zv::driver {
 
@@ -24,6 +25,18 @@ struct WriteResult {
     bool ok = true;
     CorrectedCount corrected;      // on success and failure alike
     uint16_t failing_address = 0;  // the unit address that would not take; only when !ok
+    // The write's poll stopped it part way: some copies of the device, or
+    // some bytes of one, were not written or not read back. Not a failure.
+    bool stopped = false;
 };
+
+// Asked by a verified write between its passes (one for each copy of the
+// device in the 64 KB the unit decodes) and every kWritePollStride bytes of
+// a pass's write and read-back: a pass of a 2764 takes half a second on a
+// slow port. `done` of `total` steps are behind the write, a step being one
+// byte written or read back. True stops the write where it is. Asking sends
+// nothing to the unit: the registers see the same sequence either way.
+using WritePoll = std::function<bool(uint32_t done, uint32_t total)>;
+constexpr uint16_t kWritePollStride = 1024;
 
 }  // namespace zv::driver

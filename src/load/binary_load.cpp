@@ -37,8 +37,15 @@ LoadOutcome place_binary(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer
     uint16_t target = static_cast<uint16_t>(p.target);
     bool file_ended = false;
     bool cancelled = false;
+    uint32_t k = 0;
+    // On a terminal a piece polls as it goes (see F); a script keeps its
+    // one poll a piece.
+    const driver::WritePoll poll = [&](uint32_t step, uint32_t steps) {
+        return console::check_cancel_within(ctx.console, tally.bytes_loaded.value, k, step, steps);
+    };
+    const driver::WritePoll* live = ctx.console.terminal.keys_scripted() ? nullptr : &poll;
     while (remaining > 0) {
-        uint32_t k = static_cast<uint32_t>(b.end - b.pos);
+        k = static_cast<uint32_t>(b.end - b.pos);
         if (k == 0) {
             file_ended = true;
             break;
@@ -55,12 +62,14 @@ LoadOutcome place_binary(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer
             phase = s.phase;
         }
         k = std::min(k, remaining);
-        const driver::WriteResult written = sink.write(target, piece, static_cast<uint16_t>(k));
+        const driver::WriteResult written = sink.write(target, piece, static_cast<uint16_t>(k), live);
         tally.corrected += written.corrected;
         if (!written.ok) {
             interp::report_uncorrectable_write(in, written.failing_address);
             return LoadOutcome::failed;
         }
+        // A piece cut short is not counted as loaded.
+        if (written.stopped) break;
         remaining -= k;
         tally.bytes_loaded.value += k;
         console::progress_update(ctx.console, tally.bytes_loaded.value);

@@ -3,9 +3,31 @@
 #include <algorithm>
 #include <cstring>
 
+#include "load/record_text.h"
 #include "platform/files.h"
 
 namespace zv::load {
+
+namespace {
+
+constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// The bytes held end with a separator or a Ctrl-Z, and hold a text before
+// it: something other than separators and the byte order mark that may
+// open the file.
+bool ends_a_text(const LoadBuffer& b) {
+    const uint8_t last = b.bytes[b.end - 1];
+    if (!is_separator(last) && last != kCtrlZ) return false;
+    std::size_t i = 0;
+    if (b.front_offset == 0 && b.end >= sizeof kByteOrderMark &&
+        std::memcmp(b.bytes, kByteOrderMark, sizeof kByteOrderMark) == 0)
+        i = sizeof kByteOrderMark;
+    for (; i < b.end; ++i)
+        if (!is_separator(b.bytes[i])) return true;
+    return false;
+}
+
+}  // namespace
 
 std::size_t FileSource::read(uint8_t* into, std::size_t n) {
     if (state != State::reading) return 0;
@@ -19,6 +41,10 @@ std::size_t FileSource::read(uint8_t* into, std::size_t n) {
     }
     return 0;
 }
+
+bool FileSource::ready() const { return file_.input_ready(); }
+
+void FileSource::set_cancel_poll(std::function<bool()> poll) { file_.set_cancel_poll(std::move(poll)); }
 
 bool FileSource::seek(uint64_t offset) {
     if (file_.seek(offset)) return true;
@@ -56,9 +82,14 @@ std::size_t refill(LoadBuffer& b) {
     b.pos = 0;
     b.end = kept;
     // A short read before the end (a pipe, a signal) is read on, so that
-    // the pieces are the same whatever the file lives on.
+    // the pieces are the same whatever the file lives on. Only a stream
+    // whose writer waits gives shorter ones: its records are loaded as they
+    // come, and one that keeps it open after the end record completes. A
+    // piece that ends at the end of a text still tells the format, as its
+    // first text is whole.
     std::size_t added = 0;
     while (b.end < kLoadBufferSize) {
+        if (added != 0 && !b.source->ready() && ends_a_text(b)) break;
         const std::size_t got = b.source->read(b.bytes + b.end, kLoadBufferSize - b.end);
         if (got == 0) break;
         b.end += got;

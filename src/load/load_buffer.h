@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zv::platform {
@@ -23,6 +24,11 @@ public:
     // was cancelled (see state).
     virtual std::size_t read(uint8_t* into, std::size_t n) = 0;
     virtual bool seek(uint64_t offset) = 0;
+    // Whether a read now would not wait: bytes, or the end, are there.
+    virtual bool ready() const { return true; }
+    // What a read that waits asks whether to give up (see
+    // platform::InputFile); a source that never waits ignores it.
+    virtual void set_cancel_poll(std::function<bool()> poll) { (void)poll; }
 
     enum class State : uint8_t { reading, failed, cancelled };
     // Once not `reading`, the source gives no more bytes: the loader stops
@@ -36,6 +42,8 @@ public:
     explicit FileSource(platform::InputFile& file) : file_(file) {}
     std::size_t read(uint8_t* into, std::size_t n) override;
     bool seek(uint64_t offset) override;
+    bool ready() const override;
+    void set_cancel_poll(std::function<bool()> poll) override;
 
 private:
     platform::InputFile& file_;
@@ -71,7 +79,10 @@ void reset(LoadBuffer& b, LoadSource& source);
 
 // Moves the bytes from the read position to the end to the front and fills
 // the room behind them from the source; the read position is then the
-// front. Returns the number of new bytes (0 at the end of the file).
+// front. Returns the number of new bytes (0 at the end of the file). A
+// stream that has nothing more to give yet ends the refill early once the
+// bytes held end with a separator or a Ctrl-Z after some other byte, so
+// that every record text held is whole.
 std::size_t refill(LoadBuffer& b);
 
 // Drops what the buffer holds; the next refill reads on from the file.

@@ -18,12 +18,13 @@ void StagingSink::keep(StagedWrite::Kind kind, uint16_t address, const uint8_t* 
     if (count != 0) staged_.bytes.insert(staged_.bytes.end(), bytes, bytes + count);
 }
 
-driver::WriteResult StagingSink::write(uint16_t address, const uint8_t* bytes, uint16_t count) {
+driver::WriteResult StagingSink::write(uint16_t address, const uint8_t* bytes, uint16_t count,
+                                       const driver::WritePoll*) {
     keep(StagedWrite::Kind::verified, address, bytes, count);
     return {};
 }
 
-void StagingSink::begin() { keep(StagedWrite::Kind::begin, 0, nullptr, 0); }
+void StagingSink::begin(const driver::WritePoll*) { keep(StagedWrite::Kind::begin, 0, nullptr, 0); }
 
 driver::WriteResult StagingSink::add(uint16_t address, const uint8_t* bytes, uint16_t count) {
     keep(StagedWrite::Kind::add, address, bytes, count);
@@ -49,12 +50,16 @@ void StagingSink::incomplete(interp::Interpreter& in, BytesLoaded, driver::Corre
 bool write_staged(interp::Interpreter& in, const driver::UnitMemory& memory, const StagedLoad& staged) {
     UnitSink unit(memory);
     driver::CorrectedCount corrected;
+    struct BufferedWrites {
+        UnitSink& unit;
+        ~BufferedWrites() { unit.end(); }
+    } buffered{unit};
     for (const StagedWrite& w : staged.writes) {
         const uint8_t* bytes = staged.bytes.data() + w.at;
         driver::WriteResult written;
         switch (w.kind) {
-            case StagedWrite::Kind::verified: written = unit.write(w.address, bytes, w.count); break;
-            case StagedWrite::Kind::begin: unit.begin(); break;
+            case StagedWrite::Kind::verified: written = unit.write(w.address, bytes, w.count, nullptr); break;
+            case StagedWrite::Kind::begin: unit.begin(nullptr); break;
             case StagedWrite::Kind::add: written = unit.add(w.address, bytes, w.count); break;
             case StagedWrite::Kind::flush: written = unit.flush(); break;
         }

@@ -29,12 +29,19 @@ public:
     // "Load" or "Verify", as the description line names the work.
     virtual const char* verb() const { return "Load"; }
 
-    // A piece of a binary image, as a verified write.
-    virtual driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count) = 0;
-    // A record file's pieces, through the write-combining buffer.
-    virtual void begin() = 0;
+    // A piece of a binary image, as a verified write (its poll as the
+    // unit's verified write takes it).
+    virtual driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count,
+                                      const driver::WritePoll* poll) = 0;
+    // A record file's pieces, through the write-combining buffer, as the
+    // unit's buffered writes take them: begin, add, flush, and end once the
+    // load is over, however it ends.
+    virtual void begin(const driver::WritePoll* poll) = 0;
     virtual driver::WriteResult add(uint16_t address, const uint8_t* bytes, uint16_t count) = 0;
     virtual driver::WriteResult flush() = 0;
+    // Blocks written whole since begin.
+    virtual uint32_t blocks_written() const { return 0; }
+    virtual void end() {}
 
     // The file was read to its end: L's completion line. False when the
     // sink's own work failed there (V found differences), reported.
@@ -48,14 +55,17 @@ class UnitSink final : public LoadSink {
 public:
     explicit UnitSink(const driver::UnitMemory& memory) : memory_(memory) {}
     uint32_t size() const override { return memory_.size(); }
-    driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count) override {
-        return memory_.verified_write(address, bytes, count);
+    driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count,
+                              const driver::WritePoll* poll) override {
+        return memory_.verified_write(address, bytes, count, poll);
     }
-    void begin() override { memory_.buffered_begin(); }
+    void begin(const driver::WritePoll* poll) override { memory_.buffered_begin(poll); }
     driver::WriteResult add(uint16_t address, const uint8_t* bytes, uint16_t count) override {
         return memory_.buffered_add(address, bytes, count);
     }
     driver::WriteResult flush() override { return memory_.buffered_flush(); }
+    uint32_t blocks_written() const override { return memory_.buffered_blocks_written(); }
+    void end() override { memory_.buffered_end(); }
 
 private:
     driver::UnitMemory memory_;
@@ -91,8 +101,9 @@ public:
     StagingSink(StagedLoad& staged, uint32_t size, const std::string& held)
         : staged_(staged), size_(size), held_(held) {}
     uint32_t size() const override { return size_; }
-    driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count) override;
-    void begin() override;
+    driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count,
+                              const driver::WritePoll* poll) override;
+    void begin(const driver::WritePoll* poll) override;
     driver::WriteResult add(uint16_t address, const uint8_t* bytes, uint16_t count) override;
     driver::WriteResult flush() override;
     bool completed(interp::Interpreter& in, driver::CorrectedCount corrected, BytesLoaded bytes) override;
@@ -108,7 +119,7 @@ private:
 
 // Writes a staged load to the unit as L writes as it reads, and prints the
 // completion line or the byte that would not take. True when every write
-// took.
+// took. The writes are not polled: a reload once begun is written whole.
 bool write_staged(interp::Interpreter& in, const driver::UnitMemory& memory, const StagedLoad& staged);
 
 }  // namespace zv::load

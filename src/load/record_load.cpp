@@ -14,27 +14,40 @@ namespace {
 
 constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
-enum class AfterEnd { nothing, data, stopped, cancelled };
+enum class AfterEnd { nothing, data, stopped };
 
-// What follows the end record: nothing but separators up to the end of the
-// file or a Ctrl-Z, or more data. The rest can be long (gigabytes of a
-// sparse file's holes) or a stream that keeps the load waiting: each piece
-// polls for Ctrl-C.
-// Adds what a buffered write corrected to the tally; false after reporting
-// the byte that would not take.
-bool tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
+enum class Written { done, stopped, failed };
+
+// Adds what a buffered write corrected to the tally; `failed` after
+// reporting the byte that would not take, `stopped` when the write's poll
+// cut it short (the cancel has been shown).
+Written tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
     tally.corrected += written.corrected;
-    if (written.ok) return true;
-    interp::report_uncorrectable_write(in, written.failing_address);
-    return false;
+    if (!written.ok) {
+        interp::report_uncorrectable_write(in, written.failing_address);
+        return Written::failed;
+    }
+    return written.stopped ? Written::stopped : Written::done;
 }
 
+// What follows the end record: nothing but separators up to the end of the
+// file or a Ctrl-Z, or more data. The load is complete by then. The look
+// takes what the buffer holds and one more piece as they come; only a rest
+// longer than that (gigabytes of a sparse file's holes), or a stream that
+// keeps it waiting, polls for Ctrl-C, which then just ends the look.
 AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
-    for (;;) {
+    console::Console& con = ctx.console;
+    b.source->set_cancel_poll([&con] { return console::quiet_cancel(con); });
+    for (bool first = true;; first = false) {
         while (b.pos < b.end && is_separator(b.bytes[b.pos])) ++b.pos;
         if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::nothing : AfterEnd::data;
-        if (console::check_cancel(ctx.console)) return AfterEnd::cancelled;
-        if (refill(b) == 0) return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::stopped : AfterEnd::nothing;
+        // A piece that did not fill the buffer ended the file, or what a
+        // stream had; a wait for more polls as it waits.
+        if (!first && b.end == kLoadBufferSize && console::quiet_cancel(con)) return AfterEnd::nothing;
+        if (refill(b) == 0) {
+            if (b.source->state == LoadSource::State::cancelled) return AfterEnd::nothing;
+            return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::stopped : AfterEnd::nothing;
+        }
     }
 }
 
@@ -83,13 +96,31 @@ Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uin
 LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReader& reader, const LoadParams& p,
                         LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
+    console::Console& con = ctx.console;
     constexpr LoadOutcome failed = LoadOutcome::failed;
     print_load_description(in, reader.kind_name(), sink.verb(), p.start, p.length, p.target, p.width);
 
+    // On a terminal a buffered block, every copy of a small device written
+    // in it, polls as it goes: it takes seconds on a slow port. A script's
+    // keys are all in hand, so it keeps its poll every tenth record.
+    const driver::WritePoll poll = [&](uint32_t step, uint32_t steps) {
+        const LoadBuffer& b = reader.buffer();
+        return console::check_cancel_within(con, b.front_offset + b.pos, 0, step, steps);
+    };
+    const bool live = !con.terminal.keys_scripted();
     const LoadWindow window = window_of(p);
-    sink.begin();
+    sink.begin(live ? &poll : nullptr);
+    // The poll lives in this frame: the sink lets go of it, and of what it
+    // may still hold, however the load ends.
+    struct BufferedWrites {
+        LoadSink& sink;
+        ~BufferedWrites() { sink.end(); }
+    } buffered{sink};
     reader.restart();
     tally = LoadTally{};
+    // The bytes of the blocks written whole, every copy: what a load cut
+    // part way through a block has certainly placed.
+    BytesLoaded written_whole;
 
     Record record;
     uint32_t segment_base = 0;
@@ -105,8 +136,8 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
         }
         switch (record.kind) {
             case RecordKind::start_address:
-                console::console_print(ctx.console, "Start Address: %02X%02X%02X%02X\n", record.data[0],
-                                       record.data[1], record.data[2], record.data[3]);
+                console::console_print(con, "Start Address: %02X%02X%02X%02X\n", record.data[0], record.data[1],
+                                       record.data[2], record.data[3]);
                 break;
             case RecordKind::segment_base:
                 segment_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 4;
@@ -115,7 +146,7 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
                 linear_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 16;
                 break;
             case RecordKind::sign_on:
-                console::console_print(ctx.console, "Sign On: \"%.*s\"\n", static_cast<int>(record.count),
+                console::console_print(con, "Sign On: \"%.*s\"\n", static_cast<int>(record.count),
                                        reinterpret_cast<const char*>(record.data));
                 break;
             case RecordKind::data: {
@@ -123,16 +154,31 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
                 const Placement put = place_record(window, address, record.data, record.count);
                 if (put.count == 0) break;
                 if (put.destination + put.count > sink.size()) {
-                    if (!tallied(in, sink.flush(), tally)) return failed;
+                    const Written flushed = tallied(in, sink.flush(), tally);
+                    if (flushed == Written::failed) return failed;
+                    if (flushed == Written::stopped) {
+                        cancelled = true;
+                        break;
+                    }
                     interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
                                           static_cast<unsigned>(reader.record_number()));
                     return failed;
                 }
-                if (!tallied(in,
-                             sink.add(static_cast<uint16_t>(put.destination), record.data + put.first,
-                                      static_cast<uint16_t>(put.count)),
-                             tally))
-                    return failed;
+                const BytesLoaded before = tally.bytes_loaded;
+                const uint32_t blocks = sink.blocks_written();
+                const Written added = tallied(
+                    in,
+                    sink.add(static_cast<uint16_t>(put.destination), record.data + put.first,
+                             static_cast<uint16_t>(put.count)),
+                    tally);
+                if (added == Written::failed) return failed;
+                if (added == Written::stopped) {
+                    cancelled = true;
+                    break;
+                }
+                // The record did not join the block: the block before it is
+                // in the unit.
+                if (sink.blocks_written() != blocks) written_whole = before;
                 tally.bytes_loaded.value += put.count;
                 break;
             }
@@ -140,17 +186,26 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
             case RecordKind::ignored:
                 break;
         }
+        if (cancelled) break;
         if (++polled_records % kPollEvery == 0) {
-            if (console::check_cancel(ctx.console)) {
+            if (console::check_cancel(con)) {
                 cancelled = true;
                 break;
             }
             const LoadBuffer& b = reader.buffer();
-            console::progress_update(ctx.console, b.front_offset + b.pos);
+            console::progress_update(con, b.front_offset + b.pos);
         }
     }
 
-    if (!tallied(in, sink.flush(), tally)) return failed;
+    // After a Ctrl-C on a terminal the block still in the buffer is left
+    // unwritten, as the operator asked: on a slow port it takes seconds. A
+    // script's cancel writes it, as it always has.
+    if (!(cancelled && live)) {
+        const Written flushed = tallied(in, sink.flush(), tally);
+        if (flushed == Written::failed) return failed;
+        if (flushed == Written::stopped) cancelled = true;
+        else written_whole = tally.bytes_loaded;
+    }
     // A read that failed cut the record short: that is what to report,
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;
@@ -158,8 +213,11 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
         if (source.state == LoadSource::State::failed) return failed;
         cancelled = true;
     }
+    // A wait for the bytes of the end record's text that gave way to Ctrl-C
+    // has shown the cancel: the load does not complete after it.
+    if (source.state == LoadSource::State::cancelled) cancelled = true;
     if (cancelled) {
-        sink.incomplete(in, tally.bytes_loaded, tally.corrected);
+        sink.incomplete(in, written_whole, tally.corrected);
         return LoadOutcome::cancelled;
     }
     if (!ended) {
@@ -168,18 +226,16 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
         return failed;
     }
     if (reader.has_program_entry())
-        console::console_print(ctx.console, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
+        console::console_print(con, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
     const bool good = sink.completed(in, tally.corrected, tally.bytes_loaded);
     switch (after_end(ctx, reader.buffer())) {
         case AfterEnd::data:
-            console::console_print(ctx.console,
+            console::console_print(con,
                                    "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
                                    reader.kind_name(), static_cast<unsigned>(reader.record_number()));
             break;
-        case AfterEnd::cancelled:
-            return LoadOutcome::cancelled;
         case AfterEnd::stopped:
-            return reader.buffer().source->state == LoadSource::State::cancelled ? LoadOutcome::cancelled : failed;
+            return failed;
         case AfterEnd::nothing:
             break;
     }

@@ -40,20 +40,31 @@ CommandResult cmd_fill(CommandContext& ctx) {
     const driver::UnitMemory memory = ctx.memory();
     driver::CorrectedCount corrected;
     uint32_t done = 0;
+    uint32_t k = 0;
+    // On a terminal a piece, every copy of a small device written in it,
+    // polls as it goes: it takes seconds on a slow port. A script's keys
+    // are all in hand, so it keeps its one poll a piece.
+    const driver::WritePoll poll = [&](uint32_t step, uint32_t steps) {
+        return console::check_cancel_within(ctx.console, done, k, step, steps);
+    };
+    const driver::WritePoll* live = ctx.console.terminal.keys_scripted() ? nullptr : &poll;
+    const auto incomplete = [&] {
+        // Only the pieces written whole, every copy, count as filled.
+        interp::info_print(ctx.interp, "Fill Incomplete %lX bytes filled with #%lu corrected RAM write error(s)\n",
+                           static_cast<unsigned long>(done), static_cast<unsigned long>(corrected.value));
+        return CommandResult::kFailed;
+    };
     while (done < length) {
-        if (console::check_cancel(ctx.console)) {
-            interp::info_print(ctx.interp, "Fill Incomplete %lX bytes filled with #%lu corrected RAM write error(s)\n",
-                               static_cast<unsigned long>(done), static_cast<unsigned long>(corrected.value));
-            return CommandResult::kFailed;
-        }
-        const uint32_t k = std::min(length - done, kWorkBufferSize);
+        if (console::check_cancel(ctx.console)) return incomplete();
+        k = std::min(length - done, kWorkBufferSize);
         const driver::WriteResult written =
-            memory.verified_write(static_cast<uint16_t>(start + done), buffer, static_cast<uint16_t>(k));
+            memory.verified_write(static_cast<uint16_t>(start + done), buffer, static_cast<uint16_t>(k), live);
         corrected += written.corrected;
         if (!written.ok) {
             interp::report_uncorrectable_write(ctx.interp, written.failing_address);
             return CommandResult::kFailed;
         }
+        if (written.stopped) return incomplete();
         done += k;
         progress.update(done);
     }

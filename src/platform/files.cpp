@@ -231,6 +231,16 @@ bool InputFile::wait_readable() {
     }
 }
 
+bool InputFile::input_ready() const {
+    if (fd_ < 0 || regular_) return true;
+    pollfd p{fd_, POLLIN, 0};
+    int ready;
+    do ready = ::poll(&p, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    // An error is the read's to tell.
+    return ready != 0;
+}
+
 long InputFile::read(void* buffer, std::size_t n) {
     if (fd_ < 0) return 0;
     cancelled_ = false;

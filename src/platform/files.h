@@ -74,6 +74,9 @@ public:
     bool seek(uint64_t offset);
     const std::string& error() const { return error_; }
     bool cancelled() const { return cancelled_; }
+    // A read now would not wait: a regular file, or a stream with bytes or
+    // its end there (or no more open).
+    bool input_ready() const;
     void close();
 
 private:

@@ -48,6 +48,56 @@ TEST_F(ConsoleTest, CancelPoll) {
     EXPECT_EQ(term.screen, "[CANCELLED]\r\n");
 }
 
+// On a terminal whatever is printed is out at once, before the work that
+// follows it; a script's screen waits for a read that waits, or a full
+// block. Single characters wait for the key read after them.
+TEST_F(ConsoleTest, PrintedTextIsOutAtOnceOnATerminal) {
+    const struct {
+        const char* name;
+        void (*print)(Console&);
+    } prints[] = {
+        {"write", [](Console& c) { console_write(c, "Filling 2000 bytes\n"); }},
+        {"print", [](Console& c) { console_print(c, "%s\n", "Checking P1U0 as 2764"); }},
+        {"put text", [](Console& c) { console_put_text(c, "P1U0>"); }},
+        {"new line", [](Console& c) { console_new_line(c); }},
+    };
+    for (const bool scripted : {false, true}) {
+        for (const auto& p : prints) {
+            SCOPED_TRACE(std::string(p.name) + (scripted ? " scripted" : " on a terminal"));
+            testing::FakeTerminal t;
+            t.scripted = scripted;
+            Console c{t, clock};
+            p.print(c);
+            EXPECT_FALSE(t.screen.empty());
+            EXPECT_EQ(t.shown, scripted ? 0 : t.screen.size());
+            EXPECT_EQ(t.flushes, scripted ? 0 : 1);
+        }
+    }
+    term.scripted = false;
+    console_put_char(con, 'x');
+    EXPECT_EQ(term.flushes, 0);
+}
+
+// The quiet poll takes a Ctrl-C and says so, showing and counting nothing;
+// a script's other keys stay for the read that waits for them.
+TEST_F(ConsoleTest, QuietCancel) {
+    EXPECT_FALSE(quiet_cancel(con));
+    term.type("ab\x03");
+    EXPECT_TRUE(quiet_cancel(con));
+    EXPECT_TRUE(term.keys.empty());
+    EXPECT_EQ(term.screen, "");
+    EXPECT_EQ(con.cancels, 0u);
+
+    term.scripted = true;
+    term.type("x\x03");
+    EXPECT_FALSE(quiet_cancel(con));
+    EXPECT_EQ(term.keys.size(), 2u);
+    term.keys.pop_front();
+    EXPECT_TRUE(quiet_cancel(con));
+    EXPECT_TRUE(term.keys.empty());
+    EXPECT_EQ(con.cancels, 0u);
+}
+
 TEST_F(ConsoleTest, StopThenCancelOrGoOn) {
     term.record_marks = true;
     term.type("\x13");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
 #include <numeric>
 #include <vector>
 
@@ -328,6 +331,126 @@ TEST_F(VerifiedWriteTest, MemoryCheckEndsPassedWhenOldBytesDoNotGoBack) {
     EXPECT_EQ(driver.unit_memory_check(h), 1);
     EXPECT_EQ(stores[0x0003], 1u + 8);
     for (const auto& [offset, count] : stores) EXPECT_LT(offset, 0x10) << "block not expected";
+}
+
+// A write given a poll sends the registers exactly what it sends without
+// one, and asks the poll between its passes and every kWritePollStride
+// bytes written or read back, never after its last pass: between two asks
+// at most a stride of a block's write and one of its read-back go by.
+TEST_F(VerifiedWriteTest, APollIsAskedAsTheWriteGoesAndChangesNoRegister) {
+    const struct {
+        uint16_t size;
+        uint32_t device_size;
+        uint16_t address;
+        uint16_t count;
+    } rows[] = {{0x0400, 0x0400, 0x0000, 0x0400},   // 2708: 64 passes of 1 KB
+                {0x2000, 0x2000, 0x0000, 0x2000},   // 2764: 8 passes of 8 KB
+                {0x0000, 0x10000, 0x0000, 0x2000},  // 27512: one pass
+                {0x0000, 0x10000, 0x01F0, 0x0C00}}; // across pages, off the stride
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.device_size);
+        const std::vector<uint8_t> bytes = counting(row.count, 0x40);
+        UnitHandle* h = attach(row.size);
+        ASSERT_TRUE(driver.verified_write(h, row.device_size, row.address, bytes.data(), row.count).ok);
+        const std::string unpolled = port.text();
+        driver.detach(h);
+
+        h = attach(row.size);
+        std::vector<std::pair<uint32_t, uint32_t>> asked;
+        const WritePoll poll = [&](uint32_t done, uint32_t total) {
+            asked.emplace_back(done, total);
+            return false;
+        };
+        const WriteResult written = driver.verified_write(h, row.device_size, row.address, bytes.data(), row.count, &poll);
+        EXPECT_TRUE(written.ok);
+        EXPECT_FALSE(written.stopped);
+        EXPECT_EQ(port.text(), unpolled);
+
+        const uint32_t passes = 0x10000 / row.device_size;
+        const uint32_t total = passes * 2 * row.count;
+        ASSERT_FALSE(asked.empty());
+        uint32_t last = 0;
+        for (const auto& [done, of] : asked) {
+            EXPECT_EQ(of, total);
+            EXPECT_GT(done, last);
+            EXPECT_LE(done - last, 2u * kWritePollStride);
+            last = done;
+        }
+        EXPECT_LE(total - last, 2u * kWritePollStride);  // the last stretch too
+        EXPECT_LT(last, total);
+        // Each pass after the first is asked about before it begins.
+        for (uint32_t pass = 1; pass < passes; ++pass)
+            EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(pass * 2 * row.count, total)), asked.end())
+                << "pass " << pass;
+        driver.detach(h);
+        port.clear();
+    }
+}
+
+// A poll that says stop ends the write where it is: the block in hand is
+// closed as every block is, nothing more is sent, and the result says the
+// write was stopped (not failed). A 2764's copy is 8 KB: seven asks in its
+// write, seven in its read-back, one before the next copy.
+TEST_F(VerifiedWriteTest, APollStopsTheWriteWhereItIs) {
+    const struct {
+        uint32_t stop_at;  // the ask that says stop, counted from 1
+        std::size_t stored;
+        std::size_t read_back;
+    } rows[] = {
+        {1, 0x400, 0},         // in the first copy's write, after 1 KB
+        {8, 0x2000, 0x400},    // in its read-back, after 1 KB
+        {15, 0x2000, 0x2000},  // before the second copy
+        {16, 0x2400, 0x2000},  // in the second copy's write
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stop_at);
+        UnitHandle* h = attach(0x2000);
+        const std::vector<uint8_t> bytes(0x2000, 0x00);
+        uint32_t asks = 0;
+        const WritePoll poll = [&](uint32_t, uint32_t) { return ++asks == row.stop_at; };
+        const WriteResult written = driver.verified_write(h, 0x2000, 0, bytes.data(), 0x2000, &poll);
+        EXPECT_TRUE(written.ok);
+        EXPECT_TRUE(written.stopped);
+        EXPECT_EQ(asks, row.stop_at);
+        EXPECT_EQ(port.latched(0x08).size(), row.stored);
+        EXPECT_EQ(port.count('S'), 2 * row.read_back);  // two nibbles a byte
+        // The last block was closed: the idle command, then the control
+        // lines idle.
+        const std::string trace = port.text();
+        const std::string w = "w" + std::to_string(h->LDelay);
+        const std::string close = "D0F C0B " + w + " C09 " + w + " C0C " + w;
+        ASSERT_GE(trace.size(), close.size());
+        EXPECT_EQ(trace.substr(trace.size() - close.size()), close);
+        driver.detach(h);
+        port.clear();
+    }
+}
+
+// The buffer counts the blocks it wrote whole, every copy, from its begin
+// on; a block its poll stopped is not among them, nor is its new piece
+// taken.
+TEST_F(VerifiedWriteTest, BufferCountsTheBlocksWrittenWhole) {
+    UnitHandle* h = attach(0x2000);
+    const std::vector<uint8_t> bytes = counting(16);
+    bool stop = false;
+    const WritePoll poll = [&](uint32_t, uint32_t) { return stop; };
+    driver.buffered_begin(h, 0x2000, &poll);
+    EXPECT_TRUE(driver.buffered_add(0x0000, bytes.data(), 16).ok);
+    EXPECT_EQ(driver.buffered_blocks_written(), 0u);
+    EXPECT_TRUE(driver.buffered_add(0x0100, bytes.data(), 16).ok);  // not adjoining: the first block goes
+    EXPECT_EQ(driver.buffered_blocks_written(), 1u);
+    stop = true;
+    const WriteResult cut = driver.buffered_add(0x0200, bytes.data(), 16);
+    EXPECT_TRUE(cut.ok);
+    EXPECT_TRUE(cut.stopped);
+    EXPECT_EQ(driver.buffered_blocks_written(), 1u);
+    EXPECT_EQ(driver.buffered_count(), 0u);
+    stop = false;
+    EXPECT_TRUE(driver.buffered_add(0x0300, bytes.data(), 16).ok);
+    EXPECT_TRUE(driver.buffered_flush().ok);
+    EXPECT_EQ(driver.buffered_blocks_written(), 2u);
+    driver.buffered_begin(h, 0x2000);
+    EXPECT_EQ(driver.buffered_blocks_written(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "driver/driver.h"
@@ -227,28 +228,27 @@ TEST(Load, DefaultsKeptAndRepeated) {
     EXPECT_EQ(s.unit->record.load_file[0], 0);
 }
 
-// Cancels at the n-th cancel poll: Ctrl-C arrives while the load writes.
-struct CtrlCWhileWriting : driver::WaitObserver {
-    explicit CtrlCWhileWriting(zv::testing::FakeTerminal& t) : term(t) {}
-    void waited(uint32_t) override {
-        if (!sent) term.type("\x03");
-        sent = true;
-    }
-    zv::testing::FakeTerminal& term;
-    bool sent = false;
-};
-
+// Ctrl-C typed while the first piece is written: a script's is found
+// before the second piece, and the first stays written whole. On a
+// terminal it is found 1 KB into the first piece, of which that much stays
+// written; the count is of whole pieces only.
 TEST(Load, BinaryCancelKeepsWhatWasWritten) {
     TempDir dir;
     const Bytes file = counting_file(0x5000);
-    LoadSession s;
-    CtrlCWhileWriting ctrl_c(s.term);
-    s.driver.set_wait_observer(&ctrl_c);
-    EXPECT_EQ(s.load(dir.write("c.bin", file) + ",0,0,0,0"), kFailed);
-    EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
-                                  "Load Incomplete 2000 bytes loaded with #0 corrected RAM write error(s)\n"));
-    EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, 0, 0x2000, 0, 1));
-    EXPECT_EQ(s.unit->record.load_file[0], 0);
+    for (const bool scripted : {true, false}) {
+        SCOPED_TRACE(scripted ? "scripted" : "on a terminal");
+        LoadSession s;
+        s.term.scripted = scripted;
+        s.term.ended_when_empty = false;
+        testing::CtrlCWhileWriting ctrl_c(s.term);
+        s.driver.set_wait_observer(&ctrl_c);
+        EXPECT_EQ(s.load(dir.write("c.bin", file) + ",0,0,0,0"), kFailed);
+        EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                                      "Load Incomplete " + std::string(scripted ? "2000" : "0") +
+                                      " bytes loaded with #0 corrected RAM write error(s)\n"));
+        EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, 0, scripted ? 0x2000 : 0x400, 0, 1));
+        EXPECT_EQ(s.unit->record.load_file[0], 0);
+    }
 }
 
 TEST(Load, BinaryFileEndingEarly) {
@@ -377,14 +377,24 @@ TEST(Load, ProgressOnATerminal) {
     for (uint16_t i = 0; i < 40; ++i) records += ihex_data(static_cast<uint16_t>(i * 16), 16) + "\n";
     records += kIhexEnd + "\n";
     ASSERT_EQ(records.size(), 40u * 44 + 12);
+    // Each 8 KB piece of the binary file reads the clock 15 times (every 1 KB
+    // written or read back, and at the piece's end): the line shows at the
+    // third reading and is redrawn at every third after it.
+    std::string loading;
+    for (unsigned piece = 0; piece < 0x10000; piece += 0x2000) {
+        for (unsigned at : {0x600u, 0xC00u, 0x1400u, 0x1A00u, 0x2000u}) {
+            char line[40];
+            std::snprintf(line, sizeof line, "\rLoading %X of 10000 bytes", piece + at);
+            loading += line;
+        }
+    }
     const struct {
         std::string file;
         std::string screen;
     } cases[] = {
         {dir.write("p.bin", counting_file(0x10000)),
-         "Binary-File Load of 10000 bytes from offset 0 to offset 0\n\rLoading 6000 of 10000 bytes"
-         "\rLoading C000 of 10000 bytes\r" + std::string(27, ' ') + "\r"
-         "Load Completed with no errors (10000 Bytes Loaded)\n"},
+         "Binary-File Load of 10000 bytes from offset 0 to offset 0\n" + loading + "\r" + std::string(28, ' ') +
+             "\rLoad Completed with no errors (10000 Bytes Loaded)\n"},
         // The line shows at the 30th record; the reader stands on its line feed.
         {dir.write("p.hex", records),
          "Hex-File Load of all bytes from offset 0 to offset 0\n\rReading Hex-File 527 of 6EC bytes\r" +

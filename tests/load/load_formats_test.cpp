@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "load/load_buffer.h"
+#include "load/record_text.h"
 
 namespace zv::load {
 namespace {
@@ -93,6 +95,92 @@ TEST(LoadFormats, FirstLineOfRecordCharactersOnlyIsARecordFile) {
         {blanks + " :00000001FF", "Hex"},
         {":" + std::string(kLoadBufferSize, '0') + "\n", nullptr},
     });
+}
+
+// A stream whose writer pauses after every `piece` bytes: a read then
+// would wait (in a real one), so a refill may end at the end of a text.
+class PausingSource final : public LoadSource {
+public:
+    PausingSource(const std::string& text, std::size_t piece) : text_(text), piece_(piece) {}
+    std::size_t read(uint8_t* into, std::size_t n) override {
+        const std::size_t take = std::min({n, piece_, text_.size() - at_});
+        std::memcpy(into, text_.data() + at_, take);
+        at_ += take;
+        return take;
+    }
+    bool seek(uint64_t) override { return false; }
+    bool ready() const override { return at_ == text_.size(); }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+// Refilled from a stream that pauses, the first piece may end early, at the
+// end of a text; the format is told from it as from the whole piece, and
+// the record text reader gets every text whole.
+TEST(LoadFormats, AStreamThatPausesIsToldAsAFileIs) {
+    const std::string records = ":0400000001020304F2\r\n:00000001FF\r\n";
+    const std::string texts[] = {
+        records,
+        "\xEF\xBB\xBF\r\n" + records,
+        "\xEF\xBB\xBF\r\nS9030000FC\r\n",
+        " \t\r\n" + records,
+        "\r\n:0400000001020304G3\r\n",  // not a record: binary
+        std::string("\x00\x01\x02\r\n", 5),
+        "\x1A" + records,
+    };
+    for (const std::string& text : texts) {
+        MemorySource whole(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        LoadBuffer full;
+        reset(full, whole);
+        refill(full);
+        const DetectedFormat expected = detect_format(full);
+        for (std::size_t piece : {1u, 2u, 5u}) {
+            SCOPED_TRACE(text.substr(0, 12) + " in pieces of " + std::to_string(piece));
+            PausingSource source(text, piece);
+            LoadBuffer buffer;
+            reset(buffer, source);
+            refill(buffer);
+            ASSERT_GT(buffer.end, 0u);
+            const DetectedFormat format = detect_format(buffer);
+            ASSERT_EQ(format.reader == nullptr, expected.reader == nullptr);
+            if (!format.reader) continue;
+            EXPECT_STREQ(format.reader->kind_name(), expected.reader->kind_name());
+            EXPECT_EQ(format.records_from, expected.records_from);
+            // Every text after the records' start comes whole.
+            ASSERT_TRUE(position_at(buffer, format.records_from));
+            std::string read;
+            for (RecordText t; next_record_text(buffer, t);)
+                read += std::string(reinterpret_cast<const char*>(t.text), t.length) + "|";
+            EXPECT_TRUE(read == ":0400000001020304F2|:00000001FF|" || read == "S9030000FC|") << read;
+        }
+    }
+}
+
+// What the held bytes must show before a refill from a pausing stream ends
+// early: a text, and its end.
+TEST(LoadFormats, APausingStreamsRefillEndsOnlyAfterAText) {
+    const struct {
+        std::string text;
+        std::size_t held;  // after the first refill, in pieces of one byte
+    } rows[] = {
+        {":00000001FF\r\n", 12},              // at the CR after the text
+        {"\r\n \t:00000001FF\r\n", 16},      // blanks first are no text
+        {"\xEF\xBB\xBF\r\n:00000001FF\r\n", 17},  // nor is the byte order mark
+        {"abc\x1A" "def", 4},                 // a Ctrl-Z ends a text too
+        {"abcdef", 6},                         // no end: read on to the end
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        PausingSource source(row.text, 1);
+        LoadBuffer buffer;
+        reset(buffer, source);
+        refill(buffer);
+        EXPECT_EQ(buffer.end, row.held);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.bytes), buffer.end), row.text.substr(0, row.held));
+    }
 }
 
 }  // namespace

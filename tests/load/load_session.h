@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "load/load_command.h"
 #include "support/crlf.h"
 #include "support/test_session.h"
@@ -90,6 +91,18 @@ struct LoadSession : zv::testing::TestSession {
         }
         return out;
     }
+};
+
+// Types Ctrl-C at the driver's n-th wait (counted from 1): the key arrives
+// while the load writes. The driver then signals in full, waits and all.
+struct CtrlCWhileWriting : driver::WaitObserver {
+    explicit CtrlCWhileWriting(zv::testing::FakeTerminal& t, uint32_t at_wait = 1) : term(t), at(at_wait) {}
+    void waited(uint32_t) override {
+        if (++waits == at) term.type("\x03");
+    }
+    zv::testing::FakeTerminal& term;
+    uint32_t at;
+    uint32_t waits = 0;
 };
 
 // What L should leave in a blank unit of `size` bytes: the byte at file

@@ -392,6 +392,99 @@ TEST(RecordLoad, CancelAtTheTenthRecord) {
     EXPECT_EQ(s.unit->record.load_file[0], 0);  // a cancelled load keeps no defaults
 }
 
+// On a terminal the Ctrl-C found at the tenth record leaves the block still
+// in the buffer unwritten: nothing of the file reaches the unit.
+TEST(RecordLoad, CancelAtTheTenthRecordOnATerminal) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 25; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
+    file += kIhexEnd;
+    LoadSession s;
+    s.term.scripted = false;
+    s.term.ended_when_empty = false;
+    s.term.type("\x03");
+    EXPECT_EQ(s.load(dir.write("long.hex", file) + ",0"), kFailed);
+    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                                  "Load Incomplete 0 bytes loaded with #0 corrected RAM write error(s)\n"));
+    EXPECT_EQ(s.memory(), Bytes(0x10000, 0xFF));
+    EXPECT_EQ(s.unit->record.load_file[0], 0);
+}
+
+// On a terminal a buffered block polls as it is written. Ctrl-C typed in
+// the middle of the second of three blocks stops the load there: the count
+// is of the first block alone (1FF0 bytes, 511 records), the second is
+// written up to the poll that found the key, the third not at all. A
+// 2764's block, written in eight copies, is cut in its first copy.
+TEST(RecordLoad, CancelInABlockOnATerminal) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 0x600; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
+    file += kIhexEnd;
+    const std::string path = dir.write("blocks.hex", file);
+    const struct {
+        uint32_t size;
+        uint32_t at_wait;   // the driver's wait at which the key comes
+        const char* loaded;
+        uint32_t written;   // bytes from 0000 on that the unit holds
+    } rows[] = {
+        // A byte written is 8 waits, one read back 4: the first block is
+        // about 98,100 waits, then the key 2,500 bytes into the second.
+        {0x10000, 118000, "1FF0", 0x1FF0 + 3072},
+        {0x2000, 100, "0", 1024},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        LoadSession s(row.size);
+        s.term.scripted = false;
+        s.term.ended_when_empty = false;
+        testing::CtrlCWhileWriting ctrl_c(s.term, row.at_wait);
+        s.driver.set_wait_observer(&ctrl_c);
+        EXPECT_EQ(s.load(path + (row.size == 0x2000 ? ",0,2000" : "")), kFailed);
+        EXPECT_EQ(s.term.screen, crlf("Hex-File Load of " + std::string(row.size == 0x2000 ? "2000" : "all") +
+                                      " bytes from offset 0 to offset 0\n[CANCELLED]\nLoad Incomplete " + row.loaded +
+                                      " bytes loaded with #0 corrected RAM write error(s)\n"));
+        Bytes expected(row.size, 0xFF);
+        for (uint32_t a = 0; a < row.written; ++a) expected[a] = static_cast<uint8_t>(a / 16 + a % 16);
+        EXPECT_EQ(s.memory(), expected);
+        EXPECT_EQ(s.unit->record.load_file[0], 0);
+    }
+}
+
+// The end record completes the load; the look for more after it reads
+// what the buffer holds and one more piece without polling, so a small
+// file's Ctrl-C stays for the next line. A longer rest (a full second
+// piece) polls before each further piece, and a Ctrl-C there ends the look
+// quietly: taken, not shown, not counted as a cancel, and the load is kept
+// as the defaults.
+TEST(RecordLoad, TheLookAfterTheEndRecord) {
+    TempDir dir;
+    const std::string records = ihex_data(0, 4) + "\r\n" + kIhexEnd + "\r\n";
+    const struct {
+        std::size_t rest;  // blanks after the end record
+        bool polled;
+    } rows[] = {{0, false},
+                {2 * kLoadBufferSize - records.size() - 1, false},
+                {2 * kLoadBufferSize - records.size(), true},  // the second piece fills the buffer
+                {3 * kLoadBufferSize, true}};
+    for (const auto& row : rows) {
+        for (const bool scripted : {true, false}) {
+            SCOPED_TRACE(std::to_string(row.rest) + (scripted ? " scripted" : " on a terminal"));
+            const std::string path = dir.write("f.hex", records + std::string(row.rest, ' '));
+            LoadSession s;
+            s.term.scripted = scripted;
+            s.term.ended_when_empty = false;
+            s.term.type("\x03");
+            EXPECT_EQ(s.load(path), kDone);
+            EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
+                                          "Load Completed with no errors (4 Bytes Loaded)\n"));
+            EXPECT_EQ(s.term.keys.empty(), row.polled);
+            EXPECT_EQ(s.term.peeks + s.term.polls > 0, row.polled);
+            EXPECT_EQ(s.console.cancels, 0u);
+            EXPECT_EQ(std::string(s.unit->record.load_file), path);
+        }
+    }
+}
+
 TEST(RecordLoad, FaultyMemory) {
     TempDir dir;
     std::string file;

@@ -1,6 +1,6 @@
 // The memory commands move memory in pieces of at most 8 KB, and a fill
-// looks for Ctrl-C before every piece; on a terminal each piece moves the
-// progress line on.
+// looks for Ctrl-C before every piece, on a terminal also within a piece;
+// on a terminal the progress line moves on as they go.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -39,23 +39,64 @@ struct UnitSession : testing::TestSession {
     }
 };
 
+// A script's keys are looked at once before every piece; on a terminal
+// the keyboard is also polled every 1 KB written or read back in a piece.
 TEST(Fill, PollsBeforeEveryPiece) {
-    UnitSession s(0x10000);
-    ASSERT_NE(s.units[0].open.Handle, nullptr);
-    EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 0);
-    EXPECT_EQ(s.term.polls, 3);  // 8192, 8192 and 3616 bytes
-    EXPECT_EQ(s.memory(0x4E1F, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+    for (const bool scripted : {true, false}) {
+        SCOPED_TRACE(scripted ? "scripted" : "on a terminal");
+        UnitSession s(0x10000);
+        s.term.scripted = scripted;
+        EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 0);
+        // 8192, 8192 and 3616 bytes; in them 7 + 7, 7 + 7 and 3 + 3 polls.
+        EXPECT_EQ(s.term.peeks, scripted ? 3 : 0);
+        EXPECT_EQ(s.term.polls, scripted ? 0 : 37);
+        EXPECT_EQ(s.memory(0x4E1F, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+    }
 }
 
-// Cancelled before the second piece: the first stays written, whole.
+// Cancelled before the second piece: the first stays written, whole. On a
+// terminal that is the 16th poll, after the first piece's 14.
 TEST(Fill, CancelledBetweenPieces) {
-    UnitSession s(0x10000);
-    s.term.ctrl_c_at_poll = 2;
-    EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 2);
-    EXPECT_EQ(s.term.screen,
-              "Filling 4E20 bytes at offset 0 with 00\r\n[CANCELLED]\r\n"
-              "Fill Incomplete 2000 bytes filled with #0 corrected RAM write error(s)\r\n");
-    EXPECT_EQ(s.memory(0x1FFF, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+    for (const bool scripted : {true, false}) {
+        SCOPED_TRACE(scripted ? "scripted" : "on a terminal");
+        UnitSession s(0x10000);
+        s.term.scripted = scripted;
+        (scripted ? s.term.ctrl_c_at_peek : s.term.ctrl_c_at_poll) = scripted ? 2 : 16;
+        EXPECT_EQ(s.run(kFillCommand, "0,0,#20000", s.unit), 2);
+        EXPECT_EQ(s.term.screen,
+                  "Filling 4E20 bytes at offset 0 with 00\r\n[CANCELLED]\r\n"
+                  "Fill Incomplete 2000 bytes filled with #0 corrected RAM write error(s)\r\n");
+        EXPECT_EQ(s.memory(0x1FFF, 2), (std::vector<uint8_t>{0x00, 0xFF}));
+    }
+}
+
+// On a terminal a piece cut part way does not count as filled: neither the
+// 1 KB of a 27512's piece written before the cut, nor a 2764's piece whose
+// first copy is written. What was written stays.
+TEST(Fill, CancelledWithinAPieceOnATerminal) {
+    const struct {
+        uint32_t size;
+        int poll;
+        uint16_t written;  // the bytes written from 0000 on
+    } rows[] = {
+        {0x10000, 2, 0x0400},  // in the first piece's write, after 1 KB
+        {0x10000, 9, 0x2000},  // in its read-back, after 1 KB of it
+        {0x2000, 16, 0x2000},  // after the first of a 2764's eight copies
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size) + " at poll " + std::to_string(row.poll));
+        UnitSession s(row.size);
+        s.term.ctrl_c_at_poll = row.poll;
+        EXPECT_EQ(s.run(kFillCommand, "0", s.unit), 2);
+        const std::string length = row.size == 0x10000 ? "10000" : "2000";
+        EXPECT_EQ(s.term.screen, "Filling " + length + " bytes at offset 0 with 00\r\n[CANCELLED]\r\n" +
+                                     "Fill Incomplete 0 bytes filled with #0 corrected RAM write error(s)\r\n");
+        EXPECT_EQ(s.term.polls, row.poll);  // none after the cancel
+        std::vector<uint8_t> image(0x8000, 0xFF);
+        std::fill(image.begin(), image.begin() + row.written, 0x00);
+        image.resize(std::min<uint32_t>(row.size, 0x8000));
+        EXPECT_EQ(s.memory(0, static_cast<uint16_t>(image.size())), image);
+    }
 }
 
 // Stretches that end at a piece's end, one byte before and one after it, or
@@ -91,9 +132,12 @@ TEST(Pieces, StretchesAroundThePieceEnd) {
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(first, first + row.length));
 
-        const int polls = s.term.polls;
+        // A script's keys are looked at once a piece.
+        s.term.scripted = true;
+        const int peeks = s.term.peeks;
         ASSERT_EQ(s.run(kFillCommand, "EE" + range, s.unit), 0);
-        EXPECT_EQ(s.term.polls - polls, static_cast<int>((row.length + 0x1FFF) / 0x2000));
+        EXPECT_EQ(s.term.peeks - peeks, static_cast<int>((row.length + 0x1FFF) / 0x2000));
+        s.term.scripted = false;
         std::fill(first, first + row.length, 0xEE);
         EXPECT_EQ(s.memory(0, 0x8000), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 0x8000));
         EXPECT_EQ(s.memory(0x8000, 0x8000), std::vector<uint8_t>(pattern.begin() + 0x8000, pattern.end()));
@@ -109,20 +153,31 @@ TEST(Checksum, NeverPolls) {
     EXPECT_NE(s.term.screen.find("CHECKSUM = 0000"), std::string::npos);
 }
 
-// With the clock moving 100 ms at each reading, the line shows at the third
-// piece and is redrawn at the sixth; it is gone before the result line.
+// With the clock moving 100 ms at each reading, the line of S and W shows
+// at the third piece and is redrawn at the sixth. A fill reads the clock 15
+// times a piece (every 1 KB written or read back, and at the piece's end),
+// so its line shows at the third reading and is redrawn at every third
+// after it. The line is gone before the result line.
 TEST(Progress, FillChecksumAndWriteOnATerminal) {
     char dir_template[] = "/tmp/zvm-XXXXXX";
     const std::string dir = mkdtemp(dir_template);
     const std::string blank = "\r" + std::string(27, ' ') + "\r";
+    std::string filling;
+    for (unsigned piece = 0; piece < 0x10000; piece += 0x2000) {
+        for (unsigned at : {0x600u, 0xC00u, 0x1400u, 0x1A00u, 0x2000u}) {
+            char line[40];
+            std::snprintf(line, sizeof line, "\rFilling %X of 10000 bytes", piece + at);
+            filling += line;
+        }
+    }
     const struct {
         const interp::CommandDescriptor& command;
         std::string arguments;
         std::string screen;
     } cases[] = {
         {kFillCommand, "55",
-         "Filling 10000 bytes at offset 0 with 55\r\n\rFilling 6000 of 10000 bytes\rFilling C000 of 10000 bytes" +
-             blank + "Fill Completed with no errors\r\n"},
+         "Filling 10000 bytes at offset 0 with 55\r\n" + filling + "\r" + std::string(28, ' ') + "\r" +
+             "Fill Completed with no errors\r\n"},
         {kChecksumCommand, "",
          "Computing Checksum of 0000 - FFFF\r\n\rSumming 6000 of 10000 bytes\rSumming C000 of 10000 bytes" + blank +
              "CHECKSUM = 0000\r\n"},

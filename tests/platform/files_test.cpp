@@ -298,6 +298,33 @@ TEST_F(Files, FifosNeverWaitOutsideTheCancelPoll) {
     alarm(0);
 }
 
+// Whether a read would wait: never for a regular file; for a FIFO only
+// while its writer is there and has written nothing more.
+TEST_F(Files, InputIsReadyUnlessAReadWouldWait) {
+    alarm(20);
+    InputFile regular;
+    std::string error;
+    ASSERT_TRUE(regular.open(make("r", "").c_str(), error)) << error;
+    EXPECT_TRUE(regular.input_ready());
+
+    const std::string path = dir + "/fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    InputFile in;
+    ASSERT_TRUE(in.open(path.c_str(), error)) << error;
+    int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_FALSE(in.input_ready());
+    ASSERT_EQ(write(writer, "ab", 2), 2);
+    EXPECT_TRUE(in.input_ready());
+    char buffer[8];
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 2);
+    EXPECT_FALSE(in.input_ready());
+    close(writer);
+    EXPECT_TRUE(in.input_ready());  // the end is there
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 0);
+    alarm(0);
+}
+
 // Only a regular file with bytes tells its length; the rest show theirs by
 // being read.
 TEST_F(Files, OnlyRegularFilesWithBytesHaveAKnownSize) {

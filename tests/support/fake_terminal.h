@@ -24,8 +24,11 @@ public:
     std::deque<uint16_t> pasted;    // pasted keys, which only wait_line_key takes
     bool scripted = false;
     int flushes = 0;
+    std::size_t shown = 0;   // bytes of the screen out at the last flush
     int polls = 0;           // key polls so far
     int ctrl_c_at_poll = 0;  // the poll, counted from 1, that finds a Ctrl-C
+    int peeks = 0;           // key peeks so far
+    int ctrl_c_at_peek = 0;  // the peek, counted from 1, before which a Ctrl-C is typed
 
     void type(const std::string& text) {
         for (unsigned char c : text) keys.push_back(word_for(c));
@@ -48,7 +51,10 @@ public:
     }
 
     void put(const char* bytes, std::size_t count) override { screen.append(bytes, count); }
-    void flush() override { ++flushes; }
+    void flush() override {
+        ++flushes;
+        shown = screen.size();
+    }
     void set_cursor_shape(int shape) override {
         if (record_marks) screen += "{C" + std::to_string(shape) + "}";
     }
@@ -60,7 +66,10 @@ public:
         if (++polls == ctrl_c_at_poll) return platform::key::kCtrlC;
         return keys.empty() && !ended_when_empty ? 0 : next();
     }
-    uint16_t peek_key() override { return keys.empty() ? 0 : keys.front(); }
+    uint16_t peek_key() override {
+        if (++peeks == ctrl_c_at_peek) keys.push_front(platform::key::kCtrlC);
+        return keys.empty() ? 0 : keys.front();
+    }
     void discard_keys() override {
         keys.clear();
         keys.insert(keys.end(), arriving.begin(), arriving.end());

@@ -11,19 +11,7 @@ zv=$1
 need_tools tmux
 start_test_dir suspend
 
-tmux -L "$sock" -u -f /dev/null new-session -d -s job -x 100 -y 40 "$clean_env bash --norc --noprofile -i"
-target=job
-tty=$(tmux -L "$sock" display -p -t job '#{pane_tty}')
-shell_pid=$(tmux -L "$sock" display -p -t job '#{pane_pid}')
-keys "cd $dir" Enter
-
-# Waits until the shell has the terminal again: only it works out the sum.
-asked=0
-expect_shell() {
-    asked=$((asked + 1))
-    keys "echo \$(( $asked * 1000 + 1 ))-shell" Enter
-    expect "$((asked * 1000 + 1))-shell"
-}
+start_job_shell
 
 # The shell's "Stopped" lines so far; waits for one more.
 stops() { screen | grep -c "Stopped"; }

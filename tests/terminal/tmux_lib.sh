@@ -48,3 +48,21 @@ expect() {
 }
 
 keys() { tmux -L "$sock" send-keys -t "$target" "$@"; sleep 0.15; }
+
+# An interactive shell with job control in a session "job" of its own, in
+# $dir: sets target, tty and shell_pid.
+start_job_shell() {
+    tmux -L "$sock" -u -f /dev/null new-session -d -s job -x 100 -y 40 "$clean_env bash --norc --noprofile -i"
+    target=job
+    tty=$(tmux -L "$sock" display -p -t job '#{pane_tty}')
+    shell_pid=$(tmux -L "$sock" display -p -t job '#{pane_pid}')
+    keys "cd $dir" Enter
+    asked=0
+}
+
+# Waits until the job shell has the terminal again: only it works out the sum.
+expect_shell() {
+    asked=$((asked + 1))
+    keys "echo \$(( $asked * 1000 + 1 ))-shell" Enter
+    expect "$((asked * 1000 + 1))-shell"
+}

@@ -198,19 +198,7 @@ fi
 screen | grep -qx "P1U0>abc" || fail "no line end before the shell's text after SIGTERM"
 
 # An interactive shell with job control.
-tmux -L "$sock" -u new-session -d -s job -x 100 -y 40 "$clean_env bash --norc --noprofile -i"
-target=job
-tty=$(tmux -L "$sock" display -p -t job '#{pane_tty}')
-shell_pid=$(tmux -L "$sock" display -p -t job '#{pane_pid}')
-keys "cd $dir" Enter
-
-# Waits until the shell has the terminal again: only it works out the sum.
-asked=0
-expect_shell() {
-    asked=$((asked + 1))
-    keys "echo \$(( $asked * 1000 + 1 ))-shell" Enter
-    expect "$((asked * 1000 + 1))-shell"
-}
+start_job_shell
 
 # Stopped from outside and brought back with fg, the program has its raw
 # modes again and reads keys as before.

@@ -179,7 +179,54 @@ Case twins_case() {
     return c;
 }
 
-std::vector<Case> cases() {
+// Ctrl-C typed right after an L of a record file whose end record is read
+// at once. After a small file it is left for the next line, which ignores
+// it; after a long rest (30 GB of holes) or in the wait of a FIFO that its
+// writer keeps open, it ends the look for more quietly. Either way the load
+// completes, succeeds (the exit status under ZVSTATUS) and is kept as the
+// unit's load defaults.
+std::vector<Case> ctrl_c_at_the_end_record() {
+    enum class Rest { none, holes, held_open };
+    const struct {
+        const char* kind;
+        std::string records;
+        std::string shown;  // the lines between the description and the completion
+    } formats[] = {{"Hex", kIhex, ""}, {"S", kSrec, "Program Entry: 000000\n"}};
+    const struct {
+        const char* name;
+        Rest rest;
+    } rests[] = {{"SmallFile", Rest::none}, {"LongTail", Rest::holes}, {"FifoHeldOpen", Rest::held_open}};
+    std::vector<Case> out;
+    for (const auto& f : formats) {
+        for (const auto& r : rests) {
+            Case c{.name = std::string("CtrlCAtTheEndRecordOf") + f.kind + r.name};
+            c.keys = "T2764\nLf\n\x03?\nQN\n";
+            c.screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Lf\n" + std::string(f.kind) +
+                                   "-File Load of all bytes from offset 0 to offset 0\n" + f.shown + completed("4") +
+                                   "P1U0>?\n\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+                                   "No.  No.  Type  Inactive Address Feature Defaults\n\n"
+                                   "1    0    2764  LOW      0000    (none)  f\nP1U0>QN\n");
+            c.env = {{"ZVSTATUS", "1"}};
+            const std::string records = f.records;
+            switch (r.rest) {
+                case Rest::none:
+                    c.files = {{"f", records}};
+                    break;
+                case Rest::holes:
+                    c.files = {{"f", records}};
+                    c.before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/f").c_str(), 30LL << 30), 0); };
+                    break;
+                case Rest::held_open:
+                    c.before = [records](const std::string& dir) { held_fifo(dir + "/f", records); };
+                    break;
+            }
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<Case> listed_cases() {
     return {
         twins_case(),
         // Devices and the files of /proc say nothing of their size: what
@@ -214,11 +261,12 @@ std::vector<Case> cases() {
                  held_fifo(dir + "/held", records);
              }},
         // The check for data after the end record reads the whole rest:
-        // here 30 GB of holes, which take minutes, stopped by Ctrl-C.
+        // here 30 GB of holes, which take minutes, ended by Ctrl-C. The load
+        // is complete: the Ctrl-C only ends the look, quietly.
         {.name = "LongTailAfterTheEndRecordGivesWayToCtrlC",
          .keys = "T27512\nLs.hex\n\x03QN\n",
          .screen = banner_then(k27512 + "P1U0>Ls.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" +
-                               completed("4") + "[CANCELLED]\nP1U0>QN\n"),
+                               completed("4") + "P1U0>QN\n"),
          .files = {{"s.hex", kIhex}},
          .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/s.hex").c_str(), 30LL << 30), 0); }},
         // A command file read from a FIFO runs as its lines come; one
@@ -265,6 +313,12 @@ std::vector<Case> cases() {
              [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/bin/ZARVO.HLP").c_str(), 30LL << 30), 0); },
          .argv0 = "bin/zv"},
     };
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all = ctrl_c_at_the_end_record();
+    for (Case& c : listed_cases()) all.push_back(std::move(c));
+    return all;
 }
 
 ZV_TRANSCRIPT_SUITE(Streams, cases());
