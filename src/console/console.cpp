@@ -90,6 +90,12 @@ void console_write(Console& con, const char* text, char newline) {
     show_now(con);
 }
 
+void console_put_held(Console& con, const char* bytes, std::size_t n) {
+    progress_erase(con);
+    emit(con, bytes, n);
+    show_now(con);
+}
+
 void console_new_line(Console& con) {
     progress_erase(con);
     emit(con, "\r\n", 2);
@@ -252,6 +258,10 @@ void beep(Console& con) {
     // The tone lasted 90 ms, rounded to whole ticks.
     wait_ticks(con, (90 + 27) / 55);
 }
+
+uint32_t ticks_now(Console& con) { return con.clock.ticks(); }
+
+uint32_t ticks_since(Console& con, uint32_t start) { return elapsed_since(con, start); }
 
 void delay_ms(Console& con, uint16_t ms) { wait_ticks(con, (static_cast<uint32_t>(ms) + 54) / 55 + 1); }
 

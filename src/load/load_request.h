@@ -8,6 +8,7 @@
 #include <string>
 
 #include "interp/command.h"
+#include "interp/args.h"
 #include "interp/error_report.h"
 #include "load/load_sink.h"
 #include "load/record_load.h"
