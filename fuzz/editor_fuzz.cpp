@@ -8,10 +8,12 @@
 // end before the last column), byte 1 the number of definitions (low 3
 // bits), each definition as key index, length and bytes; then one byte a
 // key (see key_for).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/function_keys.h"
@@ -34,8 +36,18 @@ struct Teletype {
     int rows = 0;  // line feeds and wraps so far
     std::size_t seen = 0;
 
-    void follow(const std::string& screen) {
+    void follow(const std::string& screen, const std::vector<std::size_t>& clears) {
         for (; seen < screen.size(); ++seen) {
+            // The fake terminal's mark of a cleared screen (Ctrl-L): the
+            // cursor at the top left of blank rows. Typed text may spell
+            // the mark too, so only where the fake put one counts.
+            static const std::string kClear = "{CLEAR}";
+            if (std::find(clears.begin(), clears.end(), seen) != clears.end()) {
+                row.assign(kColumns, ' ');
+                column = 0;
+                seen += kClear.size() - 1;
+                continue;
+            }
             const char c = screen[seen];
             switch (c) {
                 case '\a': break;
@@ -68,7 +80,7 @@ struct Watch final : console::EditWatcher {
     Watch(testing::FakeTerminal& t, std::string p) : term(t), prompt(std::move(p)) {}
 
     void before_key(const console::EditView& v) override {
-        tty.follow(term.screen);
+        tty.follow(term.screen, term.clears);
         require(v.start <= v.cursor && v.cursor <= v.end, "the cursor stands inside the line");
         const std::size_t length = static_cast<std::size_t>(v.end - v.start);
         require(length <= console::kLineLimit, "the line holds at most 71 characters");
@@ -143,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         require(watch.held == line, "the line returned is the line held at Enter");
         if (!watch.held.empty()) require(con.history.count() > 0 && watch.held == con.history.line(con.history.count() - 1),
                                          "a line entered is the newest in the history");
-        watch.tty.follow(term.screen);
+        watch.tty.follow(term.screen, term.clears);
         require(watch.tty.column == 0 && watch.tty.rows == watch.row_of_line + 1, "Enter ends the row");
     }
     require(term.keys.empty(), "every key is read");

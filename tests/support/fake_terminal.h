@@ -104,9 +104,11 @@ public:
     // A terminal's screen is cleared; the mark shows where.
     bool clear_screen() override {
         if (!output_terminal) return false;
+        clears.push_back(screen.size());
         screen += "{CLEAR}";
         return true;
     }
+    std::vector<std::size_t> clears;  // where in `screen` each mark stands
     bool keys_scripted() const override { return scripted; }
     bool output_terminal = true;  // false: the screen is a file or a pipe
     bool output_is_terminal() const override { return output_terminal; }
