@@ -58,15 +58,22 @@ void console_resume(Console& con, bool) {
     set_cursor_shape(con, 0);
 }
 
+namespace {
+void emit(Console& con, const char* text, std::size_t n) {
+    if (con.held) con.held->append(text, n);
+    else con.terminal.put(text, n);
+}
+}  // namespace
+
 void console_put_char(Console& con, char c) {
     progress_erase(con);
-    con.terminal.put(&c, 1);
+    emit(con, &c, 1);
 }
 
 void console_put_text(Console& con, const char* text) {
     if (!text) return;
     progress_erase(con);
-    con.terminal.put(text, std::strlen(text));
+    emit(con, text, std::strlen(text));
     show_now(con);
 }
 
@@ -75,17 +82,23 @@ void console_write(Console& con, const char* text, char newline) {
     progress_erase(con);
     const char* run = text;
     while (const char* p = newline ? std::strchr(run, newline) : nullptr) {
-        con.terminal.put(run, static_cast<std::size_t>(p - run));
-        con.terminal.put("\r\n", 2);
+        emit(con, run, static_cast<std::size_t>(p - run));
+        emit(con, "\r\n", 2);
         run = p + 1;
     }
-    con.terminal.put(run, std::strlen(run));
+    emit(con, run, std::strlen(run));
+    show_now(con);
+}
+
+void console_put_held(Console& con, const char* bytes, std::size_t n) {
+    progress_erase(con);
+    emit(con, bytes, n);
     show_now(con);
 }
 
 void console_new_line(Console& con) {
     progress_erase(con);
-    con.terminal.put("\r\n", 2);
+    emit(con, "\r\n", 2);
     show_now(con);
 }
 
@@ -245,6 +258,10 @@ void beep(Console& con) {
     // The tone lasted 90 ms, rounded to whole ticks.
     wait_ticks(con, (90 + 27) / 55);
 }
+
+uint32_t ticks_now(Console& con) { return con.clock.ticks(); }
+
+uint32_t ticks_since(Console& con, uint32_t start) { return elapsed_since(con, start); }
 
 void delay_ms(Console& con, uint16_t ms) { wait_ticks(con, (static_cast<uint32_t>(ms) + 54) / 55 + 1); }
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "console/function_keys.h"
 #include "console/history.h"
@@ -35,6 +36,10 @@ struct Console {
     // Pasted keys the command line has taken so far (wait_line_key), so
     // that a caller can tell a pasted line from one typed.
     uint32_t pasted_keys = 0;
+    // While set, output is kept here instead of shown: work that may be
+    // dropped (a reload read ahead of its writes) shows its lines only
+    // once it is known what became of it.
+    std::string* held = nullptr;
 };
 
 void console_setup(Console& con);
@@ -46,6 +51,8 @@ void console_put_char(Console& con, char c);
 void console_put_text(Console& con, const char* text);
 void console_write(Console& con, const char* text, char newline = '\n');
 void console_new_line(Console& con);
+// Output that was held (Console::held), as it would have gone out then.
+void console_put_held(Console& con, const char* bytes, std::size_t n);
 void console_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void console_vprint(Console& con, const char* format, va_list args);
 
@@ -88,6 +95,10 @@ char ask_yes_no(Console& con, const char* prompt);
 void set_cursor_shape(Console& con, int shape);
 void beep(Console& con);
 void delay_ms(Console& con, uint16_t ms);
+// The clock's ticks now, and the ticks since one such count, past midnight
+// too: the units of delay_ms.
+uint32_t ticks_now(Console& con);
+uint32_t ticks_since(Console& con, uint32_t start);
 // Shows what was written and sleeps out the rest of `period_ms` since the
 // last call: a loop that redraws the screen calls it once per round.
 void pace(Console& con, uint16_t period_ms);

@@ -91,6 +91,9 @@ public:
     // pointer that is not an entry.
     int handle_index(const UnitHandle* handle) const;
     uint16_t image_reference(const UnitHandle* handle) const;
+    // Whether the units are hardware, whose memory is known only from the
+    // image of what was written to it.
+    bool real_units() const { return port_.real_units(); }
 
     // Memory transfer and signalling. A handle must come from attach and not
     // be detached yet; anything else is ignored (nothing sent, nothing read).

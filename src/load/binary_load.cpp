@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "driver/unit_memory.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "interp/sources.h"
@@ -12,24 +11,32 @@
 
 namespace zv::load {
 
-bool binary_load(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
-    print_load_description(ctx.interp, "Binary", p.start, p.length, p.target, p.width);
-    return place_binary(ctx, b, p, tally);
+namespace {
+LoadOutcome stopped(const LoadSource& source) {
+    return source.state == LoadSource::State::cancelled ? LoadOutcome::cancelled : LoadOutcome::failed;
+}
+}  // namespace
+
+LoadOutcome binary_load(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer& b, const LoadParams& p,
+                        LoadTally& tally) {
+    print_load_description(ctx.interp, "Binary", sink.verb(), p.start, p.length, p.target, p.width);
+    return place_binary(ctx, sink, b, p, tally);
 }
 
-bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& p, LoadTally& tally) {
+LoadOutcome place_binary(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer& b, const LoadParams& p,
+                         LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
-    const driver::UnitMemory memory = ctx.memory();
     tally = LoadTally{};
     // A file that cannot be placed at the start has not ended there.
     if (!position_at(b, p.start)) {
         report_source_stopped(in, *b.source);
-        return false;
+        return stopped(*b.source);
     }
 
     uint32_t remaining = p.length;
     uint16_t target = static_cast<uint16_t>(p.target);
     bool file_ended = false;
+    bool cancelled = false;
     uint32_t k = 0;
     // On a terminal a piece polls as it goes (see F); a script keeps its
     // one poll a piece.
@@ -43,7 +50,10 @@ bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& 
             file_ended = true;
             break;
         }
-        if (console::check_cancel(ctx.console)) break;
+        if (console::check_cancel(ctx.console)) {
+            cancelled = true;
+            break;
+        }
         uint8_t* piece = b.bytes + b.pos;
         uint32_t phase = 0;
         if (p.width > 1) {
@@ -52,11 +62,11 @@ bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& 
             phase = s.phase;
         }
         k = std::min(k, remaining);
-        const driver::WriteResult written = memory.verified_write(target, piece, static_cast<uint16_t>(k), live);
+        const driver::WriteResult written = sink.write(target, piece, static_cast<uint16_t>(k), live);
         tally.corrected += written.corrected;
         if (!written.ok) {
             interp::report_uncorrectable_write(in, written.failing_address);
-            return false;
+            return LoadOutcome::failed;
         }
         // A piece cut short is not counted as loaded.
         if (written.stopped) break;
@@ -78,29 +88,30 @@ bool place_binary(interp::CommandContext& ctx, LoadBuffer& b, const LoadParams& 
     }
 
     if (remaining > 0) {
-        print_load_incomplete(in, tally.bytes_loaded, tally.corrected);
+        sink.incomplete(in, tally.bytes_loaded, tally.corrected);
         if (file_ended && !report_source_stopped(in, *b.source))
             interp::info_print(in, "UNEXPECTED EOF ON Binary FILE\n");
-        return false;
+        if (cancelled || b.source->state == LoadSource::State::cancelled) return LoadOutcome::cancelled;
+        return LoadOutcome::failed;
     }
-    print_load_completed(in, tally.corrected, tally.bytes_loaded);
-    return true;
+    return sink.completed(in, tally.corrected, tally.bytes_loaded) ? LoadOutcome::completed : LoadOutcome::failed;
 }
 
-bool read_stream(interp::CommandContext& ctx, LoadBuffer& b, uint64_t start, uint32_t width, uint64_t cap,
-                 std::vector<uint8_t>& selected, uint64_t& length) {
+LoadOutcome read_stream(interp::CommandContext& ctx, LoadBuffer& b, uint64_t start, uint32_t width, uint64_t cap,
+                        std::vector<uint8_t>& selected, uint64_t& length) {
     uint64_t next = start;  // the file offset of the next byte to keep
     for (;;) {
         const uint64_t front = b.front_offset;
         const uint64_t end = std::min<uint64_t>(front + b.end, cap);
         for (; next < end; next += width) selected.push_back(b.bytes[next - front]);
         length = end;
-        if (end == cap) return true;
+        if (end == cap) return LoadOutcome::completed;
         // A device never runs dry, and a window of wide steps reaches far:
         // gigabytes can go by before the cap.
-        if (console::check_cancel(ctx.console)) return false;
+        if (console::check_cancel(ctx.console)) return LoadOutcome::cancelled;
         empty(b);
-        if (refill(b) == 0) return !report_source_stopped(ctx.interp, *b.source);
+        if (refill(b) == 0)
+            return report_source_stopped(ctx.interp, *b.source) ? stopped(*b.source) : LoadOutcome::completed;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "load/build_loop.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +13,12 @@
 #include "interp/file_names.h"
 #include "interp/interpreter.h"
 #include "interp/sources.h"
-#include "load/load_command.h"
+#include "load/load_request.h"
+#include "load/load_sink.h"
 #include "platform/clock.h"
 #include "platform/file_watch.h"
 #include "records/keyword_lookup.h"
-#include "units/reset_line.h"
+#include "driver/driver.h"
 
 namespace zv::load {
 
@@ -34,6 +36,8 @@ struct ModeKeyword {
     bool reset;
 };
 constexpr ModeKeyword kModeKeywords[] = {{"R", true}};
+
+constexpr int kTickMs = 55;
 
 // One watched file and the units that load it, in unit order.
 struct Watched {
@@ -90,47 +94,162 @@ void print_watched(CommandContext& ctx, const Watched& w, bool keys) {
     interp::info_print(ctx.interp, "%s\n", line.c_str());
 }
 
-// Every argument position absent, as after a bare L.
-void as_typed_alone(interp::ArgTable& args) {
-    for (interp::ParsedArg& a : args.entries) a = interp::ParsedArg{};
-    args.count = interp::kMaxArgs;
-    args.used = 0;
+// What B keeps of each unit while it watches: the writes of its last good
+// reload, and whether BR holds its target in reset.
+struct UnitWatch {
+    bool loaded = false;  // since B began
+    StagedLoad last;
+    bool held = false;
+};
+
+struct WatchState {
+    std::array<UnitWatch, records::kUnitCount> units;
+    bool hold_pending = false;  // some unit is held
+    uint32_t held_since = 0;    // in clock ticks
+};
+
+// R's pulse holds the line for 3 ticks of the clock (delay_ms(100)): the
+// target's own reset circuit is made for that much.
+constexpr uint32_t kHoldTicks = 3;
+
+const char* level_name(uint8_t level) { return level ? "HIGH" : "LOW"; }
+
+void hold_reset(CommandContext& ctx, int i, WatchState& state) {
+    UnitWatch& u = state.units[static_cast<std::size_t>(i)];
+    if (u.held) return;
+    CommandContext unit_ctx = context_for_unit(ctx, i);
+    const uint8_t rest = unit_ctx.unit->record.reset_level;
+    interp::info_print(ctx.interp, "Holding Reset Line %s\n", level_name(rest == 0 ? 1 : 0));
+    ctx.driver.set_reset_level(unit_ctx.unit->open.Handle, rest == 0 ? 1 : 0);
+    u.held = true;
+    if (!state.hold_pending) state.held_since = console::ticks_now(ctx.console);
+    state.hold_pending = true;
+}
+
+// Lets every held target run, once it has been held as long as R holds it
+// (at once with `now`).
+void release_due(CommandContext& ctx, WatchState& state, bool now) {
+    if (!state.hold_pending) return;
+    if (!now && console::ticks_since(ctx.console, state.held_since) < kHoldTicks) return;
+    for (int i = 0; i < records::kUnitCount; ++i) {
+        UnitWatch& u = state.units[static_cast<std::size_t>(i)];
+        if (!u.held) continue;
+        CommandContext unit_ctx = context_for_unit(ctx, i);
+        const uint8_t rest = unit_ctx.unit->record.reset_level;
+        interp::info_print(ctx.interp, "Releasing Reset Line %s\n", level_name(rest));
+        ctx.driver.set_reset_level(unit_ctx.unit->open.Handle, rest);
+        u.held = false;
+    }
+    state.hold_pending = false;
+}
+
+// One unit's reload read ahead of its writes, with what it printed.
+struct Staged {
+    int unit = 0;
+    std::string output;
+    StagedLoad load;
+    FileFormat format = FileFormat::unknown;
+    LoadOutcome outcome = LoadOutcome::failed;
+};
+
+// Reads the file for the unit as a bare L on it would, with the format of
+// its last load, into a list of writes; the output is held.
+Staged stage(CommandContext& ctx, int i) {
+    Staged staged;
+    staged.unit = i;
+    CommandContext unit_ctx = context_for_unit(ctx, i);
+    LoadRequest request = request_of_defaults(unit_ctx.unit->record);
+    request.required = static_cast<FileFormat>(unit_ctx.unit->loaded_format);
+    StagingSink sink(staged.load, unit_ctx.unit->record.device_size, staged.output);
+    console::Console& con = ctx.console;
+    con.held = &staged.output;
+    staged.outcome = read_load(unit_ctx, request, sink, staged.format);
+    con.held = nullptr;
+    return staged;
+}
+
+void show(console::Console& con, const std::string& text, std::size_t from, std::size_t to) {
+    if (to > from) console::console_put_held(con, text.data() + from, to - from);
 }
 
 enum class Round { kGoOn, kCancelled };
 
-// Loads every unit of the files that settled, file by file, each file's
-// units in unit order; with `reset`, then pulses the reset line of the
-// units of each file whose loads all completed.
-Round reload(CommandContext& ctx, const std::vector<Watched>& files, const std::vector<int>& settled,
-             bool reset) {
+// Reloads one file that settled: every unit of it is read first; only when
+// all read without error are they written, each unit whose writes differ
+// from its last good reload. BR holds those units' targets in reset over
+// the writes.
+Round reload_file(CommandContext& ctx, const Watched& w, bool reset, WatchState& state) {
     console::Console& con = ctx.console;
-    std::vector<int> to_reset;
+    // On a terminal a long session reads as a log; a script's transcript
+    // stays the same from run to run.
+    char time[9] = "";
+    if (con.terminal.output_is_terminal()) platform::local_time_of_day(time);
+    const std::string shown = interp::typed_form(w.name);
+    interp::info_print(ctx.interp, "%s%sChanged: %s\n", time, time[0] ? " " : "", shown.c_str());
+
+    std::vector<Staged> staged;
+    bool good = true;
+    for (int i : w.units) {
+        staged.push_back(stage(ctx, i));
+        if (staged.back().outcome != LoadOutcome::completed) {
+            good = false;
+            break;
+        }
+    }
+    if (!good) {
+        for (const Staged& s : staged) show(con, s.output, 0, s.output.size());
+        if (staged.back().outcome == LoadOutcome::cancelled) return Round::kCancelled;
+        // Nothing of the file reached a unit: each runs what it ran.
+        for (int i : w.units) {
+            const records::UnitRecord& unit = unit_record(ctx, i);
+            console::console_print(con, "P%XU%X: kept its program\n", unit.port, unit.unit);
+        }
+        return Round::kGoOn;
+    }
+
+    std::vector<bool> changed;
+    bool any = false;
+    for (const Staged& s : staged) {
+        const UnitWatch& u = state.units[static_cast<std::size_t>(s.unit)];
+        changed.push_back(!u.loaded || !u.last.same_writes(s.load));
+        any |= changed.back();
+    }
+    if (!any) {
+        interp::info_print(ctx.interp, "%s: unchanged\n", shown.c_str());
+        return Round::kGoOn;
+    }
+    // The target is held before the first byte changes under it.
+    if (reset)
+        for (std::size_t k = 0; k < staged.size(); ++k)
+            if (changed[k]) hold_reset(ctx, staged[k].unit, state);
+    for (std::size_t k = 0; k < staged.size(); ++k) {
+        Staged& s = staged[k];
+        CommandContext unit_ctx = context_for_unit(ctx, s.unit);
+        UnitWatch& u = state.units[static_cast<std::size_t>(s.unit)];
+        if (!changed[k]) {
+            const records::UnitRecord& unit = unit_ctx.unit->record;
+            interp::info_print(ctx.interp, "P%XU%X: unchanged\n", unit.port, unit.unit);
+            continue;
+        }
+        show(con, s.output, 0, s.load.completion_at);
+        const bool written = write_staged(ctx.interp, unit_ctx.memory(), s.load);
+        // A unit a write failed in holds part of the build: whatever comes
+        // next is written again.
+        u.loaded = written;
+        if (!written) continue;
+        show(con, s.output, s.load.completion_at, s.output.size());
+        u.last = std::move(s.load);
+        unit_ctx.unit->loaded_format = static_cast<uint8_t>(s.format);
+    }
+    return Round::kGoOn;
+}
+
+Round reload(CommandContext& ctx, const std::vector<Watched>& files, const std::vector<int>& settled, bool reset,
+             WatchState& state) {
     for (const Watched& w : files) {
         bool due = false;
         for (int index : settled) due |= index == w.watch_index;
-        if (!due) continue;
-        // On a terminal a long session reads as a log; a script's
-        // transcript stays the same from run to run.
-        char time[9] = "";
-        if (con.terminal.output_is_terminal()) platform::local_time_of_day(time);
-        interp::info_print(ctx.interp, "%s%sChanged: %s\n", time, time[0] ? " " : "",
-                           interp::typed_form(w.name).c_str());
-        bool all_loaded = true;
-        for (int i : w.units) {
-            const uint32_t cancels = con.cancels;
-            CommandContext unit_ctx = context_for_unit(ctx, i);
-            as_typed_alone(ctx.interp.args);
-            all_loaded &= cmd_load(unit_ctx) == CommandResult::kDone;
-            if (con.cancels != cancels) return Round::kCancelled;
-        }
-        // A target is not restarted on half a new program: after a failed
-        // load none of the file's units is reset, and the error says why.
-        if (reset && all_loaded) to_reset.insert(to_reset.end(), w.units.begin(), w.units.end());
-    }
-    for (int i : to_reset) {
-        CommandContext unit_ctx = context_for_unit(ctx, i);
-        units::pulse_reset(unit_ctx);
+        if (due && reload_file(ctx, w, reset, state) == Round::kCancelled) return Round::kCancelled;
     }
     return Round::kGoOn;
 }
@@ -171,12 +290,20 @@ CommandResult cmd_build(CommandContext& ctx) {
         interp::info_print(ctx.interp, "No file notifications here: the files are looked at every half second\n");
 
     console::Console& con = ctx.console;
+    WatchState state;
     for (;;) {
         const std::vector<int> settled = watch.take_settled(con.clock.now_ms());
-        if (!settled.empty() && reload(ctx, files, settled, reset) == Round::kCancelled)
+        if (!settled.empty() && reload(ctx, files, settled, reset, state) == Round::kCancelled) {
+            release_due(ctx, state, true);
             return CommandResult::kFailed;
+        }
+        release_due(ctx, state, false);
 
-        con.terminal.wait_key_or(watch.descriptor(), watch.wait_ms(con.clock.now_ms()));
+        // A held target is let go within a tick of its time; the watch goes
+        // on meanwhile.
+        int wait = watch.wait_ms(con.clock.now_ms());
+        if (state.hold_pending && (wait < 0 || wait > kTickMs)) wait = kTickMs;
+        con.terminal.wait_key_or(watch.descriptor(), wait);
         // Every key is the watch's: Ctrl-C once input has ended.
         const uint16_t word = console::round_key(con);
         console::take_round_key(con, word);
@@ -185,6 +312,14 @@ CommandResult cmd_build(CommandContext& ctx) {
             // Changes go on being noted, and are taken after the pause.
             key = console::pause_output(con);
             if (key == console::kCharCtrlS) key = 0;
+        }
+        if (key == console::kCharEscape || key == console::kCharCtrlC) {
+            // The target is not left in reset: it was held no shorter than R
+            // holds it, or the operator asked to stop now.
+            if (state.hold_pending) {
+                while (console::ticks_since(con, state.held_since) < kHoldTicks) con.clock.idle();
+                release_due(ctx, state, true);
+            }
         }
         if (key == console::kCharEscape) return CommandResult::kDone;
         if (key == console::kCharCtrlC) {

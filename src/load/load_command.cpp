@@ -19,6 +19,7 @@
 #include "load/load_buffer.h"
 #include "load/load_formats.h"
 #include "load/load_messages.h"
+#include "load/load_request.h"
 #include "load/record_load.h"
 #include "platform/files.h"
 
@@ -27,31 +28,9 @@ namespace zv::load {
 namespace {
 
 using interp::CommandResult;
-using interp::Marker;
 
 constexpr uint32_t kMaxWidth = 65535;
 constexpr std::size_t kStoredNameLength = records::kLoadFileSize - 1;
-
-enum Position { kFile, kStart, kLength, kTarget, kWidth, kPositions };
-
-constexpr char kSpec[] = "fvvvv";
-static_assert(interp::spec_positions(kSpec) == kPositions);
-
-// The load in hand: what was asked for, and where its errors point.
-struct LoadRequest {
-    bool given = false;  // arguments were typed; else the unit's defaults are repeated
-    const interp::ParsedArg* args[kPositions] = {};
-    std::string name;   // as opened: decoded, "~/" expanded
-    std::string shown;  // the name as it types back
-    LoadParams p;
-    uint32_t width_argument = 0;  // as asked for: a width of 0 is kept as 0
-
-    // Argument errors point at the argument as typed; a load repeated from
-    // the defaults has nothing typed to point at.
-    Marker marker(Position at) const { return given ? Marker(args[at]->text) : Marker(); }
-    // Errors about the file point at its name as typed, or as shown.
-    Marker name_marker() const { return Marker(given ? args[kFile]->text : shown.c_str()); }
-};
 
 // The open load file with its first piece in the buffer, and its format.
 struct OpenLoad {
@@ -61,23 +40,25 @@ struct OpenLoad {
     DetectedFormat format;
 };
 
-bool resolve(interp::CommandContext& ctx, LoadRequest& load) {
-    for (int i = 0; i < kPositions; ++i) {
-        load.args[i] = ctx.arg(i);
-        load.given |= load.args[i]->kind != interp::kAbsent;
-    }
-    const records::UnitRecord& unit = ctx.unit->record;
-    if (load.given) {
-        if (!interp::file_name(ctx.interp, *load.args[kFile], load.name)) return false;
-        load.p = {load.args[kStart]->value, load.args[kLength]->value, load.args[kTarget]->value,
-                  load.args[kWidth]->value};
-    } else {
-        load.name.assign(unit.load_file, strnlen(unit.load_file, sizeof unit.load_file));
-        load.p = {unit.load_start, unit.load_length, unit.load_target, unit.load_width};
-    }
-    load.width_argument = load.p.width;
-    return true;
+LoadOutcome stopped(const LoadSource& source) {
+    return source.state == LoadSource::State::cancelled ? LoadOutcome::cancelled : LoadOutcome::failed;
 }
+
+FileFormat format_of(const DetectedFormat& detected) {
+    if (!detected.reader) return FileFormat::binary;
+    return detected.reader->kind_name()[0] == 'S' ? FileFormat::s_record : FileFormat::intel_hex;
+}
+
+const char* format_noun(FileFormat format) {
+    switch (format) {
+        case FileFormat::intel_hex: return "an Intel hex file";
+        case FileFormat::s_record: return "an S-record file";
+        case FileFormat::binary: return "a binary image";
+        case FileFormat::unknown: break;
+    }
+    return "";
+}
+
 
 // What can be checked without the file: a name, and a window that fits the
 // device. A repeated load says first what it repeats.
@@ -96,43 +77,48 @@ bool check(interp::CommandContext& ctx, LoadRequest& load) {
 
     const uint64_t device_size = ctx.unit->record.device_size;
     if (p.target >= device_size) {
-        interp::command_error(in, load.marker(kTarget), "INVALID TARGET ADDRESS ARGUMENT\a\n");
+        interp::command_error(in, load.marker(kLoadTarget), "INVALID TARGET ADDRESS ARGUMENT\a\n");
         return false;
     }
     if (p.length != 0 && uint64_t{p.target} + p.length > device_size) {
-        interp::command_error(in, load.marker(kLength), "INVALID LENGTH ARGUMENT\a\n");
+        interp::command_error(in, load.marker(kLoadLength), "INVALID LENGTH ARGUMENT\a\n");
         return false;
     }
     if (p.width == 0) p.width = 1;
     if (p.width > kMaxWidth) {
-        interp::command_error(in, load.marker(kWidth), "INVALID WIDTH ARGUMENT\a\n");
+        interp::command_error(in, load.marker(kLoadWidth), "INVALID WIDTH ARGUMENT\a\n");
         return false;
     }
     return true;
 }
 
-bool open_and_detect(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad& open) {
+LoadOutcome open_and_detect(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad& open) {
     interp::Interpreter& in = ctx.interp;
     std::string error;
     if (!open.file.open(load.name.c_str(), error)) {
         interp::command_error(in, load.name_marker(), "CAN'T OPEN LOAD FILE (%s)\a\n", error.c_str());
-        return false;
+        return LoadOutcome::failed;
     }
     // A FIFO or a device may keep the load waiting for its bytes.
     open.file.set_cancel_poll([&ctx] { return console::check_cancel(ctx.console); });
 
     reset(open.buffer, open.source);
     refill(open.buffer);
-    if (report_source_stopped(in, open.source)) return false;
+    if (report_source_stopped(in, open.source)) return stopped(open.source);
     if (open.buffer.end == 0) {
         interp::command_error(in, load.name_marker(), "LOAD FILE IS EMPTY\a\n");
-        return false;
+        return LoadOutcome::failed;
     }
     open.format = detect_format(open.buffer);
-    return true;
+    const FileFormat format = format_of(open.format);
+    if (load.required != FileFormat::unknown && format != load.required) {
+        interp::command_error(in, nullptr, "%s: no longer %s\a\n", load.shown.c_str(), format_noun(load.required));
+        return LoadOutcome::failed;
+    }
+    return LoadOutcome::completed;
 }
 
-bool run_records(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad& open) {
+LoadOutcome run_records(interp::CommandContext& ctx, LoadSink& sink, const LoadRequest& load, OpenLoad& open) {
     RecordReader& reader = *open.format.reader;
     // How much of the window a record file fills is known only at its
     // end; how far through the file the load has read is always true.
@@ -143,13 +129,13 @@ bool run_records(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad&
     // Within the first piece, so a stream needs no seek.
     if (!position_at(open.buffer, open.format.records_from)) {
         report_source_stopped(ctx.interp, open.source);
-        return false;
+        return stopped(open.source);
     }
     LoadTally tally;
-    return record_load(ctx, reader, load.p, tally);
+    return record_load(ctx, sink, reader, load.p, tally);
 }
 
-bool run_binary(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad& open) {
+LoadOutcome run_binary(interp::CommandContext& ctx, LoadSink& sink, const LoadRequest& load, OpenLoad& open) {
     interp::Interpreter& in = ctx.interp;
     const LoadParams& p = load.p;
     const uint64_t device_size = ctx.unit->record.device_size;
@@ -161,11 +147,12 @@ bool run_binary(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad& 
         // as a file of its length would be.
         const uint64_t reach = p.length != 0 ? p.length - 1 : device_size - p.target;
         const uint64_t cap = p.start + reach * p.width + 1;
-        if (!read_stream(ctx, open.buffer, p.start, p.width, cap, selected, file_length)) return false;
+        const LoadOutcome read = read_stream(ctx, open.buffer, p.start, p.width, cap, selected, file_length);
+        if (read != LoadOutcome::completed) return read;
     }
     if (p.start >= file_length) {
-        interp::command_error(in, load.marker(kStart), "INVALID START ARGUMENT\a\n");
-        return false;
+        interp::command_error(in, load.marker(kLoadStart), "INVALID START ARGUMENT\a\n");
+        return LoadOutcome::failed;
     }
     // Wide arithmetic: start, length and width of 32 bits each may
     // name a last byte far past what 32 bits hold.
@@ -176,23 +163,61 @@ bool run_binary(interp::CommandContext& ctx, const LoadRequest& load, OpenLoad& 
         if (computed)
             interp::command_error(in, nullptr, "LOAD FILE IS TOO BIG\a\n");
         else
-            interp::command_error(in, load.marker(kLength), "INVALID LENGTH ARGUMENT\a\n");
-        return false;
+            interp::command_error(in, load.marker(kLoadLength), "INVALID LENGTH ARGUMENT\a\n");
+        return LoadOutcome::failed;
     }
     LoadParams binary = p;
     binary.length = static_cast<uint32_t>(length);
     console::ProgressScope progress(ctx.console, "Loading", binary.length, interp::info_quiet(in));
     LoadTally tally;
-    if (open.file.size_known()) return binary_load(ctx, open.buffer, binary, tally);
+    if (open.file.size_known()) return binary_load(ctx, sink, open.buffer, binary, tally);
     // The stream's bytes were chosen as they went by.
-    print_load_description(in, "Binary", binary.start, binary.length, binary.target, binary.width);
+    print_load_description(in, "Binary", sink.verb(), binary.start, binary.length, binary.target, binary.width);
     MemorySource chosen(selected.data(), selected.size());
     reset(open.buffer, chosen);
     refill(open.buffer);
-    return place_binary(ctx, open.buffer, LoadParams{0, binary.length, binary.target, 1}, tally);
+    return place_binary(ctx, sink, open.buffer, LoadParams{0, binary.length, binary.target, 1}, tally);
 }
 
-// A completed load with arguments becomes the unit's load defaults.
+}  // namespace
+
+bool request_of_command(interp::CommandContext& ctx, LoadRequest& load) {
+    for (int i = 0; i < kLoadPositions; ++i) {
+        load.args[i] = ctx.arg(i);
+        load.given |= load.args[i]->kind != interp::kAbsent;
+    }
+    if (!load.given) {
+        load = request_of_defaults(ctx.unit->record);
+        return true;
+    }
+    if (!interp::file_name(ctx.interp, *load.args[kLoadFile], load.name)) return false;
+    load.p = {load.args[kLoadStart]->value, load.args[kLoadLength]->value, load.args[kLoadTarget]->value,
+              load.args[kLoadWidth]->value};
+    load.width_argument = load.p.width;
+    return true;
+}
+
+LoadRequest request_of_defaults(const records::UnitRecord& unit) {
+    LoadRequest load;
+    load.name.assign(unit.load_file, strnlen(unit.load_file, sizeof unit.load_file));
+    load.p = {unit.load_start, unit.load_length, unit.load_target, unit.load_width};
+    load.width_argument = load.p.width;
+    return load;
+}
+
+LoadOutcome read_load(interp::CommandContext& ctx, LoadRequest& load, LoadSink& sink, FileFormat& format) {
+    if (!check(ctx, load)) return LoadOutcome::failed;
+    OpenLoad open;
+    const LoadOutcome opened = open_and_detect(ctx, load, open);
+    if (opened != LoadOutcome::completed) return opened;
+    format = format_of(open.format);
+    const LoadOutcome outcome = open.format.reader != nullptr ? run_records(ctx, sink, load, open)
+                                                              : run_binary(ctx, sink, load, open);
+    open.file.close();
+    return outcome;
+}
+
+
 void remember(interp::CommandContext& ctx, const LoadRequest& load) {
     records::UnitRecord& unit = ctx.unit->record;
     // A name the record cannot hold whole is not kept: a cut name would
@@ -213,20 +238,18 @@ void remember(interp::CommandContext& ctx, const LoadRequest& load) {
     unit.load_width = static_cast<uint16_t>(load.width_argument);
 }
 
-}  // namespace
-
 CommandResult cmd_load(interp::CommandContext& ctx) {
     LoadRequest load;
-    if (!resolve(ctx, load) || !check(ctx, load)) return CommandResult::kFailed;
-    OpenLoad open;
-    if (!open_and_detect(ctx, load, open)) return CommandResult::kFailed;
-    const bool loaded = open.format.reader != nullptr ? run_records(ctx, load, open) : run_binary(ctx, load, open);
-    open.file.close();
-    if (!loaded) return CommandResult::kFailed;
+    if (!request_of_command(ctx, load)) return CommandResult::kFailed;
+    // The units take the bytes as they are read.
+    UnitSink unit(ctx.memory());
+    FileFormat format = FileFormat::unknown;
+    if (read_load(ctx, load, unit, format) != LoadOutcome::completed) return CommandResult::kFailed;
+    ctx.unit->loaded_format = static_cast<uint8_t>(format);
     if (load.given) remember(ctx, load);
     return CommandResult::kDone;
 }
 
-const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kSpec};
+const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kLoadSpec};
 
 }  // namespace zv::load

@@ -18,16 +18,16 @@ const char* ordinal_suffix(uint32_t n) {
     }
 }
 
-void print_load_description(interp::Interpreter& in, const char* kind, uint32_t start, uint32_t length,
-                            uint32_t target, uint32_t width) {
+void print_load_description(interp::Interpreter& in, const char* kind, const char* verb, uint32_t start,
+                            uint32_t length, uint32_t target, uint32_t width) {
     char length_text[16] = "all";
     if (length != 0) std::snprintf(length_text, sizeof length_text, "%lX", static_cast<unsigned long>(length));
     if (width <= 1) {
-        interp::info_print(in, "%s-File Load of %s bytes from offset %lX to offset %X\n", kind, length_text,
+        interp::info_print(in, "%s-File %s of %s bytes from offset %lX to offset %X\n", kind, verb, length_text,
                            static_cast<unsigned long>(start), static_cast<unsigned>(target));
     } else {
-        interp::info_print(in, "%s-File Load of %s bytes from every %u%s byte at offset %lX to offset %X\n", kind,
-                           length_text, static_cast<unsigned>(width), ordinal_suffix(width),
+        interp::info_print(in, "%s-File %s of %s bytes from every %u%s byte at offset %lX to offset %X\n", kind,
+                           verb, length_text, static_cast<unsigned>(width), ordinal_suffix(width),
                            static_cast<unsigned long>(start), static_cast<unsigned>(target));
     }
 }

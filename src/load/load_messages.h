@@ -25,10 +25,10 @@ struct BytesLoaded {
 // "st", "nd", "rd" or "th" for a width as a decimal number.
 const char* ordinal_suffix(uint32_t n);
 
-// "<kind>-File Load of <length or all> bytes from ..."; kind is "Binary",
-// "Hex" or "S".
-void print_load_description(interp::Interpreter& in, const char* kind, uint32_t start, uint32_t length,
-                            uint32_t target, uint32_t width);
+// "<kind>-File <verb> of <length or all> bytes from ..."; kind is "Binary",
+// "Hex" or "S", verb "Load" or "Verify".
+void print_load_description(interp::Interpreter& in, const char* kind, const char* verb, uint32_t start,
+                            uint32_t length, uint32_t target, uint32_t width);
 
 void print_load_completed(interp::Interpreter& in, driver::CorrectedCount corrected, BytesLoaded bytes_loaded);
 void print_load_incomplete(interp::Interpreter& in, BytesLoaded bytes_loaded, driver::CorrectedCount corrected);

@@ -1,11 +1,11 @@
 #include "load/record_load.h"
 
 #include "console/console.h"
-#include "driver/unit_memory.h"
 #include "interp/error_report.h"
 #include "interp/interpreter.h"
 #include "load/every_nth.h"
 #include "load/load_messages.h"
+#include "load/load_sink.h"
 #include "load/record_text.h"
 
 namespace zv::load {
@@ -93,11 +93,12 @@ Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uin
     return p;
 }
 
-bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally) {
+LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReader& reader, const LoadParams& p,
+                        LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
     console::Console& con = ctx.console;
-    const driver::UnitMemory memory = ctx.memory();
-    print_load_description(in, reader.kind_name(), p.start, p.length, p.target, p.width);
+    constexpr LoadOutcome failed = LoadOutcome::failed;
+    print_load_description(in, reader.kind_name(), sink.verb(), p.start, p.length, p.target, p.width);
 
     // On a terminal a buffered block, every copy of a small device written
     // in it, polls as it goes: it takes seconds on a slow port. A script's
@@ -108,13 +109,13 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
     };
     const bool live = !con.terminal.keys_scripted();
     const LoadWindow window = window_of(p);
-    memory.buffered_begin(live ? &poll : nullptr);
-    // The poll lives in this frame: the buffer lets go of it, and of what it
+    sink.begin(live ? &poll : nullptr);
+    // The poll lives in this frame: the sink lets go of it, and of what it
     // may still hold, however the load ends.
     struct BufferedWrites {
-        const driver::UnitMemory& memory;
-        ~BufferedWrites() { memory.buffered_end(); }
-    } buffered{memory};
+        LoadSink& sink;
+        ~BufferedWrites() { sink.end(); }
+    } buffered{sink};
     reader.restart();
     tally = LoadTally{};
     // The bytes of the blocks written whole, every copy: what a load cut
@@ -152,32 +153,32 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
                 const uint32_t address = segment_base + linear_base + record.address;
                 const Placement put = place_record(window, address, record.data, record.count);
                 if (put.count == 0) break;
-                if (put.destination + put.count > memory.size()) {
-                    const Written flushed = tallied(in, memory.buffered_flush(), tally);
-                    if (flushed == Written::failed) return false;
+                if (put.destination + put.count > sink.size()) {
+                    const Written flushed = tallied(in, sink.flush(), tally);
+                    if (flushed == Written::failed) return failed;
                     if (flushed == Written::stopped) {
                         cancelled = true;
                         break;
                     }
                     interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
                                           static_cast<unsigned>(reader.record_number()));
-                    return false;
+                    return failed;
                 }
                 const BytesLoaded before = tally.bytes_loaded;
-                const uint32_t blocks = memory.buffered_blocks_written();
+                const uint32_t blocks = sink.blocks_written();
                 const Written added = tallied(
                     in,
-                    memory.buffered_add(static_cast<uint16_t>(put.destination), record.data + put.first,
-                                        static_cast<uint16_t>(put.count)),
+                    sink.add(static_cast<uint16_t>(put.destination), record.data + put.first,
+                             static_cast<uint16_t>(put.count)),
                     tally);
-                if (added == Written::failed) return false;
+                if (added == Written::failed) return failed;
                 if (added == Written::stopped) {
                     cancelled = true;
                     break;
                 }
                 // The record did not join the block: the block before it is
                 // in the unit.
-                if (memory.buffered_blocks_written() != blocks) written_whole = before;
+                if (sink.blocks_written() != blocks) written_whole = before;
                 tally.bytes_loaded.value += put.count;
                 break;
             }
@@ -200,8 +201,8 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
     // unwritten, as the operator asked: on a slow port it takes seconds. A
     // script's cancel writes it, as it always has.
     if (!(cancelled && live)) {
-        const Written flushed = tallied(in, memory.buffered_flush(), tally);
-        if (flushed == Written::failed) return false;
+        const Written flushed = tallied(in, sink.flush(), tally);
+        if (flushed == Written::failed) return failed;
         if (flushed == Written::stopped) cancelled = true;
         else written_whole = tally.bytes_loaded;
     }
@@ -209,24 +210,24 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;
     if (!ended && !cancelled && report_source_stopped(in, source)) {
-        if (source.state == LoadSource::State::failed) return false;
+        if (source.state == LoadSource::State::failed) return failed;
         cancelled = true;
     }
     // A wait for the bytes of the end record's text that gave way to Ctrl-C
     // has shown the cancel: the load does not complete after it.
     if (source.state == LoadSource::State::cancelled) cancelled = true;
     if (cancelled) {
-        print_load_incomplete(in, written_whole, tally.corrected);
-        return false;
+        sink.incomplete(in, written_whole, tally.corrected);
+        return LoadOutcome::cancelled;
     }
     if (!ended) {
         interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
                               static_cast<unsigned>(reader.record_number()));
-        return false;
+        return failed;
     }
     if (reader.has_program_entry())
         console::console_print(con, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
-    print_load_completed(in, tally.corrected, tally.bytes_loaded);
+    const bool good = sink.completed(in, tally.corrected, tally.bytes_loaded);
     switch (after_end(ctx, reader.buffer())) {
         case AfterEnd::data:
             console::console_print(con,
@@ -234,11 +235,11 @@ bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadPa
                                    reader.kind_name(), static_cast<unsigned>(reader.record_number()));
             break;
         case AfterEnd::stopped:
-            return false;
+            return failed;
         case AfterEnd::nothing:
             break;
     }
-    return true;
+    return good ? LoadOutcome::completed : failed;
 }
 
 }  // namespace zv::load

@@ -47,10 +47,14 @@ struct LoadTally {
     driver::CorrectedCount corrected;  // up to the failing byte when a write failed
 };
 
-// Loads the records of `reader` into the current unit, the read position
-// where the records start. Prints the description, the special records,
-// the completion line or the reason for failing. True when the end record
+class LoadSink;
+enum class LoadOutcome : uint8_t;
+
+// Places the records of `reader` into the sink, the read position where
+// the records start. Prints the description, the special records, the
+// completion line or the reason for failing. Completed when the end record
 // was reached.
-bool record_load(interp::CommandContext& ctx, RecordReader& reader, const LoadParams& p, LoadTally& tally);
+LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReader& reader, const LoadParams& p,
+                        LoadTally& tally);
 
 }  // namespace zv::load

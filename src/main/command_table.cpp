@@ -5,6 +5,7 @@
 #include "interp/sources.h"
 #include "load/build_loop.h"
 #include "load/load_command.h"
+#include "load/verify_command.h"
 #include "memcmd/memory_commands.h"
 #include "units/listing.h"
 #include "units/selection.h"
@@ -39,6 +40,7 @@ constexpr const interp::CommandDescriptor* kCommands[] = {
     &features::kFeaturesOffCommand,
     &interp::kCalculatorCommand,
     &load::kBuildCommand,
+    &load::kVerifyCommand,
 };
 
 }  // namespace

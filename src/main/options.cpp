@@ -42,6 +42,7 @@ const char kUsage[] =
     "  U<unit>         select the unit on the port, 0-3\n"
     "  T<type>         declare the unit's EPROM type (2708 ... 27512), T- removes it\n"
     "  L<file>,...     load an Intel hex, S-record or binary file\n"
+    "  V<file>,...     verify memory against a file as L would load it\n"
     "  D<start>,...    dump memory as hex and characters\n"
     "  E<start>,...    edit memory byte by byte, or store a list of data\n"
     "  F<value>,...    fill memory with one byte value\n"

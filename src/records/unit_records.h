@@ -54,6 +54,9 @@ struct OpenUnit {
 struct UnitSlot {
     UnitRecord record;
     OpenUnit open;
+    // The format of the file of the unit's last completed load (see
+    // load::FileFormat); 0 before one.
+    uint8_t loaded_format = 0;
 };
 
 constexpr int kUnitCount = 8;

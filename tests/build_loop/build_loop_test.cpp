@@ -201,8 +201,9 @@ TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
     EXPECT_NE(screen.find("CHECKSUM = 27E0"), std::string::npos) << screen;
 }
 
-// A reload that fails says why as L would, resets nothing, and the watch
-// goes on: the next build loads. BR resets only after a load completed.
+// A reload that fails says why as L would, that the unit kept its
+// program, touches no reset line, and the watch goes on: the next build
+// loads, BR holding the target in reset over its writes.
 TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
     TimedRun run;
     run.write("fw.hex", kOld);
@@ -213,14 +214,15 @@ TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
     run.write("fw.hex", kNew.substr(0, kNew.find('\n') + 1));
     ASSERT_TRUE(run.wait_for("LOAD FAILURE")) << run.screen();
     run.write("fw.hex", kNew);
-    ASSERT_TRUE(run.wait_for("Pulsing Reset Line")) << run.screen();
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line")) << run.screen();
     run.type("\x1b" "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string failed = run.screen().substr(0, run.screen().find("LOAD FAILURE"));
-    EXPECT_EQ(TimedRun::count(failed, "Pulsing"), 0);
+    EXPECT_EQ(TimedRun::count(failed, "Reset Line"), 0);
     const std::string after = run.screen().substr(failed.size());
-    EXPECT_EQ(after.substr(after.find("\n") + 1),
-              crlf(kReload + "Pulsing Reset Line HIGH\n1 = 1  = #1\nP1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
+    EXPECT_EQ(after, crlf("LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\nP1U0: kept its program\n"
+                          "Changed: fw.hex\nHolding Reset Line HIGH\nUsing: fw.hex,0,0,0,0\n" +
+                          kLoadLines + "Releasing Reset Line LOW\n1 = 1  = #1\nP1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
 }
 
 // A build caught inside its first record is a hex file that failed, not a
@@ -240,7 +242,7 @@ TEST(FailedReload, FirstRecordCutShortLoadsNothing) {
     EXPECT_EQ(screen.substr(screen.find("Changed: fw.hex")),
               crlf("Changed: fw.hex\nUsing: fw.hex,0,0,0,0\nHex-File Load of all bytes from offset 0 to offset 0\n"
                    "LOAD FAILURE: INVALID HEX DIGIT ON DATA BYTE 00 (Line #1)\a\n"
-                   "P1U0>D0,4\n0000: 11 22 33 44  .\"3D\nP1U0>QN\n"));
+                   "P1U0: kept its program\nP1U0>D0,4\n0000: 11 22 33 44  .\"3D\nP1U0>QN\n"));
 }
 
 // A file removed is a failed reload; once it is back it is loaded again.
@@ -259,7 +261,8 @@ TEST(FailedReload, RemovedFileThatComesBackLoads) {
     const std::string screen = run.screen();
     EXPECT_NE(screen.find(crlf("Watching fw.hex: P1U0\nChanged: fw.hex\nUsing: fw.hex,0,0,0,0\n"
                                "COMMAND ERROR NEAR \"fw.hex\"\n"
-                               "CAN'T OPEN LOAD FILE (No such file or directory)\a\n" +
+                               "CAN'T OPEN LOAD FILE (No such file or directory)\a\n"
+                               "P1U0: kept its program\n" +
                                kReload + "P1U0>D0,4\n0000: A1 B2 C3 D4  ....\n")),
               std::string::npos)
         << screen;
@@ -278,14 +281,34 @@ std::string level(int unit, unsigned command, unsigned reset) {
     std::snprintf(close, sizeof close, "P1 U%d CTRL 09\nP1 U%d CTRL 0C\n", unit, unit);
     return byte(0x0F) + byte(command) + byte(reset) + byte(0x0F) + close;
 }
-// A pulse from the low resting level: low, high, low.
-std::string pulse(int unit) { return level(unit, 0x0F, 0x8F) + level(unit, 0x4F, 0xCF) + level(unit, 0x0F, 0x8F); }
+const std::string kHold0 = level(0, 0x4F, 0xCF);
+const std::string kHold1 = level(1, 0x4F, 0xCF);
+const std::string kRelease0 = level(0, 0x0F, 0x8F);
+const std::string kRelease1 = level(1, 0x0F, 0x8F);
+
+// The trace of one reload of a file loaded by P1U0 and P1U1, from the low
+// resting level (set once by T): both held (high) before the first data
+// write of either, once, with nothing between the holds; both released
+// after the writes of both, once.
+void expect_held_over_the_writes(const std::string& trace) {
+    const std::size_t hold = trace.find(kHold0 + kHold1);
+    ASSERT_NE(hold, std::string::npos) << "no hold of both units";
+    EXPECT_EQ(TimedRun::count(trace, kHold0), 1);
+    const std::size_t release = trace.find(kRelease0 + kRelease1, hold);
+    EXPECT_EQ(TimedRun::count(trace.substr(hold), kRelease0), 1);
+    ASSERT_NE(release, std::string::npos) << "no release of both units";
+    ASSERT_GT(release, hold);
+    const std::string between = trace.substr(hold + kHold0.size() + kHold1.size(), release - hold);
+    // The writes of both units lie inside the hold.
+    EXPECT_NE(between.find("P1 U0 DATA"), std::string::npos);
+    EXPECT_NE(between.find("P1 U1 DATA"), std::string::npos);
+}
 
 // A 16-bit target: one file, the even bytes in P1U0 and the odd ones in
 // P1U1, and a third unit loading a file of its own. A change of the shared
 // file loads both its units, in unit order, and leaves the third alone;
-// BR pulses the reset of both only after both are loaded. The current
-// unit stays the one before B.
+// BR holds the reset of both before the first write of either and lets
+// both go after the last. The current unit stays the one before B.
 TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
     TimedRun run;
     run.write("fw.hex", kOld);
@@ -294,29 +317,23 @@ TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
     run.type("T2716 Lfw.hex,0,0,0,2 U2 T2716 Lother.hex U1 T2716 Lfw.hex,1,0,0,2\nBR\n");
     ASSERT_TRUE(run.wait_for("Watching other.hex: P1U2\n")) << run.screen();
     run.write("fw.hex", kNew);
-    ASSERT_TRUE(run.wait_for("Pulsing Reset Line HIGH", 2)) << run.screen();
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
     run.type("\x1b" "D0,2 U0 D0,2 U2 D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     const std::string from_b = screen.substr(screen.find("P1U1>BR"));
     EXPECT_EQ(from_b, crlf("P1U1>BR\nWatching fw.hex: P1U0, P1U1\nWatching other.hex: P1U2\nChanged: fw.hex\n"
+                           "Holding Reset Line HIGH\nHolding Reset Line HIGH\n"
                            "Using: fw.hex,0,0,0,2\n"
                            "Hex-File Load of all bytes from every 2nd byte at offset 0 to offset 0\n"
                            "Load Completed with no errors (2 Bytes Loaded)\n"
                            "Using: fw.hex,1,0,0,2\n"
                            "Hex-File Load of all bytes from every 2nd byte at offset 1 to offset 0\n"
                            "Load Completed with no errors (2 Bytes Loaded)\n"
-                           "Pulsing Reset Line HIGH\nPulsing Reset Line HIGH\n"
+                           "Releasing Reset Line LOW\nReleasing Reset Line LOW\n"
                            "P1U1>D0,2 U0 D0,2 U2 D0,4\n0000: B2 D4  ..\n0000: A1 C3  ..\n"
                            "0000: 11 22 33 44  .\"3D\nP1U2>QN\n"));
-    // The pulses follow each other, once, the first after P1U1's last
-    // access of its load.
-    const std::string trace = run.read("trace");
-    const std::size_t at = trace.find(pulse(0) + pulse(1));
-    ASSERT_NE(at, std::string::npos);
-    const std::string before = trace.substr(0, at);
-    EXPECT_EQ(before.substr(before.rfind('\n', before.size() - 2) + 1, 6), "P1 U1 ");
-    EXPECT_EQ(TimedRun::count(trace, pulse(0)), 1);
+    expect_held_over_the_writes(run.read("trace"));
 }
 
 // Ctrl-C while a reload waits for its bytes (a FIFO renamed over the file)
@@ -376,6 +393,160 @@ TEST(Keys, ChangesInAPauseAreTakenWhenItGoesOn) {
     EXPECT_EQ(screen.substr(screen.find("P1U0>B")),
               crlf("P1U0>B\nWatching fw.hex: P1U0\n\r[STOPPED]\r" + kReload + "P1U0>QN\n"));
 }
+
+
+namespace staged {
+
+const std::string kBig = [] {
+    std::vector<int> bytes(0x810);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<int>(i & 0xFF);
+    return hex_of(bytes);
+}();
+
+// A build that must not reach either unit of a 16-bit target.
+struct BadBuild {
+    const char* name;
+    std::string bytes;
+    const char* error;  // the line L gives
+};
+void PrintTo(const BadBuild& c, std::ostream* os) { *os << c.name; }
+
+class StagedReload : public ::testing::TestWithParam<BadBuild> {};
+
+// P1U0 takes the even bytes of fw.hex, P1U1 all of it from 0: a build that
+// fails for either unit, at its last record or half-written, leaves both
+// with the old build and touches no reset line; the next good build loads
+// both, held in reset over the writes.
+TEST_P(StagedReload, FailingBuildReachesNoUnit) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start({{"ZVTRACE", "trace"}});
+    run.type("T2716 Lfw.hex,0,0,0,2 U1 T2716 Lfw.hex\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0, P1U1\n")) << run.screen();
+    const std::size_t trace_before = run.read("trace").size();
+    run.write("fw.hex", GetParam().bytes);
+    ASSERT_TRUE(run.wait_for("P1U1: kept its program\n")) << run.screen();
+    const std::string failed = run.screen();
+    EXPECT_NE(failed.find(crlf(std::string(GetParam().error) + "\nP1U0: kept its program\nP1U1: kept its program\n")),
+              std::string::npos)
+        << failed;
+    EXPECT_EQ(TimedRun::count(failed, "Reset Line"), 0);
+    // Both units hold the old build; the watch starts again.
+    run.type("\x1b" "U0 D0,2 U1 D0,4\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0, P1U1\n", 2)) << run.screen();
+    EXPECT_NE(run.screen().find(crlf("0000: 11 33  .3\n0000: 11 22 33 44  .\"3D\n")), std::string::npos)
+        << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
+    run.type("\x1b" "U0 D0,2 U1 D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.screen().find(crlf("0000: A1 C3  ..\n0000: A1 B2 C3 D4  ....\n")), std::string::npos)
+        << run.screen();
+    // No reset line moved for the failed build: the only hold is the good
+    // build's.
+    expect_held_over_the_writes(run.read("trace").substr(trace_before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, StagedReload,
+    ::testing::Values(BadBuild{"Truncated", kNew.substr(0, kNew.find('\n') + 6),
+                               "LOAD FAILURE: BAD HEX DIGIT ON LOW ADDRESS BYTE (Line #2)\a"},
+                      BadBuild{"LastRecordFails", kNew.substr(0, kNew.size() - 3) + "FE\n",
+                               "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a"},
+                      BadBuild{"SecondUnitsWindowFails", kBig,
+                               "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #129)\a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The old build, a new one that always loads, then a change that leaves
+// the writes as they were: one line, nothing loaded, no reset.
+void append_nothing(TimedRun& run) { std::ofstream(run.dir + "/fw.hex", std::ios::app).close(); }
+void same_again(TimedRun& run) { run.write("fw.hex", kNew); }
+
+TEST(Unchanged, AppendOrIdenticalRewriteLoadsNothing) {
+    for (void (*change)(TimedRun&) : {append_nothing, same_again}) {
+        TimedRun run;
+        run.write("fw.hex", kOld);
+        run.start();
+        run.type("T2716\nLfw.hex\nBR\n");
+        ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+        run.write("fw.hex", kNew);
+        ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW\n")) << run.screen();
+        change(run);
+        ASSERT_TRUE(run.wait_for("fw.hex: unchanged\n")) << run.screen();
+        run.type("\x1b" "QN\n");
+        EXPECT_EQ(run.finish(), 0);
+        const std::string screen = run.screen();
+        EXPECT_EQ(screen.substr(screen.rfind(crlf("Changed: fw.hex"))),
+                  crlf("Changed: fw.hex\nfw.hex: unchanged\nP1U0>QN\n"));
+    }
+}
+
+// A rebuild that changes only bytes past P1U0's window: P1U0 is unchanged,
+// P1U1 reloads and only its target is held.
+TEST(Unchanged, BytesOutsideAWindowReloadOnlyTheOtherUnit) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start();
+    run.type("T2716 Lfw.hex,0,2 U1 T2716 Lfw.hex\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0, P1U1\n")) << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
+    run.write("fw.hex", hex_of({0xA1, 0xB2, 0x77, 0x88}));
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 3)) << run.screen();
+    run.type("\x1b" "D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.rfind(crlf("Changed: fw.hex"))),
+              crlf("Changed: fw.hex\nHolding Reset Line HIGH\nP1U0: unchanged\nUsing: fw.hex,0,0,0,0\n" + kLoadLines +
+                   "Releasing Reset Line LOW\nP1U1>D0,4\n0000: A1 B2 77 88  ..w.\nP1U1>QN\n"));
+}
+
+// A file that now reads as another format than the unit's last load is a
+// failed reload: the unit keeps its program, nothing is reset.
+struct FormatChange {
+    const char* name;
+    const char* file;
+    std::string first;  // loaded by L
+    std::string then;
+    const char* line;
+};
+void PrintTo(const FormatChange& c, std::ostream* os) { *os << c.name; }
+class FormatKept : public ::testing::TestWithParam<FormatChange> {};
+
+TEST_P(FormatKept, OtherFormatIsAFailedReload) {
+    const FormatChange& c = GetParam();
+    TimedRun run;
+    run.write(c.file, c.first);
+    run.start();
+    run.type(std::string("T2716\nL") + c.file + "\nD0,4\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching")) << run.screen();
+    run.write(c.file, c.then);
+    ASSERT_TRUE(run.wait_for("P1U0: kept its program\n")) << run.screen();
+    run.type("\x1b" "D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.find(crlf("Changed: "))),
+              crlf(std::string("Changed: ") + c.file + "\nUsing: " + c.file + ",0,0,0,0\n" + c.line +
+                   "\a\nP1U0: kept its program\nP1U0>D0,4\n" +
+                   screen.substr(screen.find("0000: "), screen.find('\n', screen.find("0000: ")) + 1 -
+                                                            screen.find("0000: ")) +
+                   "P1U0>QN\n"))
+        << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FormatKept,
+    ::testing::Values(
+        FormatChange{"HexByText", "fw.hex", kOld, "fw.c:12: error: expected ;\n", "fw.hex: no longer an Intel hex file"},
+        FormatChange{"HexByBinary", "fw.hex", kOld, std::string("\x01\x02\x03\x04", 4),
+                     "fw.hex: no longer an Intel hex file"},
+        FormatChange{"HexBySRecords", "fw.hex", kOld, "S1070000A1B2C3D4E3\nS9030000FC\n",
+                     "fw.hex: no longer an Intel hex file"},
+        FormatChange{"BinaryByHex", "fw.bin", std::string("\x11\x22\x33\x44", 4), kNew,
+                     "fw.bin: no longer a binary image"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace staged
 
 }  // namespace
 }  // namespace zv::testing_support

@@ -262,7 +262,8 @@ TEST(Load, BinaryFileEndingEarly) {
     s.parse("", kLoadCommand.spec);
     interp::CommandContext ctx = s.context(s.unit);
     LoadTally tally;
-    EXPECT_FALSE(binary_load(ctx, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally));
+    UnitSink unit(ctx.memory());
+    EXPECT_EQ(binary_load(ctx, unit, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally), LoadOutcome::failed);
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
                                   "Load Incomplete 2FF0 bytes loaded with #0 corrected RAM write error(s)\n"
                                   "UNEXPECTED EOF ON Binary FILE\n"));
@@ -290,7 +291,8 @@ TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
                         refill(buffer);
                         std::vector<uint8_t> selected;
                         uint64_t length = 0;
-                        ASSERT_TRUE(read_stream(ctx, buffer, start, width, cap, selected, length));
+                        ASSERT_EQ(read_stream(ctx, buffer, start, width, cap, selected, length),
+                                  LoadOutcome::completed);
                         const uint64_t end = std::min<uint64_t>(cap, size);
                         EXPECT_EQ(length, end);
                         Bytes expected;

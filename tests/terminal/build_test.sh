@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The edit-build-run loop in a real terminal (a tmux pane): zv runs BR in
 # one window, make rebuilds the firmware in a second one, twice; each new
-# build is loaded with the local time in front of its line, the reset is
-# pulsed, and the unit then holds the new bytes. Escape ends the watch.
+# build is loaded with the local time in front of its line, the target is
+# held in reset over it, and the unit then holds the new bytes. Escape
+# ends the watch.
 #   build_test.sh path/to/zv
 set -u
 zv=$(realpath "$1")
@@ -31,14 +32,15 @@ build() {
 }
 
 build "SECOND BUILD...."
-expect "Pulsing Reset Line HIGH"
+expect "Releasing Reset Line LOW"
+screen | grep -qF "Holding Reset Line HIGH" || fail "the target was not held in reset over the reload"
 screen | grep -qE '^[0-2][0-9]:[0-5][0-9]:[0-6][0-9] Changed: fw\.hex$' ||
     fail "no line with the time and the file's name before the load"
 screen | grep -qF "Using: fw.hex,0,0,0,0" || fail "the reload is not a bare L"
 
 build "THIRD BUILD....."
 for i in $(seq 1 100); do
-    [ "$(screen | grep -c 'Pulsing Reset Line HIGH')" -ge 2 ] && break
+    [ "$(screen | grep -c 'Releasing Reset Line LOW')" -ge 2 ] && break
     sleep 0.1
 done
 [ "$(screen | grep -c 'Changed: fw.hex')" -eq 2 ] || fail "two builds did not make two reloads"

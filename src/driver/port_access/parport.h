@@ -46,6 +46,7 @@ public:
     std::string open_failure() const override { return failure_; }
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
+    bool real_units() const override { return true; }
 
     // The parport number a port selects, or -1 when there is none.
     int device_number(uint16_t port);

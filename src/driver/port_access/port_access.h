@@ -58,6 +58,9 @@ public:
     // at, can be left out: true for a backend that neither acts on them nor
     // records them.
     virtual bool ignores_register_traffic() const { return false; }
+    // Whether the units are hardware on a cable. Their memory is never
+    // read back: what zv knows of it is the image it keeps of its writes.
+    virtual bool real_units() const { return false; }
 };
 
 // Bytes of a unit's memory that do not keep what is written. Real units keep

@@ -52,6 +52,8 @@ uint8_t TraceAccess::read_status(Link link) {
 
 bool TraceAccess::needs_settling() const { return inner_->needs_settling(); }
 
+bool TraceAccess::real_units() const { return inner_->real_units(); }
+
 std::string TraceAccess::open_failure() const { return inner_->open_failure(); }
 
 }  // namespace zv::driver::port_access

@@ -31,6 +31,7 @@ public:
     void write(Link link, Register reg, uint8_t value) override;
     uint8_t read_status(Link link) override;
     bool needs_settling() const override;
+    bool real_units() const override;
 
 private:
     void check(bool written);

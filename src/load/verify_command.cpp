@@ -1,0 +1,111 @@
+// V takes L's arguments and reads the file as L would; where L writes, V
+// notes the byte, and at the end compares what L would have left in the
+// unit with what the unit holds, through the driver's compare.
+#include "load/verify_command.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "interp/error_report.h"
+#include "interp/interpreter.h"
+#include "interp/sources.h"
+#include "load/load_request.h"
+#include "load/load_sink.h"
+
+namespace zv::load {
+
+namespace {
+
+using interp::CommandResult;
+
+constexpr uint32_t kShownDifferences = 16;
+constexpr int16_t kNotPlaced = -1;
+
+// The bytes a load would leave in the unit: a later record over an earlier
+// one wins, as in the unit.
+class CompareSink final : public LoadSink {
+public:
+    CompareSink(const driver::UnitMemory& memory, bool real_units)
+        : memory_(memory), real_units_(real_units), image_(memory.size(), kNotPlaced) {}
+    uint32_t size() const override { return memory_.size(); }
+    const char* verb() const override { return "Verify"; }
+    driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count,
+                              const driver::WritePoll*) override {
+        place(address, bytes, count);
+        return {};
+    }
+    void begin(const driver::WritePoll*) override {}
+    driver::WriteResult add(uint16_t address, const uint8_t* bytes, uint16_t count) override {
+        place(address, bytes, count);
+        return {};
+    }
+    driver::WriteResult flush() override { return {}; }
+
+    bool completed(interp::Interpreter& in, driver::CorrectedCount, BytesLoaded) override {
+        uint32_t compared = 0;
+        uint32_t differ = 0;
+        std::vector<uint8_t> run;
+        for (uint32_t at = 0; at < image_.size();) {
+            if (image_[at] == kNotPlaced) {
+                ++at;
+                continue;
+            }
+            const uint32_t from = at;
+            run.clear();
+            while (at < image_.size() && image_[at] != kNotPlaced && run.size() < 0xFFFF)
+                run.push_back(static_cast<uint8_t>(image_[at++]));
+            compared += static_cast<uint32_t>(run.size());
+            const uint8_t* next = run.data();
+            const uint8_t* end = run.data() + run.size();
+            while (next < end) {
+                const uint16_t offset = static_cast<uint16_t>(next - run.data());
+                const uint8_t* d = memory_.compare(static_cast<uint16_t>(from + offset), next,
+                                                   static_cast<uint16_t>(end - next));
+                if (!d) break;
+                const uint16_t address = static_cast<uint16_t>(from + (d - run.data()));
+                if (differ < kShownDifferences) {
+                    uint8_t held = 0;
+                    memory_.read(address, &held, 1);
+                    console::console_print(in.console, "%04X: unit %02X, file %02X\n", address, held, *d);
+                }
+                ++differ;
+                next = d + 1;
+            }
+        }
+        if (differ != 0) {
+            interp::command_error(in, nullptr, "Verify FAILED: %lX byte(s) differ\a\n", static_cast<unsigned long>(differ));
+            return false;
+        }
+        interp::info_print(in, "Verify Completed: no differences (%lX Bytes Compared)%s\n",
+                           static_cast<unsigned long>(compared),
+                           real_units_ ? " (image kept by zv; real units are not read back)" : "");
+        return true;
+    }
+    // The cancel has been shown; nothing was compared.
+    void incomplete(interp::Interpreter&, BytesLoaded, driver::CorrectedCount) override {}
+
+private:
+    void place(uint16_t address, const uint8_t* bytes, uint16_t count) {
+        for (uint32_t i = 0; i < count; ++i) image_[(address + i) % image_.size()] = bytes[i];
+    }
+    driver::UnitMemory memory_;
+    bool real_units_;
+    std::vector<int16_t> image_;
+};
+
+}  // namespace
+
+CommandResult cmd_verify(interp::CommandContext& ctx) {
+    LoadRequest load;
+    if (!request_of_command(ctx, load)) return CommandResult::kFailed;
+    CompareSink compare(ctx.memory(), ctx.driver.real_units());
+    FileFormat format = FileFormat::unknown;
+    return read_load(ctx, load, compare, format) == LoadOutcome::completed ? CommandResult::kDone
+                                                                         : CommandResult::kFailed;
+}
+
+const interp::CommandDescriptor kVerifyCommand{'V', true, cmd_verify, kLoadSpec};
+
+}  // namespace zv::load

@@ -1,0 +1,11 @@
+// V: compares a unit with the bytes a load file would place in it.
+#pragma once
+
+#include "interp/command.h"
+
+namespace zv::load {
+
+interp::CommandResult cmd_verify(interp::CommandContext& ctx);
+extern const interp::CommandDescriptor kVerifyCommand;
+
+}  // namespace zv::load
