@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "console/console.h"
 #include "driver/port_access/from_environment.h"
+#include "driver/port_access/trace.h"
 #include "main/options.h"
 #include "main/session.h"
 #include "main/startup.h"
@@ -22,6 +24,16 @@ namespace port_access = zv::driver::port_access;
 // program's screen alone.
 void tell(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "zv: %s\n", line.c_str());
+}
+
+// A trace whose reader makes no room holds up the register access being
+// traced; Ctrl-C there gives up the trace, and the command goes on without
+// it. In scripted mode that is a Ctrl-C the script has next; once the
+// script has ended, a reader that takes nothing for a while is given up.
+zv::platform::WaitVerdict trace_wait(zv::console::Console& con) {
+    if (zv::console::quiet_cancel(con)) return zv::platform::WaitVerdict::give_up;
+    if (con.terminal.keys_scripted() && zv::console::input_ended(con)) return zv::platform::WaitVerdict::unattended;
+    return zv::platform::WaitVerdict::go_on;
 }
 
 }  // namespace
@@ -65,7 +77,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<zv::platform::LockState> locks = zv::platform::lock_state_from_environment();
     // The session goes before the port backend it drives.
     auto session = std::make_unique<zv::app::Session>(terminal, clock, *port.access, *locks, port.faults);
+    if (port.trace) port.trace->set_wait_poll([&con = session->console] { return trace_wait(con); });
     int status = zv::app::run(*session, argc > 0 ? argv[0] : nullptr, std::move(options.words));
+    // The console has been given back: the last lines get the wait of an
+    // unattended run.
+    if (port.trace) port.trace->set_wait_poll(nullptr);
     session.reset();
     return status;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,27 +16,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace zv::platform {
 
 std::string error_text(int error) { return std::strerror(error); }
-
-std::FILE* open_for_appending(const char* path, std::string& error) {
-    // Opening a FIFO to write waits for a reader; without O_NONBLOCK a
-    // FIFO nobody reads would hang the start-up.
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        error = errno == ENXIO ? "a FIFO that nobody reads" : error_text(errno);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "a");
-    if (!file) {
-        error = error_text(errno);
-        ::close(fd);
-    }
-    return file;
-}
 
 namespace {
 
@@ -69,6 +54,8 @@ ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
 // Waiting for data or room: short, so that the cancel poll is asked a
 // few times a second.
 constexpr int kWaitMs = 50;
+// What a signal that ends the run gives a trace's reader for room.
+constexpr int kPendingTraceWaitMs = 50;
 int sys_poll(int fd, short events, FileOp op) {
     pollfd p{fd, events, 0};
     return injected(op) ? -1 : ::poll(&p, 1, kWaitMs);
@@ -380,6 +367,163 @@ bool OutputFile::close() {
     if (sys_close(fd_) != 0 && !failed_) fail(errno);
     fd_ = -1;
     return !failed_;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The file a signal that ends the run writes out.
+LineFile* volatile signal_file = nullptr;
+
+// The signals that end the run: held off while a chunk is written and
+// counted, so that the handler never writes a line twice.
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&set, sig);
+    return set;
+}
+
+long long now_ms() { return monotonic_ns() / 1'000'000; }
+
+// How much of `bytes[0, written)` follows its last line feed.
+std::size_t past_last_line(const char* bytes, std::size_t written) {
+    std::size_t n = 0;
+    while (n < written && bytes[written - 1 - n] != '\n') ++n;
+    return n;
+}
+
+}  // namespace
+
+LineFile::~LineFile() {
+    if (signal_file == this) signal_file = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineFile::open(const char* path, std::string& error) {
+    // O_NONBLOCK stays: a FIFO's open would wait for a reader, and a write
+    // to it for room, out of the operator's reach.
+    const int fd = sys_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = errno == ENXIO ? "a FIFO that nobody reads" : error_text(errno);
+        return false;
+    }
+    struct stat info {};
+    regular_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    fd_ = fd;
+    size_ = 0;
+    sent_ = 0;
+    failed_ = false;
+    error_.clear();
+    signal_file = this;
+    return true;
+}
+
+void LineFile::fail(const std::string& why) {
+    failed_ = true;
+    error_ = why;
+    if (signal_file == this) signal_file = nullptr;
+}
+
+// A regular file takes a short write only when it is full; the line begun
+// there is taken back. (O_APPEND: the offset is the end of the file, ours
+// unless another program appends to it at the same time.)
+void LineFile::cut_to_whole_line(std::size_t written) {
+    const std::size_t partial = past_last_line(bytes_, written);
+    if (!regular_ || partial == 0) return;
+    const off_t end = lseek(fd_, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(partial)) {
+        int ignored = ftruncate(fd_, end - static_cast<off_t>(partial));
+        (void)ignored;
+    }
+}
+
+bool LineFile::add(const char* line, std::size_t n) {
+    if (fd_ < 0 || failed_) return false;
+    if (n > kChunk) {
+        fail(error_text(EMSGSIZE));
+        return false;
+    }
+    if (static_cast<std::size_t>(size_) + n > kChunk && !flush()) return false;
+    std::memcpy(bytes_ + size_, line, n);
+    // The handler sees the line only once all of it is there.
+    std::atomic_signal_fence(std::memory_order_release);
+    size_ = static_cast<sig_atomic_t>(size_ + static_cast<sig_atomic_t>(n));
+    return true;
+}
+
+bool LineFile::flush() {
+    if (fd_ < 0 || failed_) return !failed_;
+    const sigset_t ending = ending_signals();
+    long long progress_at = now_ms();
+    while (sent_ < size_) {
+        sigset_t old;
+        sigprocmask(SIG_BLOCK, &ending, &old);
+        const ssize_t w = sys_write(fd_, bytes_ + sent_, static_cast<std::size_t>(size_ - sent_));
+        const int error = errno;
+        if (w > 0) sent_ = static_cast<sig_atomic_t>(sent_ + w);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (w > 0) {
+            progress_at = now_ms();
+            continue;
+        }
+        if (w < 0 && error == EINTR) continue;
+        if (w == 0 || error != EAGAIN) {
+            cut_to_whole_line(static_cast<std::size_t>(sent_));
+            fail(error_text(w == 0 ? ENOSPC : error));
+            return false;
+        }
+        const int ready = sys_poll(fd_, POLLOUT, FileOp::write);
+        if (ready < 0 && errno != EINTR) {
+            fail(error_text(errno));
+            return false;
+        }
+        if (ready > 0) continue;
+        const WaitVerdict verdict = poll_ ? poll_() : WaitVerdict::unattended;
+        if (verdict == WaitVerdict::give_up) {
+            fail(error_text(ECANCELED));
+            return false;
+        }
+        if (verdict == WaitVerdict::unattended && now_ms() - progress_at >= kUnattendedStallMs) {
+            fail("nothing was read from it for " + std::to_string(kUnattendedStallMs / 1000) + " s");
+            return false;
+        }
+    }
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &ending, &old);
+    size_ = 0;
+    sent_ = 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return true;
+}
+
+bool LineFile::close() {
+    if (fd_ < 0) return !failed_;
+    flush();
+    if (signal_file == this) signal_file = nullptr;
+    if (sys_close(fd_) != 0 && !failed_) fail(error_text(errno));
+    fd_ = -1;
+    return !failed_;
+}
+
+void write_lines_at_signal() {
+    LineFile* f = signal_file;
+    if (!f || f->fd_ < 0 || f->failed_) return;
+    sig_atomic_t at = f->sent_;
+    const sig_atomic_t end = f->size_;
+    while (at < end) {
+        // A reader that makes no room within this is left with the whole
+        // lines it has.
+        pollfd p{f->fd_, POLLOUT, 0};
+        if (poll(&p, 1, kPendingTraceWaitMs) <= 0 || !(p.revents & POLLOUT)) break;
+        const ssize_t n = ::write(f->fd_, f->bytes_ + at, static_cast<std::size_t>(end - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at = static_cast<sig_atomic_t>(at + n);
+    }
+    f->sent_ = at;
+    if (at < end) f->cut_to_whole_line(static_cast<std::size_t>(at));
 }
 
 bool is_directory(const char* path) {

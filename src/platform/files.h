@@ -4,6 +4,7 @@
 // Errors come back as the C library's text for the error number.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -181,10 +182,65 @@ bool is_directory(const char* path);
 // The system's text for an error number.
 std::string error_text(int error);
 
-// A file opened for appending, made when missing (0666 less the umask); null
-// with the reason in `error`. It never waits: a FIFO that nobody reads is
-// refused at once instead of holding the program up.
-std::FILE* open_for_appending(const char* path, std::string& error);
+// What a write that waits for a slow reader is told each time it has
+// waited a while: go on, give up (the operator has said so), or go on with
+// no one left to ask, so that a reader that takes nothing for
+// LineFile::kUnattendedStallMs is given up.
+enum class WaitVerdict : uint8_t { go_on, give_up, unattended };
+using WaitPoll = std::function<WaitVerdict()>;
+
+// A file that takes whole lines appended (made when missing, 0666 less the
+// umask) and never holds the program up: it is opened without waiting (a
+// FIFO that nobody reads is refused at once), and a reader that makes no
+// room is waited for only while the poll says so. Lines are kept and
+// written in chunks of whole lines no longer than PIPE_BUF, which a pipe
+// takes whole or not at all, so the file never ends inside a line: not at
+// a fault, not when the program is killed (write_lines_at_signal), and a
+// regular file that filled up in the middle of one is cut back to its last
+// line end. One at a time is written out at a signal: the last opened.
+class LineFile {
+public:
+    static constexpr long long kUnattendedStallMs = 10'000;
+
+    LineFile() = default;
+    ~LineFile();  // closes without writing what is still kept
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+
+    bool open(const char* path, std::string& error);
+    // Asked while a write waits for room; none: as WaitVerdict::unattended.
+    void set_wait_poll(WaitPoll poll) { poll_ = std::move(poll); }
+    // One line, its line feed included; false once the file has failed.
+    bool add(const char* line, std::size_t n);
+    // Writes what is kept; false with the reason in error() when the file
+    // failed now or before. Nothing more is written after a failure.
+    bool flush();
+    // Flushes and closes; false when that or anything before failed.
+    bool close();
+    const std::string& error() const { return error_; }
+
+private:
+    friend void write_lines_at_signal();
+    void fail(const std::string& why);
+    void cut_to_whole_line(std::size_t written);
+
+    static constexpr std::size_t kChunk = 4096;  // PIPE_BUF on Linux
+    // Read by the signal handler: the bytes before `size` are whole lines,
+    // those before `sent` are in the file.
+    char bytes_[kChunk];
+    volatile sig_atomic_t size_ = 0;
+    volatile sig_atomic_t sent_ = 0;
+    int fd_ = -1;
+    bool regular_ = false;
+    bool failed_ = false;
+    WaitPoll poll_;
+    std::string error_;
+};
+
+// For the handler of a signal that ends the run: writes the lines the open
+// LineFile still keeps, waiting a moment for room, and never leaves it
+// inside a line that it could not complete. Async-signal-safe.
+void write_lines_at_signal();
 
 // The first place that holds a file called `name`: the current directory,
 // then the directories of PATH in their order (an empty entry is the current

@@ -131,6 +131,8 @@ void write_pending() {
 
 void end_by_signal(int sig) {
     write_pending();
+    // The port trace ends on its last whole line.
+    write_lines_at_signal();
     if (state.held && state.raw) {
         // The shell's prompt goes on a line of its own.
         if (state.out_tty && !state.at_column_0) {

@@ -70,6 +70,11 @@ public:
             if (chdir(dir.c_str()) != 0 || out < 0) _exit(126);
             dup2(fds[0], 0);
             dup2(out, 1);
+            const int errors = open((dir + "/.errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (errors >= 0 && errors != 2) {
+                dup2(errors, 2);
+                close(errors);
+            }
             clean_child_environment("/usr/bin:/bin");
             setenv("ZVIO", "sim", 1);
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
@@ -85,8 +90,9 @@ public:
         ASSERT_EQ(::write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // The screen so far, CR LF as written.
+    // The screen so far, CR LF as written, and standard error so far.
     std::string screen() const { return read(".screen"); }
+    std::string errors() const { return read(".errors"); }
 
     // Waits until the screen holds `text` ("\n" for CR LF) `times` times;
     // false after 10 s.
@@ -101,11 +107,11 @@ public:
     }
 
     // Closes the keys and waits for zv to end; its exit status, or -1 when
-    // it did not end within 10 s or ended by a signal.
-    int finish() {
+    // it did not end within `seconds` or ended by a signal.
+    int finish(int seconds = 10) {
         close(keys_);
         keys_ = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) return -1;
@@ -129,6 +135,16 @@ public:
             if (i == 13) system = std::stol(field);
         }
         return user + system;
+    }
+
+    // Sends zv a signal and waits for it to end; the signal that ended it,
+    // or -1.
+    int end_by(int sig) {
+        kill(pid_, sig);
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
     }
 
     static int count(const std::string& text, const std::string& part) {

@@ -50,7 +50,10 @@ TEST(TraceAccess, OneLinePerRegisterAccessInHexadecimal) {
     testing::RecordingAccess& recording = *inner;
     recording.status_value = 0x7F;
     {
-        TraceAccess trace(std::move(inner), std::fopen(file.path.c_str(), "a"), file.path);
+        auto lines = std::make_unique<platform::LineFile>();
+        std::string why;
+        ASSERT_TRUE(lines->open(file.path.c_str(), why)) << why;
+        TraceAccess trace(std::move(inner), std::move(lines), file.path);
         EXPECT_EQ(trace.open(0x378), OpenResult::ok);
         trace.write({1, 0}, Register::data, 0x0F);
         trace.write({0x378, 3}, Register::control, 0x0B);

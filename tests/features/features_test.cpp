@@ -1,8 +1,12 @@
 // The reset line's timing as the unit sees it, and the monitor's pace.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
 #include "features/feature_commands.h"
+#include "platform/files.h"
 #include "platform/lock_state.h"
 #include "records/features.h"
 #include "support/test_session.h"
@@ -20,16 +25,20 @@ namespace {
 
 // A unit on a traced port, the clock's waits marked in the same trace.
 struct TracedSession {
-    // Freed after the trace has closed its stream into it.
-    struct Buffer {
-        char* text = nullptr;
-        std::size_t size = 0;
-        ~Buffer() { std::free(text); }
-    } buffer;
-    char*& text = buffer.text;
-    std::size_t& size = buffer.size;
-    std::FILE* file = open_memstream(&text, &size);
-    driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(), file, "memory stream"};
+    // Removed after the trace has closed it.
+    struct Path {
+        std::string name;
+        Path() {
+            char pattern[] = "/tmp/zv_reset_trace_XXXXXX";
+            const int fd = mkstemp(pattern);
+            if (fd >= 0) ::close(fd);
+            name = pattern;
+        }
+        ~Path() { std::remove(name.c_str()); }
+    } path;
+    platform::LineFile* file = opened(path.name);
+    driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(),
+                                           std::unique_ptr<platform::LineFile>(file), path.name};
     testing::TestSession s{trace};
     records::UnitSlot* unit = &s.units[0];
     std::size_t mark = 0;
@@ -38,18 +47,31 @@ struct TracedSession {
         unit->record.port = 1;
         unit->record.device_size = 0x2000;
         s.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
-        s.clock.on_idle = [this] { std::fputs("tick\n", file); };
-        std::fflush(file);
-        mark = size;
+        s.clock.on_idle = [this] { file->add("tick\n", 5); };
+        file->flush();
+        mark = contents().size();
+    }
+
+    static platform::LineFile* opened(const std::string& name) {
+        auto* file = new platform::LineFile;
+        std::string why;
+        EXPECT_TRUE(file->open(name.c_str(), why)) << why;
+        return file;
+    }
+
+    std::string contents() const {
+        std::ifstream in(path.name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // What was sent since the last look: H and L for a whole reset level
     // sent high or low, t for a tick waited.
     std::string sent() {
-        std::fflush(file);
+        file->flush();
         std::string out;
-        const std::string lines(text + mark, size - mark);
-        mark = size;
+        const std::string all = contents();
+        const std::string lines = all.substr(mark);
+        mark = all.size();
         for (std::size_t at = 0; at < lines.size();) {
             std::size_t end = lines.find('\n', at);
             const std::string line = lines.substr(at, end - at);
@@ -85,9 +107,10 @@ TEST(Reset, LevelsAndWaitsInOrder) {
 TEST(Compare, SendsTheAddressAtOnce) {
     TracedSession t;
     auto raw = [&t] {
-        std::fflush(t.file);
-        std::string lines(t.text + t.mark, t.size - t.mark);
-        t.mark = t.size;
+        t.file->flush();
+        const std::string all = t.contents();
+        const std::string lines = all.substr(t.mark);
+        t.mark = all.size();
         return lines;
     };
     EXPECT_EQ(t.s.run(kCompareCommand, "2000", t.unit), 2);

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
-
 #include "driver/port_access/parport.h"
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
@@ -71,10 +69,12 @@ PortSetup from_environment() {
 
     if (trace_name && *trace_name) {
         std::string why;
-        std::FILE* file = platform::open_for_appending(trace_name, why);
-        if (file)
-            access = std::make_unique<TraceAccess>(std::move(access), file, trace_name);
-        else
+        auto file = std::make_unique<platform::LineFile>();
+        if (file->open(trace_name, why)) {
+            auto trace = std::make_unique<TraceAccess>(std::move(access), std::move(file), trace_name);
+            setup.trace = trace.get();
+            access = std::move(trace);
+        } else
             setup.notices.push_back("ZVTRACE: cannot open " + std::string(trace_name) + " for appending (" + why +
                                     "); no trace is written");
     }

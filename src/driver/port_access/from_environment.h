@@ -12,6 +12,8 @@
 
 namespace zv::driver::port_access {
 
+class TraceAccess;
+
 enum class Backend {
     simulated_by_default,  // ZVIO unset or empty
     simulated,             // ZVIO=sim
@@ -33,6 +35,8 @@ struct PortSetup {
     std::unique_ptr<PortAccess> access;
     // The simulated units' faulty bytes, inside `access`; null for real ports.
     StoreFaults* faults = nullptr;
+    // The trace ZVTRACE asked for, inside `access`; null without one.
+    TraceAccess* trace = nullptr;
     // One line (no trailing newline): a value that must not be guessed at,
     // since a run on the wrong units, or without the faults asked for,
     // would report success that means nothing.

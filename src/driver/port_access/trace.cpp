@@ -1,7 +1,6 @@
 #include "driver/port_access/trace.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "platform/warning.h"
 
@@ -11,21 +10,25 @@ namespace {
 constexpr const char* kRegisterNames[] = {"DATA", "CTRL", "STATUS"};
 }
 
-TraceAccess::TraceAccess(std::unique_ptr<PortAccess> inner, std::FILE* file, std::string name)
-    : inner_(std::move(inner)), file_(file), name_(std::move(name)) {}
+TraceAccess::TraceAccess(std::unique_ptr<PortAccess> inner, std::unique_ptr<platform::LineFile> file,
+                         std::string name)
+    : inner_(std::move(inner)), file_(std::move(file)), name_(std::move(name)) {}
 
-TraceAccess::~TraceAccess() {
-    if (!file_) return;
-    const bool closed = std::fclose(file_) == 0;
-    if (!failed_) check(closed);
-}
+TraceAccess::~TraceAccess() { check(file_->close()); }
 
 // A trace that silently lacks its end would tell its reader the units were
 // sent less than they were; one warning, then no more writing.
 void TraceAccess::check(bool written) {
     if (written || failed_) return;
     failed_ = true;
-    platform::warn("ZVTRACE: cannot write " + name_ + " (" + std::strerror(errno) + "); the trace is incomplete");
+    platform::warn("ZVTRACE: cannot write " + name_ + " (" + file_->error() + "); the trace is incomplete");
+}
+
+void TraceAccess::add(Link link, const char* name, uint8_t value) {
+    if (failed_) return;
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "P%X U%X %s %02X\n", link.port, link.unit, name, value);
+    check(file_->add(line, static_cast<std::size_t>(n)));
 }
 
 OpenResult TraceAccess::open(uint16_t port) { return inner_->open(port); }
@@ -34,19 +37,17 @@ void TraceAccess::close(uint16_t port) {
     inner_->close(port);
     // A unit just went away; whatever was sent to it should be readable now,
     // even if the program dies later.
-    if (!failed_) check(std::fflush(file_) == 0);
+    if (!failed_) check(file_->flush());
 }
 
 void TraceAccess::write(Link link, Register reg, uint8_t value) {
     inner_->write(link, reg, value);
-    if (!failed_)
-        check(std::fprintf(file_, "P%X U%X %s %02X\n", link.port, link.unit, kRegisterNames[static_cast<int>(reg)],
-                           value) >= 0);
+    add(link, kRegisterNames[static_cast<int>(reg)], value);
 }
 
 uint8_t TraceAccess::read_status(Link link) {
     const uint8_t value = inner_->read_status(link);
-    if (!failed_) check(std::fprintf(file_, "P%X U%X STATUS %02X\n", link.port, link.unit, value) >= 0);
+    add(link, "STATUS", value);
     return value;
 }
 

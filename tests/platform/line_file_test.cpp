@@ -1,0 +1,159 @@
+// LineFile: whole lines only, and no wait the poll cannot end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace zv::platform {
+namespace {
+
+class LineFileTest : public ::testing::Test {
+protected:
+    LineFileTest() {
+        char pattern[] = "/tmp/zv_lines_XXXXXX";
+        if (mkdtemp(pattern)) dir = pattern;
+    }
+    ~LineFileTest() override {
+        clear_file_faults();
+        std::filesystem::remove_all(dir);
+    }
+    std::string read(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir;
+};
+
+// 14 bytes, as a trace line of a data register.
+constexpr char kLine[] = "P1 U0 DATA 5A\n";
+constexpr std::size_t kLineSize = sizeof kLine - 1;
+
+// The reader takes a little and stops: the write waits, asking the poll,
+// which gives it up; what the reader finds then is whole lines.
+TEST_F(LineFileTest, AStalledFifoIsWaitedOnUntilThePollGivesUp) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    LineFile file;
+    std::string why;
+    ASSERT_TRUE(file.open(fifo.c_str(), why)) << why;
+    int asked = 0;
+    file.set_wait_poll([&asked] { return ++asked < 3 ? WaitVerdict::go_on : WaitVerdict::give_up; });
+    char some[1000];
+    bool stalled = false;
+    for (int i = 0; i < 100000 && !stalled; ++i) {
+        stalled = !file.add(kLine, kLineSize);
+        if (i == 500) {
+            ASSERT_EQ(::read(reader, some, sizeof some), static_cast<ssize_t>(sizeof some));
+        }
+    }
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(file.error(), "Operation canceled");
+    EXPECT_FALSE(file.add(kLine, kLineSize));  // given up for good
+    std::string rest(some, sizeof some);
+    for (char buffer[4096];;) {
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n <= 0) break;
+        rest.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(reader);
+    ASSERT_GT(rest.size(), 60000u);
+    EXPECT_EQ(rest.size() % kLineSize, 0u);
+    EXPECT_EQ(rest.back(), '\n');
+}
+
+// A reader that makes no room while no one can be asked is given up after
+// the stall limit, not before.
+TEST_F(LineFileTest, AnUnattendedWaitEndsAfterTheStallLimit) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    LineFile file;
+    std::string why;
+    ASSERT_TRUE(file.open(fifo.c_str(), why)) << why;
+    const long long start = monotonic_ns();
+    bool stalled = false;
+    for (int i = 0; i < 100000 && !stalled; ++i) stalled = !file.add(kLine, kLineSize);
+    const long long waited_ms = (monotonic_ns() - start) / 1'000'000;
+    EXPECT_TRUE(stalled);
+    EXPECT_GE(waited_ms, LineFile::kUnattendedStallMs);
+    EXPECT_LT(waited_ms, LineFile::kUnattendedStallMs + 5000);
+    EXPECT_EQ(file.error(), "nothing was read from it for 10 s");
+    ::close(reader);
+}
+
+// A full device, and a regular file that fills up in the middle of a chunk
+// (the size limit of the process gives the short write a full disk gives):
+// the failure is kept, and the file ends on its last whole line.
+TEST_F(LineFileTest, AFullFileFailsAndKeepsOnlyWholeLines) {
+    const std::string full = dir + "/full";
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
+        LineFile file;
+        std::string why;
+        ASSERT_TRUE(file.open(full.c_str(), why)) << why;
+        EXPECT_TRUE(file.add(kLine, kLineSize));
+        EXPECT_FALSE(file.flush());
+        EXPECT_EQ(file.error(), "No space left on device");
+        EXPECT_FALSE(file.close());
+    }
+
+    const std::string path = dir + "/limited";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};  // not a multiple of the line
+        setrlimit(RLIMIT_FSIZE, &limit);
+        LineFile file;
+        std::string why;
+        if (!file.open(path.c_str(), why)) _exit(2);
+        for (int i = 0; i < 200; ++i) file.add(kLine, kLineSize);
+        const bool failed = !file.close() && file.error() == "File too large";
+        _exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string written = read(path);
+    EXPECT_EQ(written.size(), 1000 / kLineSize * kLineSize);
+    EXPECT_EQ(written.back(), '\n');
+}
+
+// The seam's write failure is the trace's failure too, once and for good.
+TEST_F(LineFileTest, AFailedWriteStopsTheFile) {
+    const std::string path = dir + "/trace";
+    LineFile file;
+    std::string why;
+    ASSERT_TRUE(file.open(path.c_str(), why)) << why;
+    EXPECT_TRUE(file.add(kLine, kLineSize));
+    EXPECT_TRUE(file.flush());
+    inject_file_fault({FileOp::write, ENOSPC, 0, 1});
+    EXPECT_TRUE(file.add(kLine, kLineSize));
+    EXPECT_FALSE(file.flush());
+    EXPECT_EQ(file.error(), "No space left on device");
+    EXPECT_FALSE(file.add(kLine, kLineSize));
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(read(path), kLine);
+}
+
+}  // namespace
+}  // namespace zv::platform

@@ -1,0 +1,225 @@
+// ZVTRACE end to end: a reader that stops reading never stops the program,
+// and the trace ends on a whole line whatever ends it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "build_loop/timed_run.h"
+
+namespace zv::testing_support {
+namespace {
+
+// The line shapes the README gives the trace: port and unit in hexadecimal,
+// the register, the value as two digits.
+struct Shape {
+    const char* name;
+    std::regex pattern;
+};
+const Shape kShapes[] = {
+    {"data write", std::regex("P[0-9A-F]+ U[0-9A-F]+ DATA [0-9A-F]{2}")},
+    {"control write", std::regex("P[0-9A-F]+ U[0-9A-F]+ CTRL [0-9A-F]{2}")},
+    {"status read", std::regex("P[0-9A-F]+ U[0-9A-F]+ STATUS [0-9A-F]{2}")},
+};
+
+// Empty when every line of the trace has one of the shapes and the last
+// ends; otherwise the first line that does not.
+std::string first_bad_line(const std::string& trace) {
+    if (trace.empty()) return "(empty)";
+    if (trace.back() != '\n') return "(no line end) " + trace.substr(trace.rfind('\n') + 1);
+    for (std::size_t at = 0; at < trace.size();) {
+        const std::size_t end = trace.find('\n', at);
+        const std::string line = trace.substr(at, end - at);
+        bool known = false;
+        for (const Shape& shape : kShapes) known = known || std::regex_match(line, shape.pattern);
+        if (!known) return line;
+        at = end + 1;
+    }
+    return "";
+}
+
+// A reader of the trace FIFO, opened before zv opens it, that reads until
+// `stop_after` bytes have come (all of them for -1) and then holds the
+// FIFO open without reading.
+class Reader {
+public:
+    Reader(const std::string& fifo, long stop_after) : stop_after_(stop_after) {
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Reader() {
+        done_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    // Waits until the reader has stopped and the FIFO is full; false after
+    // 20 s.
+    bool wait_until_full() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int queued = 0;
+            if (stopped_ && ioctl(fd_, FIONREAD, &queued) == 0 && queued >= 60000) return true;
+            sleep_ms(5);
+        }
+        return false;
+    }
+    // Reads what is left and stops: everything the reader got.
+    std::string drain() {
+        done_ = true;
+        thread_.join();
+        thread_ = std::thread([] {});
+        for (char buffer[4096];;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got_;
+    }
+
+private:
+    void run() {
+        char buffer[4096];
+        while (!done_) {
+            if (stop_after_ >= 0 && static_cast<long>(got_.size()) >= stop_after_) {
+                stopped_ = true;
+                sleep_ms(5);
+                continue;
+            }
+            std::size_t want = sizeof buffer;
+            if (stop_after_ >= 0) want = std::min(want, static_cast<std::size_t>(stop_after_) - got_.size());
+            const ssize_t n = ::read(fd_, buffer, want);
+            if (n > 0) got_.append(buffer, static_cast<std::size_t>(n));
+            else sleep_ms(1);
+        }
+    }
+
+    long stop_after_;
+    int fd_ = -1;
+    std::string got_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+constexpr char kCancelled[] = "zv: ZVTRACE: cannot write trace (Operation canceled); the trace is incomplete\n";
+
+// The reader stops in the middle of F: the Ctrl-C that comes while the
+// trace waits (after a Ctrl-S pause too) gives up the trace, not the fill,
+// which completes; the warning comes once, and what the reader got is
+// whole lines.
+TEST(Trace, CtrlCWhileAStalledReaderHoldsTheTraceGivesUpTheTraceOnly) {
+    const struct {
+        const char* keys;
+        const char* shown;  // between F's first line and its last
+    } cases[] = {{"\x03", ""}, {"\x13\x03", "\r[STOPPED]\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TimedRun run;
+        // Past T's accesses (about 230 KB) and well into F's (about 18 MB).
+        Reader reader(run.dir + "/trace", 1'000'001);
+        run.start({{"ZVTRACE", "trace"}});
+        run.type("T27512\nF55\n");
+        ASSERT_TRUE(reader.wait_until_full()) << run.screen();
+        run.type(c.keys);
+        run.type("D0,2\nQN\n");
+        EXPECT_EQ(run.finish(), 0);
+        const std::string screen = run.screen();
+        EXPECT_EQ(screen.substr(screen.find("P1U0>F55")),
+                  crlf("P1U0>F55\nFilling 10000 bytes at offset 0 with 55\n") + c.shown +
+                      crlf("Fill Completed with no errors\nP1U0>D0,2\n0000: 55 55  UU\nP1U0>QN\n"));
+        EXPECT_EQ(run.errors(), kCancelled);
+        const std::string got = reader.drain();
+        EXPECT_GT(got.size(), 1'000'001u);
+        EXPECT_EQ(first_bad_line(got), "");
+    }
+}
+
+// In scripted mode the trace looks at the script's next key only: keys
+// typed ahead are the command line's, and the reader that goes away ends
+// the trace, not the fill.
+TEST(Trace, AStalledTraceLeavesTheScriptsOtherKeys) {
+    TimedRun run;
+    auto reader = std::make_unique<Reader>(run.dir + "/trace", 300'000);  // within F
+    run.start({{"ZVTRACE", "trace"}});
+    run.type("T27512\nF55\n");
+    ASSERT_TRUE(reader->wait_until_full()) << run.screen();
+    run.type("D0,1\n");
+    sleep_ms(300);
+    reader.reset();
+    run.type("QN\n");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.screen().substr(run.screen().find("P1U0>F55")),
+              crlf("P1U0>F55\nFilling 10000 bytes at offset 0 with 55\nFill Completed with no errors\n"
+                   "P1U0>D0,1\n0000: 55  U\nP1U0>QN\n"));
+    EXPECT_EQ(run.errors(), "zv: ZVTRACE: cannot write trace (Broken pipe); the trace is incomplete\n");
+}
+
+// Once the script has ended no key can give the trace up: a reader that
+// takes nothing for 10 s is given up, and the run ends.
+TEST(Trace, WithTheScriptEndedAStalledReaderIsGivenUpAfterTenSeconds) {
+    TimedRun run;
+    Reader reader(run.dir + "/trace", 1000);
+    run.start({{"ZVTRACE", "trace"}});
+    run.type("T27512\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.finish(30), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_EQ(run.errors(),
+              "zv: ZVTRACE: cannot write trace (nothing was read from it for 10 s); the trace is incomplete\n");
+    EXPECT_NE(run.screen().find(crlf("Checking P1U0 as 27512\nP1U0>")), std::string::npos) << run.screen();
+}
+
+// Killed in the middle of F, to a file and to a FIFO that is read: the
+// trace ends with a line end and every line has a shape of the format.
+TEST(Trace, ASignalCutsTheTraceAfterItsLastWholeLine) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "file");
+        TimedRun run;
+        std::unique_ptr<Reader> reader;
+        if (fifo) reader = std::make_unique<Reader>(run.dir + "/trace", -1);
+        run.start({{"ZVTRACE", "trace"}, {"ZVSIM", "access@3us"}});
+        run.type("T27512\nF55\n");
+        // Well into F, at no particular place.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            struct stat info {};
+            if (!fifo && stat((run.dir + "/trace").c_str(), &info) == 0 && info.st_size > 500'000) break;
+            if (fifo && std::chrono::steady_clock::now() > deadline - std::chrono::milliseconds(18'500)) break;
+            sleep_ms(7);
+        }
+        EXPECT_EQ(run.end_by(SIGTERM), SIGTERM);
+        const std::string trace = fifo ? reader->drain() : run.read("trace");
+        EXPECT_GT(trace.size(), 235'000u);
+        EXPECT_EQ(first_bad_line(trace), "");
+    }
+}
+
+// A full device: the warning comes once, and the commands go on.
+TEST(Trace, AFullDeviceIsWarnedAboutOnce) {
+    TimedRun run;
+    if (mknod((run.dir + "/trace").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    run.start({{"ZVTRACE", "trace"}});
+    run.type("T27512\nF55\nD0,1\nU1\nT2764\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.screen().find(crlf("Fill Completed with no errors\nP1U0>D0,1\n0000: 55  U\n")), std::string::npos)
+        << run.screen();
+    EXPECT_EQ(run.errors(), "zv: ZVTRACE: cannot write trace (No space left on device); the trace is incomplete\n");
+}
+
+}  // namespace
+}  // namespace zv::testing_support
