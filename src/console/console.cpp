@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "console/line_editor.h"
+#include "platform/keys.h"
 
 namespace zv::console {
 
@@ -130,50 +134,81 @@ void console_print(Console& con, const char* format, ...) {
     va_end(args);
 }
 
-uint16_t wait_key(Console& con) { return con.terminal.wait_key(); }
+namespace {
+
+// The held keys come first, for every read.
+bool take_held(Console& con, uint16_t& key) {
+    if (con.held_keys.empty()) return false;
+    key = con.held_keys.front();
+    con.held_keys.pop_front();
+    return true;
+}
+
+}  // namespace
+
+uint16_t wait_key(Console& con) {
+    uint16_t key = 0;
+    return take_held(con, key) ? key : con.terminal.wait_key();
+}
 
 uint16_t wait_line_key(Console& con) {
+    uint16_t key = 0;
+    if (take_held(con, key)) return key;
     bool pasted = false;
-    const uint16_t key = con.terminal.wait_line_key(pasted);
+    key = con.terminal.wait_line_key(pasted);
     if (pasted) ++con.pasted_keys;
     return key;
 }
 
-uint16_t poll_key(Console& con) { return con.terminal.poll_key(); }
+uint16_t poll_key(Console& con) {
+    uint16_t key = 0;
+    return take_held(con, key) ? key : con.terminal.poll_key();
+}
 
 bool take_resumed(Console& con) { return con.terminal.take_resumed(); }
 
-uint16_t wait_key_or_resume(Console& con) { return con.terminal.wait_key_or_resume(); }
+uint16_t wait_key_or_resume(Console& con) {
+    uint16_t key = 0;
+    return take_held(con, key) ? key : con.terminal.wait_key_or_resume();
+}
 
-bool input_ended(Console& con) { return con.terminal.input_ended(); }
+bool input_ended(Console& con) { return con.held_keys.empty() && con.terminal.input_ended(); }
+
+namespace {
+
+// A script's next key, left where it is.
+uint16_t peek_scripted(Console& con) {
+    return con.held_keys.empty() ? con.terminal.peek_key() : con.held_keys.front();
+}
+
+}  // namespace
 
 uint16_t round_key(Console& con) {
     platform::Terminal& t = con.terminal;
-    if (!t.keys_scripted()) return t.poll_key();
-    uint16_t key = t.peek_key();
-    return key ? key : (t.input_ended() ? t.poll_key() : 0);
+    if (!t.keys_scripted()) return poll_key(con);
+    uint16_t key = peek_scripted(con);
+    return key ? key : (input_ended(con) ? poll_key(con) : 0);
 }
 
 void take_round_key(Console& con, uint16_t key) {
-    if (key && con.terminal.keys_scripted()) con.terminal.poll_key();
+    if (key && con.terminal.keys_scripted()) poll_key(con);
 }
 
 namespace {
 
 // Ctrl-C, after a pause when Ctrl-S came first, taken.
 bool ctrl_c_taken(Console& con) {
-    platform::Terminal& t = con.terminal;
     for (;;) {
         uint16_t key;
-        if (t.keys_scripted()) {
+        if (con.terminal.keys_scripted()) {
             // A script types nothing ahead: only the keys that act here are
             // taken, the rest stay for the read that waits for them.
-            key = t.peek_key();
+            key = peek_scripted(con);
             int code = key & 0xFF;
             if (key == 0 || (code != kCharCtrlC && code != kCharCtrlS)) return false;
-            t.poll_key();
+            poll_key(con);
         } else {
-            key = t.poll_key();
+            key = poll_key(con);
             if (key == 0) return false;
         }
         int code = key & 0xFF;
@@ -210,40 +245,116 @@ int pause_output(Console& con) {
     return key & 0xFF;
 }
 
-char ask_yes_no(Console& con, const char* prompt) {
-    console_write(con, prompt);
-    set_cursor_shape(con, 1);
-    // Shown even when the answer is already in hand.
-    con.terminal.flush();
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The answer a script's line gives, 'Y' or 'N', or 0 when it gives none;
+// `word` is then the answer as typed.
+char line_answer(const std::string& line, std::string& word) {
+    std::size_t from = 0;
+    std::size_t to = line.size();
+    while (from < to && is_blank(line[from])) ++from;
+    while (to > from && is_blank(line[to - 1])) --to;
+    word = line.substr(from, to - from);
+    std::string upper = word;
+    for (char& c : upper) c = folded(c);
+    if (upper == "Y" || upper == "YES") return 'Y';
+    if (upper == "N" || upper == "NO") return 'N';
+    return 0;
+}
+
+// Whether more keys could still make the line an answer: blanks, a start of
+// yes or no, blanks, within a command line's length.
+bool may_become_answer(const std::string& line) {
+    if (line.size() > kLineLimit) return false;
+    std::size_t at = 0;
+    while (at < line.size() && is_blank(line[at])) ++at;
+    std::size_t word = at;
+    while (at < line.size() && !is_blank(line[at])) ++at;
+    std::string upper = line.substr(word, at - word);
+    for (char& c : upper) c = folded(c);
+    if (std::string("YES").rfind(upper, 0) != 0 && std::string("NO").rfind(upper, 0) != 0) return false;
+    while (at < line.size() && is_blank(line[at])) ++at;
+    return at == line.size();
+}
+
+// A script's answer is a line of its own: keys alone would let a question
+// take the y or n of a command line after it, and drop the rest. A line
+// that is no answer is read only as far as shows it, and those keys are
+// held for the next read, which takes the rest from the device.
+char scripted_answer(Console& con) {
+    std::vector<uint16_t> keys;
+    std::string line;
+    enum class End { enter, input, no_answer } end;
+    for (;;) {
+        const uint16_t key = wait_key(con);
+        if (key == platform::key::kCtrlC && input_ended(con)) {
+            end = End::input;
+            break;
+        }
+        keys.push_back(key);
+        if ((key & 0xFF) == kCharEnter) {
+            end = End::enter;
+            break;
+        }
+        const int code = key & 0xFF;
+        // Other keys (editing keys, Ctrl-C) make a line no answer.
+        line += code == '\t' || (code >= 0x20 && code <= 0x7E) ? static_cast<char>(code) : '\0';
+        if (!may_become_answer(line)) {
+            end = End::no_answer;
+            break;
+        }
+    }
+    // No one is left to answer: take it as no.
+    if (end == End::input && keys.empty()) return 'N';
+    std::string word;
+    const char answer = end == End::no_answer ? 0 : line_answer(line, word);
+    if (answer) {
+        console_put_text(con, word.c_str());
+        // Only a line's end confirms: input that ends after the y is no.
+        return end == End::enter ? answer : 'N';
+    }
+    con.held_keys.insert(con.held_keys.begin(), keys.begin(), keys.end());
+    console_put_char(con, 'n');
+    return 'N';
+}
+
+char typed_answer(Console& con) {
     char answer = 0;
     for (;;) {
         while (!answer) {
             uint16_t key = wait_key(con);
             // No one is left to answer: take it as no.
-            if (input_ended(con)) {
-                answer = 'N';
-                break;
-            }
+            if (input_ended(con)) return 'N';
             char c = static_cast<char>(key & 0xFF);
-            char folded = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-            if (folded == 'Y' || folded == 'N') {
+            if (folded(c) == 'Y' || folded(c) == 'N') {
                 console_put_char(con, c);
-                answer = folded;
+                answer = folded(c);
             }
         }
         uint16_t key = wait_key(con);
         // Only Enter answers: an answer never confirmed is no answer.
-        if (input_ended(con)) {
-            answer = 'N';
-            break;
-        }
+        if (input_ended(con)) return 'N';
         int code = key & 0xFF;
-        if (code == 13) break;
+        if (code == 13) return answer;
         if (code == 8) {
             console_put_text(con, "\b \b");
             answer = 0;
         }
     }
+}
+
+}  // namespace
+
+char ask_yes_no(Console& con, const char* prompt) {
+    console_write(con, prompt);
+    set_cursor_shape(con, 1);
+    // Shown even when the answer is already in hand.
+    con.terminal.flush();
+    const char answer = con.terminal.keys_scripted() ? scripted_answer(con) : typed_answer(con);
     console_new_line(con);
     set_cursor_shape(con, 0);
     return answer;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <deque>
 
 #include "console/function_keys.h"
 #include "console/history.h"
@@ -40,6 +41,10 @@ struct Console {
     // dropped (a reload read ahead of its writes) shows its lines only
     // once it is known what became of it.
     std::string* held = nullptr;
+    // A line a script gave where a question waited, and that was no answer
+    // (ask_yes_no): these keys come before the device's, so that the line
+    // runs as a command rather than being lost.
+    std::deque<uint16_t> held_keys;
 };
 
 void console_setup(Console& con);
@@ -91,6 +96,10 @@ bool check_cancel_within(Console& con, uint64_t from, uint64_t length, uint32_t 
 // nothing is shown, nor counted as a cancel. False when no Ctrl-C waits.
 bool quiet_cancel(Console& con);
 int pause_output(Console& con);
+// 'Y' or 'N'. On a terminal the answer is a key, then Enter. In a script it
+// is the next line: y or yes, n or no, in any case, blanks around; end of
+// input is N. Any other line is N too, shown as n, and its keys are held
+// as the keyboard's next (held_keys).
 char ask_yes_no(Console& con, const char* prompt);
 void set_cursor_shape(Console& con, int shape);
 void beep(Console& con);

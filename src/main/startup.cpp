@@ -73,7 +73,8 @@ int run(Session& session, const char* program, std::vector<std::string> words) {
     con.terminal.flush();
     const int output_error = con.terminal.output_error();
     if (output_error) quit_code = interp::CommandResult::kQuitNoSave;
-    units::update_configuration(cfg, con, quit_code);
+    // Settings that could not be saved are lost: the run failed.
+    if (!units::update_configuration(cfg, con, quit_code)) session.any_command_failed = true;
 
     console::console_restore(con);
     // A reader that has gone ends the run quietly, as QN would.

@@ -239,18 +239,15 @@ bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& k
     return std::memcmp(block, cfg.reference, kBlockSize) != 0 || keys.changed();
 }
 
-void update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code, const char* path) {
-    if (quit_code == interp::CommandResult::kQuitNoSave) return;
-    if (!configuration_changed(cfg, con.function_keys)) return;
+bool update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code, const char* path) {
+    if (quit_code == interp::CommandResult::kQuitNoSave) return true;
+    if (!configuration_changed(cfg, con.function_keys)) return true;
     // A file that could not be read is kept, so there is nothing to ask.
-    if (!cfg.unreadable.empty()) {
-        save_configuration(cfg, con, path);
-        return;
-    }
+    if (!cfg.unreadable.empty()) return save_configuration(cfg, con, path);
     if (quit_code != interp::CommandResult::kQuitSave &&
         console::ask_yes_no(con, "OK to Update Configuration? (y/n): ") != 'Y')
-        return;
-    save_configuration(cfg, con, path);
+        return true;
+    return save_configuration(cfg, con, path);
 }
 
 bool save_configuration(Config& cfg, console::Console& con, const char* path) {

@@ -37,7 +37,8 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
 bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& keys);
 
 // Saves changed settings as the quit code says: 3 asks, 4 saves, 5 never.
-void update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code,
+// False when a save was due and failed (it has been reported).
+bool update_configuration(Config& cfg, console::Console& con, interp::CommandResult quit_code,
                           const char* path = kConfigFileName);
 
 // Writes the settings as they are, which then count as unchanged. False

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/line_editor.h"
+#include "platform/keys.h"
 #include "support/fake_terminal.h"
 
 namespace zv::console {
@@ -158,6 +160,100 @@ TEST_F(ConsoleTest, YesNoAtEndOfInputIsNo) {
     // Only Enter answers: a Y that input ended after is no answer.
     term.type("y");
     EXPECT_EQ(ask_yes_no(con, "OK? "), 'N');
+}
+
+// The keys a read gets from here on, held ones first, up to the end of
+// input, as text.
+std::string keys_left(Console& con) {
+    std::string left;
+    for (uint16_t key = wait_key(con); !(key == platform::key::kCtrlC && input_ended(con)); key = wait_key(con))
+        left += static_cast<char>(key & 0xFF);
+    return left;
+}
+
+// A script answers with a line: the answer forms, blanks around them, and
+// lines that are no answer, which answer N and are left whole, in order,
+// for the next read (Enter is kept as CR).
+TEST_F(ConsoleTest, ScriptedYesNoTakesALine) {
+    const std::string blanks(kLineLimit - 1, ' ');
+    struct {
+        std::string keys;
+        char answer;
+        std::string shown;
+        std::string left;
+    } cases[] = {
+        {"y\rQN\r", 'Y', "y", "QN\r"},
+        {"Y\r", 'Y', "Y", ""},
+        {"yes\r", 'Y', "yes", ""},
+        {"YES\r", 'Y', "YES", ""},
+        {"Yes\r", 'Y', "Yes", ""},  // any case
+        {" \tyes \r", 'Y', "yes", ""},
+        {"n\rQY\r", 'N', "n", "QY\r"},
+        {"N\r", 'N', "N", ""},
+        {"no\r", 'N', "no", ""},
+        {"NO\r", 'N', "NO", ""},
+        {"  nO\t\r", 'N', "nO", ""},
+        // Blanks up to a command line's length, and one more.
+        {blanks + "y\r", 'Y', "y", ""},
+        {blanks + " y\r", 'N', "n", blanks + " y\r"},
+        // Not answers.
+        {"Lmy.hex\r=1\r", 'N', "n", "Lmy.hex\r=1\r"},
+        {"yesterday\r", 'N', "n", "yesterday\r"},
+        {"ye\r", 'N', "n", "ye\r"},
+        {"y y\r", 'N', "n", "y y\r"},
+        {"\rY\r", 'N', "n", "\rY\r"},
+        {"n\bY\r", 'N', "n", "n\bY\r"},
+        {"\x03y\r", 'N', "n", "\x03y\r"},
+        // Input that ends: no line is no; an answer not ended by Enter is
+        // none; a line that is no answer is still the next one read.
+        {"", 'N', "", ""},
+        {"y", 'N', "y", ""},
+        {"Lx", 'N', "n", "Lx"},
+    };
+    term.scripted = true;
+    term.ended_when_empty = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        term.screen.clear();
+        term.keys.clear();
+        term.type(c.keys);
+        EXPECT_EQ(ask_yes_no(con, "OK? "), c.answer);
+        EXPECT_EQ(term.screen, "OK? " + c.shown + "\r\n");
+        EXPECT_EQ(keys_left(con), c.left);
+        EXPECT_TRUE(con.held_keys.empty());
+    }
+}
+
+// The line a question did not take comes before the device's keys for
+// every reader: a cancel poll sees its keys rather than those after it, a
+// second question reads it again, input has not ended while it waits, and
+// the command line gets it whole.
+TEST_F(ConsoleTest, LineAQuestionLeftComesFirst) {
+    term.scripted = true;
+    term.ended_when_empty = true;
+    term.type("\x03Q\r");
+    EXPECT_EQ(ask_yes_no(con, "A? "), 'N');
+    EXPECT_TRUE(check_cancel(con));
+
+    term.keys.clear();
+    con.held_keys.clear();
+    term.type("Lx\r\x03");
+    EXPECT_EQ(ask_yes_no(con, "A? "), 'N');
+    EXPECT_FALSE(check_cancel(con));
+    EXPECT_EQ(round_key(con), 'L');
+    EXPECT_EQ(ask_yes_no(con, "B? "), 'N');
+    char line[kLineLimit + 1];
+    EXPECT_TRUE(read_line(con, line, ">"));
+    EXPECT_STREQ(line, "Lx");
+    EXPECT_TRUE(check_cancel(con));
+
+    term.keys.clear();
+    term.type("q");
+    EXPECT_EQ(ask_yes_no(con, "C? "), 'N');
+    EXPECT_FALSE(input_ended(con));
+    EXPECT_TRUE(read_line(con, line, ">"));
+    EXPECT_STREQ(line, "q");
+    EXPECT_TRUE(input_ended(con));
 }
 
 TEST_F(ConsoleTest, DelaysCountTicks) {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "transcript/config_fixture.h"
 #include "transcript/runner.h"
@@ -558,6 +561,91 @@ TEST(ConfigFile, UnreadableFileIsKept) {
                   file_is("ZARVO.CFG", root_only)(dir);
                   only_files({"ZARVO.CFG"})(dir);
               }});
+}
+
+// A save that fails is a failed run: with ZVSTATUS the exit status is 1,
+// whatever kept the file from being written. The settings are the same
+// each time: T2764 P2, saved by QY.
+Case failed_save(const char* name, const std::string& reason, std::function<void(const std::string&)> before,
+                 unsigned run_as = 0, std::vector<std::string> args = {"/n"}) {
+    return {.name = name,
+            .keys = "T2764 P2\nQY\n",
+            .screen = banner_then("P1U0>T2764 P2\nChecking P1U0 as 2764\nP2U0>QY\nUNABLE TO WRITE CONFIGURATION FILE (" +
+                                  reason + ")\a\n"),
+            .args = std::move(args),
+            .env = {{"ZVSTATUS", "1"}},
+            .before = std::move(before),
+            .run_as = run_as,
+            .exit_status = 1};
+}
+
+void make_loop(const std::string& dir) { ASSERT_EQ(symlink("ZARVO.CFG", (dir + "/ZARVO.CFG").c_str()), 0); }
+
+TEST(ConfigFile, FailedSaveFailsTheRun) {
+    run_case(failed_save("LinkLoop", "Too many levels of symbolic links", make_loop));
+    // Read at start-up, the loop is reported then, and the save is refused.
+    Case read_first = failed_save("LinkLoopReadFirst", "", make_loop, 0, {});
+    read_first.screen = banner_then("CAN'T OPEN CONFIGURATION FILE (Too many levels of symbolic links)\nUsing Defaults\a\n"
+                                    "P1U0>T2764 P2\nChecking P1U0 as 2764\nP2U0>QY\nCONFIGURATION FILE NOT REPLACED: "
+                                    "IT CANNOT BE READ (Too many levels of symbolic links)\a\n");
+    run_case(read_first);
+    // The same save that works is a good run.
+    Case works = failed_save("SaveWorks", "", nullptr);
+    works.screen = banner_then("P1U0>T2764 P2\nChecking P1U0 as 2764\nP2U0>QY\n");
+    works.exit_status = 0;
+    works.after = file_is("ZARVO.CFG", cfg_file(2, 0, {{.port = 1, .unit = 0, .size = 8192}}));
+    run_case(works);
+    // Without ZVSTATUS the status stays 0.
+    Case unasked = failed_save("LinkLoopNoStatus", "Too many levels of symbolic links", make_loop);
+    unasked.env.clear();
+    unasked.exit_status = 0;
+    run_case(unasked);
+}
+
+// A directory its user cannot write: as root the permission is not
+// checked, so the program runs as nobody in a directory it owns but whose
+// write bit is off.
+TEST(ConfigFile, FailedSaveInADirectoryNotWritable) {
+    if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+    Case c = failed_save("DirectoryNotWritable", "Permission denied",
+                         [](const std::string& dir) { ASSERT_EQ(chmod(dir.c_str(), 0555), 0); }, 65534);
+    c.after = only_files({});
+    run_case(c);
+}
+
+// A full file system of its own: a tmpfs of one page, filled, mounted in
+// the case's directory, where ZARVO.CFG leads.
+TEST(ConfigFile, FailedSaveOnAFullFileSystem) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    char probe[] = "/tmp/zv-mount-XXXXXX";
+    ASSERT_NE(mkdtemp(probe), nullptr);
+    const bool can_mount = mount("tmpfs", probe, "tmpfs", 0, "size=4k") == 0;
+    if (can_mount) umount2(probe, MNT_DETACH);
+    rmdir(probe);
+    if (!can_mount) GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+    Case c = failed_save("FullFileSystem", "No space left on device", [](const std::string& dir) {
+        const std::string full = dir + "/full";
+        ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+        ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k"), 0);
+        const int fd = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string page(4096, 'f');
+        while (write(fd, page.data(), page.size()) > 0) {
+        }
+        close(fd);
+        ASSERT_EQ(symlink("full/ZARVO.CFG", (dir + "/ZARVO.CFG").c_str()), 0);
+    });
+    c.after = [](const std::string& dir) {
+        // Nothing is left behind on it: the filler alone.
+        DIR* d = opendir((dir + "/full").c_str());
+        std::vector<std::string> found;
+        while (dirent* e = d ? readdir(d) : nullptr)
+            if (e->d_name[0] != '.') found.push_back(e->d_name);
+        if (d) closedir(d);
+        EXPECT_EQ(found, std::vector<std::string>{"filler"});
+        EXPECT_EQ(umount2((dir + "/full").c_str(), MNT_DETACH), 0);
+    };
+    run_case(c);
 }
 
 }  // namespace

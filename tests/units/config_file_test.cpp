@@ -53,8 +53,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void load(const std::string& at = "") { load_configuration(cfg, session.driver, session.interp, (at.empty() ? path : at).c_str()); }
-    void save(interp::CommandResult code = interp::CommandResult::kQuitSave, const std::string& at = "") {
-        update_configuration(cfg, session.console, code, (at.empty() ? path : at).c_str());
+    bool save(interp::CommandResult code = interp::CommandResult::kQuitSave, const std::string& at = "") {
+        return update_configuration(cfg, session.console, code, (at.empty() ? path : at).c_str());
     }
     bool changed() { return configuration_changed(cfg, keys); }
 
@@ -175,7 +175,8 @@ TEST_F(ConfigFile, EveryFailingOperationOfTheSave) {
             cfg.header.port = 2;
             term.screen.clear();
             platform::inject_file_fault(row.fault);
-            save();
+            // A save that fails fails the run.
+            EXPECT_FALSE(save());
             platform::clear_file_faults();
             EXPECT_EQ(term.screen, screen);
             EXPECT_TRUE(changed());
@@ -183,12 +184,28 @@ TEST_F(ConfigFile, EveryFailingOperationOfTheSave) {
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), old ? 1 : 0);
 
             term.screen.clear();
-            save();
+            EXPECT_TRUE(save());
             EXPECT_EQ(term.screen, "");
             EXPECT_FALSE(changed());
             EXPECT_EQ(read(), cfg_file(2, 0, {}));
         }
     }
+}
+
+// Only a save that was due and failed is a failure: settings left as they
+// were, QN, and a question answered no are not.
+TEST_F(ConfigFile, NoSaveIsNoFailure) {
+    term.ended_when_empty = false;
+    platform::inject_file_fault({platform::FileOp::write, ENOSPC});
+    EXPECT_TRUE(save());
+    cfg.header.port = 2;
+    EXPECT_TRUE(save(interp::CommandResult::kQuitNoSave));
+    term.type("n\r");
+    EXPECT_TRUE(save(interp::CommandResult::kQuitAsk));
+    term.type("y\r");
+    EXPECT_FALSE(save(interp::CommandResult::kQuitAsk));
+    platform::clear_file_faults();
+    EXPECT_EQ(read(), "");
 }
 
 TEST_F(ConfigFile, MissingFileKeepsDefaultsSilently) {
@@ -394,7 +411,7 @@ TEST_F(ConfigFile, UnreadableFileIsReportedAndKept) {
         EXPECT_EQ(cfg.header.port, 1);
         term.screen.clear();
         cfg.header.port = 2;
-        save(interp::CommandResult::kQuitAsk);
+        EXPECT_FALSE(save(interp::CommandResult::kQuitAsk));
         EXPECT_EQ(term.screen, std::string("CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (") + row.reason +
                                    ")\a\r\n");
         std::error_code loop;
