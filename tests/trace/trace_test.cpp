@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -23,15 +22,31 @@ namespace {
 
 // The line shapes the README gives the trace: port and unit in hexadecimal,
 // the register, the value as two digits.
-struct Shape {
-    const char* name;
-    std::regex pattern;
-};
-const Shape kShapes[] = {
-    {"data write", std::regex("P[0-9A-F]+ U[0-9A-F]+ DATA [0-9A-F]{2}")},
-    {"control write", std::regex("P[0-9A-F]+ U[0-9A-F]+ CTRL [0-9A-F]{2}")},
-    {"status read", std::regex("P[0-9A-F]+ U[0-9A-F]+ STATUS [0-9A-F]{2}")},
-};
+const char* const kRegisters[] = {"DATA", "CTRL", "STATUS"};
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// At `at`: `letter` then one or more hex digits and a blank.
+bool numbered(const std::string& line, std::size_t& at, char letter) {
+    if (at >= line.size() || line[at] != letter) return false;
+    const std::size_t digits = ++at;
+    while (at < line.size() && is_hex_digit(line[at])) ++at;
+    if (at == digits || at >= line.size() || line[at] != ' ') return false;
+    ++at;
+    return true;
+}
+
+bool has_a_shape(const std::string& line) {
+    std::size_t at = 0;
+    if (!numbered(line, at, 'P') || !numbered(line, at, 'U')) return false;
+    for (const char* name : kRegisters) {
+        const std::string reg = std::string(name) + " ";
+        if (line.compare(at, reg.size(), reg) != 0) continue;
+        const std::size_t value = at + reg.size();
+        return line.size() == value + 2 && is_hex_digit(line[value]) && is_hex_digit(line[value + 1]);
+    }
+    return false;
+}
 
 // Empty when every line of the trace has one of the shapes and the last
 // ends; otherwise the first line that does not.
@@ -41,9 +56,7 @@ std::string first_bad_line(const std::string& trace) {
     for (std::size_t at = 0; at < trace.size();) {
         const std::size_t end = trace.find('\n', at);
         const std::string line = trace.substr(at, end - at);
-        bool known = false;
-        for (const Shape& shape : kShapes) known = known || std::regex_match(line, shape.pattern);
-        if (!known) return line;
+        if (!has_a_shape(line)) return line;
         at = end + 1;
     }
     return "";
