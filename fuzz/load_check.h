@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "load/load_sink.h"
 #include "load/record_load.h"
 #include "record_model.h"
 #include "support/test_session.h"
@@ -106,7 +107,8 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
     load::refill(buffer);
     Reader reader(buffer);
     load::LoadTally tally;
-    const bool ok = load::record_load(ctx, reader, w.params, tally);
+    load::UnitSink sink(ctx.memory());
+    const bool ok = load::record_load(ctx, sink, reader, w.params, tally) == load::LoadOutcome::completed;
 
     require(ok == (want.end == End::completed), "the load succeeds exactly when the end record is reached");
     Bytes got(w.size);
