@@ -4,7 +4,8 @@
 # Below 1 the zv side is the faster. The verified writes against a plain
 # copy and compare in memory (build/bench/driver_bench), D and W against
 # xxd and dd (bench/memory_bench.sh), loads against objcopy and srec_cat
-# (bench/load_bench.sh), a 100,000-line script against cat of its
+# (bench/load_bench.sh), V against W and cmp (bench/verify_bench.sh), a
+# 100,000-line script against cat of its
 # transcript (bench/script_bench.sh), the register accesses of a
 # transfer with what they cost on a real port (bench/access_bench.sh), and
 # B's time from a new build's close to the reloaded unit
@@ -39,6 +40,7 @@ min_time=()
 
 "$here/memory_bench.sh" "$build/zv"
 "$here/load_bench.sh" "$build"
+"$here/verify_bench.sh" "$build/zv"
 "$here/script_bench.sh" "$build/zv"
 "$here/access_bench.sh" "$build/zv"
 "$here/build_bench.sh" "$build/zv"

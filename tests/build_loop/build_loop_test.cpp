@@ -1,6 +1,7 @@
 // B while the files it watches change: each test runs zv with keys written
 // over time, changes a file as a build would, waits for the reload and
 // checks the whole screen, the unit's bytes and, for BR, the port trace.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -479,6 +480,37 @@ TEST(Unchanged, AppendOrIdenticalRewriteLoadsNothing) {
         EXPECT_EQ(screen.substr(screen.rfind(crlf("Changed: fw.hex"))),
                   crlf("Changed: fw.hex\nfw.hex: unchanged\nP1U0>QN\n"));
     }
+}
+
+// `touch fw.hex` after a good build: new times, the same bytes. Whether or
+// not B notices, nothing is loaded and no reset line moves; if it notices,
+// it says the file is unchanged. 1.5 s is three stat looks and the
+// settling time.
+TEST(Unchanged, TouchLoadsAndResetsNothing) {
+    TimedRun run;
+    run.write("fw.hex", kOld);
+    run.start({{"ZVTRACE", "trace"}});
+    run.type("T2716\nLfw.hex\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW\n")) << run.screen();
+    const std::string held = run.read("trace");
+    ASSERT_NE(held.find(" CTRL "), std::string::npos) << "the good build's hold is traced";
+    const std::size_t trace_before = held.size();
+    const std::size_t screen_before = run.screen().size();
+    const std::string path = run.dir + "/fw.hex";
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const struct timespec later[2] = {{before.st_atim.tv_sec + 10, 0}, {before.st_mtim.tv_sec + 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    sleep_ms(1500);
+    const std::string after_touch = run.read("trace").substr(trace_before);
+    EXPECT_EQ(after_touch.find(" CTRL "), std::string::npos) << after_touch;
+    EXPECT_EQ(after_touch.find(" DATA "), std::string::npos) << after_touch;
+    run.type("\x1b" "QN\n");
+    EXPECT_EQ(run.finish(), 0);
+    const std::string rest = run.screen().substr(screen_before);
+    EXPECT_TRUE(rest == crlf("P1U0>QN\n") || rest == crlf("Changed: fw.hex\nfw.hex: unchanged\nP1U0>QN\n")) << rest;
 }
 
 // A rebuild that changes only bytes past P1U0's window: P1U0 is unchanged,

@@ -1,10 +1,14 @@
 // V on simulated units: no difference, a difference at either end of the
 // window, more than 16, every 2nd byte from an odd start, a file that
-// fails, bare V with and without defaults, on a 2708 and a 27512, and the
-// exit status of a failed verify.
+// fails, Ctrl-C, bare V with and without defaults, on a 2708 and a 27512,
+// and the exit status of a failed or cancelled verify.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "transcript/runner.h"
 
@@ -68,6 +72,126 @@ const Case kCases[] = {
 };
 
 ZV_TRANSCRIPT_SUITE(Verify, kCases);
+
+std::string hex(unsigned v, const char* form = "%X") {
+    char s[16];
+    std::snprintf(s, sizeof s, form, v);
+    return s;
+}
+
+// `bytes` with the bytes at the offsets named changed to the values named.
+std::string changed(std::string bytes, std::initializer_list<std::pair<unsigned, unsigned>> at) {
+    for (const auto& [offset, value] : at) bytes[offset] = static_cast<char>(value);
+    return bytes;
+}
+
+// Intel hex records of 16 bytes each from address 0, byte n holding n+1,
+// and the end record.
+std::string ihex_counting(unsigned records) {
+    std::string out;
+    for (unsigned r = 0; r < records; ++r) {
+        const unsigned address = r * 16;
+        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
+        out += ":10" + hex(address, "%04X") + "00";
+        for (unsigned i = 0; i < 16; ++i) {
+            const unsigned b = (address + i + 1) & 0xFF;
+            out += hex(b, "%02X");
+            sum += b;
+        }
+        out += hex((0x100 - (sum & 0xFF)) & 0xFF, "%02X") + "\r\n";
+    }
+    return out + ":00000001FF\r\n";
+}
+
+// The same rows on the smallest and the largest type, in a window of the
+// top 256 bytes, so that its last byte is the unit's last.
+std::vector<Case> both_types() {
+    std::vector<Case> cases;
+    const std::string c = bytes_of(256);
+    std::initializer_list<std::pair<unsigned, unsigned>> sixteen = {
+        {0x00, 0x55}, {0x10, 0x45}, {0x20, 0x75}, {0x30, 0x65}, {0x40, 0x15}, {0x50, 0x05},
+        {0x60, 0x35}, {0x70, 0x25}, {0x80, 0xD5}, {0x90, 0xC5}, {0xA0, 0xF5}, {0xB0, 0xE5},
+        {0xC0, 0x95}, {0xD0, 0x85}, {0xE0, 0xB5}, {0xF0, 0xA5}};
+    std::string shown;  // the sixteen difference lines, filled per type
+    for (const auto& [type, size] : {std::pair<const char*, unsigned>{"2708", 0x400}, {"27512", 0x10000}}) {
+        const unsigned w = size - 0x100;
+        const std::string t = std::string(type);
+        const std::string window = hex(w);
+        const std::string checking = "P1U0>T" + t + "\nChecking P1U0 as " + t + "\n";
+        shown.clear();
+        for (const auto& [offset, value] : sixteen)
+            shown += hex(w + offset, "%04X") + ": unit " + hex(offset, "%02X") + ", file " + hex(value, "%02X") + "\n";
+        const std::string verify_window = "Binary-File Verify of 100 bytes from offset 0 to offset " + window + "\n";
+
+        // Bare V before any load; no difference; the window's first and last
+        // byte; 16 differences, all shown; 17, of which 16 are shown.
+        cases.push_back(
+            {.name = "Differences" + t,
+             .keys = "T" + t + "\nV\nLc.bin,0,0," + window + "\nVc.bin,0,0," + window + "\nVd.bin,0,0," + window +
+                     "\nV16.bin,0,0," + window + "\nV17.bin,0,0," + window + "\nQN\n",
+             .screen = banner_then(
+                 checking + "P1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n" + "P1U0>Lc.bin,0,0," + window +
+                 "\nBinary-File Load of 100 bytes from offset 0 to offset " + window +
+                 "\nLoad Completed with no errors (100 Bytes Loaded)\n" + "P1U0>Vc.bin,0,0," + window + "\n" +
+                 verify_window + "Verify Completed: no differences (100 Bytes Compared)\n" + "P1U0>Vd.bin,0,0," +
+                 window + "\n" + verify_window + hex(w, "%04X") + ": unit 00, file 80\n" + hex(w + 0xFF, "%04X") +
+                 ": unit FF, file 7F\n" + differ("2") + "P1U0>V16.bin,0,0," + window + "\n" + verify_window +
+                 shown + differ("10") + "P1U0>V17.bin,0,0," + window + "\n" + verify_window + shown + differ("11") +
+                 "P1U0>QN\n"),
+             .files = {{"c.bin", c},
+                       {"d.bin", changed(c, {{0x00, 0x80}, {0xFF, 0x7F}})},
+                       {"16.bin", changed(c, sixteen)},
+                       {"17.bin", changed(changed(c, sixteen), {{0xFF, 0x00}})}}});
+
+        // Loaded and verified from every 2nd byte at offset 1: a changed
+        // byte the window takes differs, one it steps over does not.
+        cases.push_back(
+            {.name = "EveryOtherByteFromAnOddStart" + t,
+             .keys = "T" + t + "\nLc.bin,1,0," + window + ",2\nVc.bin,1,0," + window + ",2\nVf.bin,1,0," + window +
+                     ",2\nQN\n",
+             .screen = banner_then(
+                 checking + "P1U0>Lc.bin,1,0," + window + ",2\n" +
+                 "Binary-File Load of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
+                 "Load Completed with no errors (80 Bytes Loaded)\n" + "P1U0>Vc.bin,1,0," + window + ",2\n" +
+                 "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
+                 "Verify Completed: no differences (80 Bytes Compared)\n" + "P1U0>Vf.bin,1,0," + window + ",2\n" +
+                 "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
+                 hex(w + 0x20, "%04X") + ": unit 41, file AA\n" + differ("1") + "P1U0>QN\n"),
+             .files = {{"c.bin", c}, {"f.bin", changed(c, {{0x40, 0xBB}, {0x41, 0xAA}})}}});
+
+        // A hex file that fails after a record that differs shows the
+        // failure alone; a window one byte past the unit's end is refused.
+        cases.push_back(
+            {.name = "FilesThatFail" + t,
+             .keys = "T" + t + "\nVbad.hex\nVc.bin,0,0," + hex(w + 1) + "\nQN\n",
+             .screen = banner_then(checking + "P1U0>Vbad.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
+                                              "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\n"
+                                              "P1U0>Vc.bin,0,0," + hex(w + 1) + "\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n"),
+             .files = {{"bad.hex", ":0100000011EE\r\n"}, {"c.bin", c}}});
+
+        // Ctrl-C waiting in the script when V is 10 records into a file that
+        // differs from the unit: cancelled, nothing compared, the run's only
+        // failure (exit status 1); the bare V after it still repeats L's
+        // defaults and finds the unit as L left it.
+        cases.push_back(
+            {.name = "CtrlC" + t,
+             .keys = "T" + t + "\nLc.bin\nVlong.hex\n\x03V\nQN\n",
+             .screen = banner_then(checking + "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
+                                              "Load Completed with no errors (100 Bytes Loaded)\n"
+                                              "P1U0>Vlong.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
+                                              "[CANCELLED]\n"
+                                              "P1U0>V\nUsing: c.bin,0,0,0,0\n"
+                                              "Binary-File Verify of 100 bytes from offset 0 to offset 0\n"
+                                              "Verify Completed: no differences (100 Bytes Compared)\nP1U0>QN\n"),
+             .env = {{"ZVSTATUS", "1"}},
+             .files = {{"c.bin", c}, {"long.hex", ihex_counting(40)}},
+             .exit_status = 1});
+    }
+    return cases;
+}
+
+const std::vector<Case> kBothTypes = both_types();
+ZV_TRANSCRIPT_SUITE(VerifyOnBothTypes, kBothTypes);
 
 }  // namespace
 }  // namespace zv::transcript
