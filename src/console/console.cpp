@@ -39,6 +39,8 @@ void show_now(Console& con) {
 
 // The terminal is kept as found: there is no video mode to set or restore.
 void console_setup(Console& con) {
+    // Set before setup(), which looks at the width first.
+    con.terminal.set_resize_hook([&con] { progress_erase(con); });
     con.terminal.setup();
     set_cursor_shape(con, 0);
 }

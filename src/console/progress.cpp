@@ -19,6 +19,11 @@ void draw(Console& con, long long now) {
                         : std::snprintf(text, sizeof text, "\r%s %llX bytes", p.label, done);
     if (n <= 1) return;
     std::string line(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
+    // In a window narrower than the text, a full row would wrap, and the
+    // erase at the row's start would leave the first part behind.
+    const int columns = con.terminal.columns();
+    if (columns > 1 && line.size() - 1 >= static_cast<std::size_t>(columns))
+        line.resize(static_cast<std::size_t>(columns));
     const unsigned width = static_cast<unsigned>(line.size() - 1);
     // A shorter text than the one shown must not leave its tail behind.
     if (p.shown && width < p.width) line.append(p.width - width, ' ');
@@ -59,7 +64,11 @@ void progress_erase(Console& con) {
     if (!p.shown) return;
     // Blanks rather than the terminal's erase-line, which a dumb terminal
     // does not have; the next output starts at column 0 of the row.
-    std::string blank = "\r" + std::string(p.width, ' ') + "\r";
+    // No more than the window's width: a row of blanks that wrapped would
+    // leave the cursor a row down.
+    const int columns = con.terminal.columns();
+    const unsigned width = columns > 0 ? std::min(p.width, static_cast<unsigned>(columns)) : p.width;
+    std::string blank = "\r" + std::string(width, ' ') + "\r";
     p.shown = false;
     p.width = 0;
     con.terminal.put(blank.data(), blank.size());

@@ -129,6 +129,11 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
                 break;
             }
         }
+        // A line that filled the buffer without its line feed is whole
+        // only if the file ends there: a last line may go without one.
+        const bool full = !line_feed && n + 1 == sizeof buffer;
+        if (full) c = top.reader.get();
+        const bool too_long = full && c != platform::TextReader::kEnd;
         if (c == platform::TextReader::kError) {
             // A failing disk is not the end of the file: the lines after
             // the failure would silently not run. A cancelled wait has
@@ -143,7 +148,6 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
             pop_level(s);
             continue;
         }
-        const bool too_long = !line_feed && n + 1 == sizeof buffer;
         if (line_feed) --n;
         buffer[n] = 0;
         std::size_t text = std::strlen(buffer);

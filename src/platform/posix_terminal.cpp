@@ -390,6 +390,7 @@ void PosixTerminal::check_width() {
     if (!output_tty_) return;
     winsize ws{};
     if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return;
+    if (resize_hook_) resize_hook_();
     if (ws.ws_col >= kNeededColumns) {
         told_narrow_ = false;
         return;
@@ -416,6 +417,13 @@ void PosixTerminal::check_width() {
 void PosixTerminal::hold_notes(bool hold) {
     notes_held_ = hold;
     if (!hold && (width_unchecked_ || state.resized)) check_width();
+}
+
+int PosixTerminal::columns() const {
+    if (!output_tty_) return 0;
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return 0;
+    return ws.ws_col;
 }
 
 int PosixTerminal::rows() const {

@@ -45,6 +45,8 @@ public:
 
     bool output_is_terminal() const override { return output_tty_; }
     int rows() const override;
+    int columns() const override;
+    void set_resize_hook(std::function<void()> hook) override { resize_hook_ = std::move(hook); }
     void hold_notes(bool hold) override;
 
     // Narrower than this, the line editor's lines do not fit.
@@ -147,6 +149,7 @@ private:
     bool told_narrow_ = false;
     bool notes_held_ = false;
     bool width_unchecked_ = false;  // a look at the width came while notes were held
+    std::function<void()> resize_hook_;
     // A wait for a key ends, with key::kResumed, when the program has been
     // continued (wait_key_or_resume).
     bool resume_ends_wait_ = false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace zv::platform {
 
@@ -87,6 +88,14 @@ public:
     // resized at any time. 0 when the keys come from a script, or when the
     // height cannot be had.
     virtual int rows() const { return 0; }
+    // The window's width in columns, read at each call; 0 when the screen
+    // is no terminal or the width cannot be had.
+    virtual int columns() const { return 0; }
+    // Runs when the window has been resized, before any note about it: a
+    // terminal may wrap the row the cursor is on anew at the new width, so
+    // a line drawn to be taken back is best taken back now, while it is
+    // still the cursor's row, and drawn again afterwards.
+    virtual void set_resize_hook(std::function<void()> hook) { (void)hook; }
     // While held, notes about the terminal itself (that it is too narrow)
     // wait, so that a screen being drawn, the monitor or a help page, is
     // not broken up by one; a note that waited is shown when let go.

@@ -50,5 +50,31 @@ case "$(line_after "[CANCELLED]")" in
 esac
 screen | grep -qF " of 10000 bytes" && fail "the progress line was left on the screen"
 
+# A window made narrower during the fill: the note about it has a row of
+# its own, the line comes back below it, and no copy of it stays behind.
+keys "F55" Enter
+expect " of 10000 bytes"
+tmux -L "$sock" resize-window -t main -x 60
+note="zv: window is 60 wide; needs 80 columns"
+expect "$note"
+back=0
+for i in $(seq 1 30); do
+    case "$(line_after "$note")" in
+        "Filling "[0-9A-F]*" of 10000 bytes")
+            back=1
+            break
+            ;;
+    esac
+    sleep 0.1
+done
+[ $back = 1 ] || fail "the progress line did not come back below the note"
+# The first fill's result line is on the screen as well.
+for i in $(seq 1 100); do
+    [ "$(screen | grep -c "Fill Completed with no errors")" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$(line_after "$note")" = "Fill Completed with no errors" ] || fail "the result line does not follow the note"
+screen | grep -qF " of 10000 bytes" && fail "the progress line was left on the screen"
+
 keys "QN" Enter
 exit 0

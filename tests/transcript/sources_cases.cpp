@@ -164,25 +164,39 @@ const Case kCases[] = {
      .keys = "@outer\n",
      .screen = banner_then("P1U0>@outer\nouter>@inner\ninner>>X\n" + kUnknownX + "P1U0>\n"),
      .files = {{"outer", "@inner\n=2\n"}, {"inner", "X\n=1\n"}}},
-    // A file line holds 298 characters before its LF or CR LF; a longer one
-    // is refused whole rather than run in pieces, and closes every file.
+    // A file line holds 298 characters before its LF or CR LF, the last line
+    // 299 without a line end; a longer one is refused whole rather than run
+    // in pieces, and closes every file.
     {.name = "FileLinesOf298RunWhole",
      .keys = "@a\n@b\n",
      .screen = banner_then("P1U0>@a\na>" + std::string(295, ' ') + "=AB\nAB = AB = #171\na>=1\n1 = 1  = #1\n" +
                            "P1U0>@b\nb>" + std::string(295, ' ') + "=CD\nCD = CD = #205\nP1U0>\n"),
      .env = {{"ZVSTATUS", "1"}},
      .files = {{"a", std::string(295, ' ') + "=AB\n=1\n"}, {"b", std::string(295, ' ') + "=CD\r\n"}}},
+    // The last line needs no line end, so it may take the line feed's place
+    // (a Ctrl-Z ends the file as well).
+    {.name = "LastFileLinesOf299RunWhole",
+     .keys = "@c\n@d\n@e\n",
+     .screen = banner_then("P1U0>@c\nc>" + std::string(295, ' ') + "=EFEF = EF = #239\n" +
+                           "P1U0>@d\nd>" + std::string(296, ' ') + "=ABAB = AB = #171\n" +
+                           "P1U0>@e\ne>" + std::string(296, ' ') + "=CDCD = CD = #205\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
+     .files = {{"c", std::string(295, ' ') + "=EF"},
+               {"d", std::string(296, ' ') + "=AB"},
+               {"e", std::string(296, ' ') + "=CD\x1a=1\n"}}},
     {.name = "FileLinesOf299AreRefused",
-     .keys = "@o\n@b\n@c\n=9\n",
+     .keys = "@o\n@b\n@c\n@d\n=9\n",
      .screen = banner_then("P1U0>@o\no>@a\n" + std::string("a>>;") + std::string(298, '!') + "\n" + kTooLong +
                            "P1U0>@b\nb>" + std::string(299, '!') + "\n" + kTooLong +
                            "P1U0>@c\nc>" + std::string(299, ';') + "\n" + kTooLong +
+                           "P1U0>@d\nd>" + std::string(299, ';') + "\n" + kTooLong +
                            "P1U0>=9\n9 = 9  = #9\nP1U0>\n"),
      .env = {{"ZVSTATUS", "1"}},
      .files = {{"o", "@a\n=3\n"},
                {"a", ";" + std::string(298, '!') + "\n=1\n"},
                {"b", std::string(299, '!') + "\r\n=2\r\n"},
-               {"c", std::string(299, ';')}},
+               {"c", std::string(300, ';')},
+               {"d", std::string(300, ';') + "\n=2\n"}},
      .exit_status = 1},
     // A zero byte ends the text of its line; bytes above 7Fh are no commands.
     {.name = "ZeroAndHighBytes",

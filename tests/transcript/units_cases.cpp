@@ -393,6 +393,15 @@ const Case kCases[] = {
                  "P1U0>?\n" + kHeading + "1    0    (none)\nP1U0>Q\n" + kAsk + "n\n"),
      .env = {{"ZVSIM", "noport@1"}},
      .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 0, .size = 8192}})}}},
+    // Both its port and its unit are cleared, which makes the record free
+    // (its other fields stay): a unit left in it would be saved as in use.
+    {.name = "UnitTwoThatCannotOpenIsDropped",
+     .keys = "?\nQY\n",
+     .screen = banner_then("Checking P1U2 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 2\nParallel Port DOES NOT EXIST\a\n"
+                 "P1U0>?\n" + kHeading + "1    0    (none)\nP1U0>QY\n"),
+     .env = {{"ZVSIM", "noport@1"}},
+     .files = {{"ZARVO.CFG", cfg_file(1, 0, {{.port = 1, .unit = 2, .size = 8192}})}},
+     .after = file_is("ZARVO.CFG", cfg_file(1, 0, {{.port = 0, .unit = 0, .size = 8192}}))},
     {"KeyChangeAsks", "KF4,\"x\"\nQ\nn\n", banner_then("P1U0>KF4,\"x\"\nP1U0>Q\n" + kAsk + "n\n")},
     {.name = "KeySetBackAsksNothing",
      .keys = "KF4,\"zz\" KF4,\"abc\"\nQ\n",
@@ -420,6 +429,11 @@ std::string with_byte(std::string s, std::size_t at, char c) {
 }
 
 const Case kInvalidFiles[] = {
+    // An empty file is no file that was saved, not one to take as missing.
+    {.name = "Empty",
+     .keys = "QN\n",
+     .screen = "",
+     .files = {{"ZARVO.CFG", ""}}},
     {.name = "Short",
      .keys = "QN\n",
      .screen = "",
