@@ -18,7 +18,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DZV_FUZZ=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF
-cmake --build build-fuzz -j --target "${targets[@]}"
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
