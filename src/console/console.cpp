@@ -207,13 +207,18 @@ bool ctrl_c_taken(Console& con) {
             // taken, the rest stay for the read that waits for them.
             key = peek_scripted(con);
             int code = key & 0xFF;
-            if (key == 0 || (code != kCharCtrlC && code != kCharCtrlS)) return false;
+            const bool noted = code == kCharEscape && con.escape_noted;
+            if (key == 0 || (code != kCharCtrlC && code != kCharCtrlS && !noted)) return false;
             poll_key(con);
         } else {
             key = poll_key(con);
             if (key == 0) return false;
         }
         int code = key & 0xFF;
+        if (code == kCharEscape && con.escape_noted) {
+            *con.escape_noted = true;
+            continue;
+        }
         if (code == kCharCtrlS) code = pause_output(con);
         if (code == kCharCtrlC) return true;
     }
@@ -223,6 +228,15 @@ bool ctrl_c_taken(Console& con) {
 
 bool check_cancel(Console& con) {
     if (!ctrl_c_taken(con)) return false;
+    console_write(con, "[CANCELLED]\n");
+    ++con.cancels;
+    return true;
+}
+
+bool check_cancel_unfed(Console& con) {
+    if (check_cancel(con)) return true;
+    if (!con.terminal.keys_scripted() || !input_ended(con)) return false;
+    // No one is left to start the writer.
     console_write(con, "[CANCELLED]\n");
     ++con.cancels;
     return true;

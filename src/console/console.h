@@ -45,6 +45,10 @@ struct Console {
     // (ask_yes_no): these keys come before the device's, so that the line
     // runs as a command rather than being lost.
     std::deque<uint16_t> held_keys;
+    // While set (the work of a loop that Escape ends), a cancel poll that
+    // finds Escape takes it, notes it here for the loop to end once the
+    // work is done, and looks at the key behind it.
+    bool* escape_noted = nullptr;
 };
 
 void console_setup(Console& con);
@@ -87,6 +91,10 @@ bool input_ended(Console& con);
 uint16_t round_key(Console& con);
 void take_round_key(Console& con, uint16_t key);
 bool check_cancel(Console& con);
+// check_cancel for a wait for a FIFO's first writer: in a script whose
+// input has ended no one is left to start one, and the wait ends as at
+// Ctrl-C.
+bool check_cancel_unfed(Console& con);
 // check_cancel for work that is long within one piece: the piece starts
 // `from` bytes into the work and is `length` bytes long, of which `done`
 // of `total` steps are behind; the progress line shows that share first.

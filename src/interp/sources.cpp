@@ -208,7 +208,8 @@ CommandResult cmd_command_file(CommandContext& ctx) {
     }
     // A FIFO may keep its lines waiting.
     console::Console& con = in.console;
-    level->file.set_cancel_poll([&con] { return console::check_cancel(con); });
+    level->file.set_cancel_poll([&con] { return console::check_cancel(con); },
+                                [&con] { return console::check_cancel_unfed(con); });
     if (s.depth == kMaxCommandFiles) {
         command_error(in, nullptr, "TOO MANY COMMAND FILES OPEN\a\n");
         return CommandResult::kFailed;

@@ -106,6 +106,9 @@ struct WatchState {
     std::array<UnitWatch, records::kUnitCount> units;
     bool hold_pending = false;  // some unit is held
     uint32_t held_since = 0;    // in clock ticks
+    // An Escape came while a reload waited for its file: the watch ends
+    // after that reload, and the key behind it could still cancel it.
+    bool escape_taken = false;
 };
 
 // R's pulse holds the line for 3 ticks of the clock (delay_ms(100)): the
@@ -246,12 +249,19 @@ Round reload_file(CommandContext& ctx, const Watched& w, bool reset, WatchState&
 
 Round reload(CommandContext& ctx, const std::vector<Watched>& files, const std::vector<int>& settled, bool reset,
              WatchState& state) {
+    console::Console& con = ctx.console;
+    con.escape_noted = &state.escape_taken;
+    Round round = Round::kGoOn;
     for (const Watched& w : files) {
         bool due = false;
         for (int index : settled) due |= index == w.watch_index;
-        if (due && reload_file(ctx, w, reset, state) == Round::kCancelled) return Round::kCancelled;
+        if (due && reload_file(ctx, w, reset, state) == Round::kCancelled) {
+            round = Round::kCancelled;
+            break;
+        }
     }
-    return Round::kGoOn;
+    con.escape_noted = nullptr;
+    return round;
 }
 
 }  // namespace
@@ -299,15 +309,18 @@ CommandResult cmd_build(CommandContext& ctx) {
         }
         release_due(ctx, state, false);
 
-        // A held target is let go within a tick of its time; the watch goes
-        // on meanwhile.
-        int wait = watch.wait_ms(con.clock.now_ms());
-        if (state.hold_pending && (wait < 0 || wait > kTickMs)) wait = kTickMs;
-        con.terminal.wait_key_or(watch.descriptor(), wait);
-        // Every key is the watch's: Ctrl-C once input has ended.
-        const uint16_t word = console::round_key(con);
-        console::take_round_key(con, word);
-        int key = word & 0xFF;
+        int key = console::kCharEscape;
+        if (!state.escape_taken) {
+            // A held target is let go within a tick of its time; the watch
+            // goes on meanwhile.
+            int wait = watch.wait_ms(con.clock.now_ms());
+            if (state.hold_pending && (wait < 0 || wait > kTickMs)) wait = kTickMs;
+            con.terminal.wait_key_or(watch.descriptor(), wait);
+            // Every key is the watch's: Ctrl-C once input has ended.
+            const uint16_t word = console::round_key(con);
+            console::take_round_key(con, word);
+            key = word & 0xFF;
+        }
         if (key == console::kCharCtrlS) {
             // Changes go on being noted, and are taken after the pause.
             key = console::pause_output(con);

@@ -100,7 +100,8 @@ LoadOutcome open_and_detect(interp::CommandContext& ctx, const LoadRequest& load
         return LoadOutcome::failed;
     }
     // A FIFO or a device may keep the load waiting for its bytes.
-    open.file.set_cancel_poll([&ctx] { return console::check_cancel(ctx.console); });
+    open.file.set_cancel_poll([&ctx] { return console::check_cancel(ctx.console); },
+                              [&ctx] { return console::check_cancel_unfed(ctx.console); });
 
     reset(open.buffer, open.source);
     refill(open.buffer);

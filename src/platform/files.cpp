@@ -199,22 +199,50 @@ bool InputFile::open(const char* path, std::string& error) {
     return true;
 }
 
-bool InputFile::wait_readable() {
+bool InputFile::cancel_wait(bool unfed) {
+    const CancelPoll& poll = unfed && unfed_ ? unfed_ : cancel_;
+    if (!poll || !poll()) return false;
+    cancelled_ = true;
+    error_ = error_text(ECANCELED);
+    return true;
+}
+
+long InputFile::read_waiting(void* buffer, std::size_t n) {
     for (;;) {
-        // A FIFO that never had a writer polls as not ready, where a read
-        // would give its end at once: so the poll comes first. Ready also
-        // covers the end and errors, which the read then tells.
+        // A FIFO that no writer has opened since it was opened here polls
+        // as not ready, where a read gives its end at once: so the poll
+        // comes first. Ready also covers the end (a writer came and went)
+        // and errors, which the read then tells.
         const int ready = sys_poll(fd_, POLLIN, FileOp::read);
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) {
+        if (ready < 0) {
+            if (errno == EINTR) continue;
             error_ = error_text(errno);
-            return false;
+            return -1;
         }
-        if (ready == 0 && cancel_ && cancel_()) {
-            cancelled_ = true;
-            error_ = error_text(ECANCELED);
-            return false;
+        const ssize_t r = sys_read(fd_, buffer, n);
+        if (r > 0) {
+            offset_ += static_cast<uint64_t>(r);
+            return static_cast<long>(r);
         }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno != EAGAIN) {
+            error_ = error_text(errno);
+            return -1;
+        }
+        if (ready > 0) {
+            if (r == 0) return 0;
+            continue;
+        }
+        // Nothing came in the wait. A read that would wait has a writer
+        // there; one that gives the end unannounced by the poll has had no
+        // writer since the open, unless one came and went just now, which
+        // the poll then tells.
+        bool unfed = r == 0;
+        if (unfed) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 0) continue;
+        }
+        if (cancel_wait(unfed)) return -1;
     }
 }
 
@@ -231,19 +259,16 @@ bool InputFile::input_ready() const {
 long InputFile::read(void* buffer, std::size_t n) {
     if (fd_ < 0) return 0;
     cancelled_ = false;
-    bool wait = !regular_ && writer_awaited_;
+    if (!regular_ && writer_awaited_) return read_waiting(buffer, n);
     for (;;) {
-        if (wait && !wait_readable()) return -1;
         ssize_t r = sys_read(fd_, buffer, n);
         if (r >= 0) {
             offset_ += static_cast<uint64_t>(r);
             return static_cast<long>(r);
         }
         if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-            wait = true;  // a writer is there, its bytes are not yet
-            continue;
-        }
+        // A writer is there, its bytes are not yet.
+        if (errno == EAGAIN) return read_waiting(buffer, n);
         error_ = error_text(errno);
         return -1;
     }

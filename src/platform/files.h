@@ -61,8 +61,14 @@ public:
     bool size_known() const { return length_ > 0; }
     uint64_t length() const { return length_; }
     // Polled while a read waits for data; none: a read waits as long as it
-    // takes.
-    void set_cancel_poll(CancelPoll poll) { cancel_ = std::move(poll); }
+    // takes. `unfed`, when given, is polled instead while the file is a
+    // FIFO that no writer has opened since it was opened here: a wait that
+    // only another program can end, where a writer's slow bytes are worth
+    // waiting for.
+    void set_cancel_poll(CancelPoll poll, CancelPoll unfed = nullptr) {
+        cancel_ = std::move(poll);
+        unfed_ = std::move(unfed);
+    }
     // Off: a FIFO that has no writer reads as ended at once, as a file of
     // settings that nobody feeds; a writer's slow bytes are still waited
     // for. On (the default): a FIFO waits for its writer to come.
@@ -81,9 +87,10 @@ public:
     void close();
 
 private:
-    // Waits until the descriptor has data or its end; false when the poll
-    // cancels or waiting fails.
-    bool wait_readable();
+    // Waits until the descriptor has data or its end, and reads it: what
+    // read() returns.
+    long read_waiting(void* buffer, std::size_t n);
+    bool cancel_wait(bool unfed);
 
     int fd_ = -1;
     bool regular_ = false;
@@ -92,6 +99,7 @@ private:
     uint64_t length_ = 0;
     uint64_t offset_ = 0;
     CancelPoll cancel_;
+    CancelPoll unfed_;
     std::string error_;
 };
 
@@ -130,7 +138,9 @@ class TextFile {
 public:
     bool open(const char* path, std::string& error);
     bool is_regular() const { return file_.is_regular(); }
-    void set_cancel_poll(CancelPoll poll) { file_.set_cancel_poll(std::move(poll)); }
+    void set_cancel_poll(CancelPoll poll, CancelPoll unfed = nullptr) {
+        file_.set_cancel_poll(std::move(poll), std::move(unfed));
+    }
     const std::string& error() const { return file_.error(); }
     bool cancelled() const { return file_.cancelled(); }
     int get() { return reader_.get(); }

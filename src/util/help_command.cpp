@@ -120,7 +120,8 @@ std::vector<std::string> help_places(const std::string& program_path) {
 bool open_help_file(console::Console& con, HelpState& help, std::string& error, std::string& looked) {
     auto file = std::make_shared<platform::TextFile>();
     // A FIFO may keep its text waiting.
-    file->set_cancel_poll([&con] { return console::check_cancel(con); });
+    file->set_cancel_poll([&con] { return console::check_cancel(con); },
+                          [&con] { return console::check_cancel_unfed(con); });
     const std::string missing = platform::error_text(ENOENT);
     error.clear();
     looked.clear();

@@ -358,6 +358,83 @@ TEST(Keys, CtrlCDuringAReloadCancelsItAndEndsTheWatch) {
                    "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"));
 }
 
+// A writer of the FIFO at `path` that opens it (the reader is there), says
+// so, sends `bytes` a piece every 100 ms, well after the test has closed
+// the keys, and goes.
+void slow_writer(const std::string& path, const std::string& bytes) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    if (fork() == 0) {
+        alarm(10);
+        const int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0 || ::write(ready[1], "r", 1) != 1) _exit(1);
+        for (std::size_t at = 0; at < bytes.size(); at += 8) {
+            usleep(100'000);
+            if (::write(fd, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at)) < 0) _exit(1);
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    char c;
+    EXPECT_EQ(read(ready[0], &c, 1), 1) << "the FIFO's writer did not start";
+    close(ready[0]);
+}
+
+// A reload waiting on a FIFO renamed over the file, when the keys end: with
+// no writer no one is left to start one, and the reload is cancelled as at
+// Ctrl-C; a writer that has opened it is waited for and its build loads
+// whole (the watch then ends at the end of input, as a Ctrl-C).
+TEST(Keys, InputEndingDuringAFifoReload) {
+    for (bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "with a writer" : "without a writer");
+        TimedRun run;
+        run.write("fw.hex", kOld);
+        ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
+        run.start({{"ZVSTATUS", "1"}});
+        run.type("T2716\nLfw.hex\nB\n");
+        ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+        ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
+        // The reload's output waits in zv's buffer: the key comes well
+        // after the settling time, when the reload waits on the FIFO.
+        sleep_ms(3 * 200);
+        if (writer) slow_writer(run.dir + "/fw.hex", kNew);
+        EXPECT_EQ(run.finish(), 1);
+        const std::string screen = run.screen();
+        EXPECT_EQ(screen.substr(screen.find("P1U0>B")),
+                  crlf("P1U0>B\nWatching fw.hex: P1U0\nChanged: fw.hex\nUsing: fw.hex,0,0,0,0\n" +
+                       (writer ? kLoadLines : std::string()) + "[CANCELLED]\nP1U0>\n"));
+    }
+}
+
+// An Escape typed while a reload waits on a FIFO ends the watch once that
+// reload is done, and a Ctrl-C behind it still cancels the reload.
+TEST(Keys, EscapeDuringAFifoReload) {
+    for (bool ctrl_c : {false, true}) {
+        SCOPED_TRACE(ctrl_c ? "then Ctrl-C" : "alone");
+        TimedRun run;
+        run.write("fw.hex", kOld);
+        ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
+        run.start({{"ZVSTATUS", "1"}});
+        run.type("T2716\nLfw.hex\nB\n");
+        ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+        ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
+        // The reload's output waits in zv's buffer: the key comes well
+        // after the settling time, when the reload waits on the FIFO.
+        sleep_ms(3 * 200);
+        run.type(ctrl_c ? "\x1b\x03" : "\x1b");
+        // Well after the cancel poll has taken the Escape.
+        sleep_ms(300);
+        if (!ctrl_c) slow_writer(run.dir + "/fw.hex", kNew);
+        run.type("D0,4\nQN\n");
+        EXPECT_EQ(run.finish(), ctrl_c ? 1 : 0);
+        const std::string screen = run.screen();
+        EXPECT_EQ(screen.substr(screen.find("P1U0>B")),
+                  crlf("P1U0>B\nWatching fw.hex: P1U0\nChanged: fw.hex\nUsing: fw.hex,0,0,0,0\n" +
+                       (ctrl_c ? std::string("[CANCELLED]\n") : kLoadLines) + "P1U0>D0,4\n" +
+                       (ctrl_c ? "0000: 11 22 33 44  .\"3D\n" : "0000: A1 B2 C3 D4  ....\n") + "P1U0>QN\n"));
+    }
+}
+
 // While nothing changes the watch blocks: a second of it costs next to no
 // CPU time (a loop that polled would spend it all).
 TEST(Waiting, TakesNoCpu) {

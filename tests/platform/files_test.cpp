@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zv::platform {
@@ -295,6 +297,66 @@ TEST_F(Files, FifosNeverWaitOutsideTheCancelPoll) {
     EXPECT_FALSE(in.cancelled());
     EXPECT_EQ(in.error(), "Input/output error");
     clear_file_faults();
+    alarm(0);
+}
+
+// A wait for a writer that has not come asks the `unfed` poll; a wait for
+// the bytes of a writer that holds the FIFO open (or waits in its own open
+// for this reader), the cancel poll; a second writer that comes after the
+// first went is a writer again.
+TEST_F(Files, FifoWaitsTellAMissingWriterFromASilentOne) {
+    alarm(20);
+    const std::string path = dir + "/fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string error;
+    InputFile in;
+    ASSERT_TRUE(in.open(path.c_str(), error)) << error;
+    int cancel_asked = 0, unfed_asked = 0;
+    in.set_cancel_poll([&] { return ++cancel_asked >= 2; }, [&] { return ++unfed_asked >= 2; });
+    char buffer[8];
+    EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
+    EXPECT_TRUE(in.cancelled());
+    EXPECT_EQ(unfed_asked, 2);
+    EXPECT_EQ(cancel_asked, 0);
+
+    int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    unfed_asked = 0;
+    EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
+    EXPECT_TRUE(in.cancelled());
+    EXPECT_EQ(cancel_asked, 2);
+    EXPECT_EQ(unfed_asked, 0);
+    close(writer);
+    // Gone without a byte: the end, asking neither.
+    cancel_asked = 0;
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(cancel_asked + unfed_asked, 0);
+
+    writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(cancel_asked, 2);
+    EXPECT_EQ(unfed_asked, 0);
+    close(writer);
+
+    // A writer already waiting in its open for a reader, which only this
+    // open lets go on, is a writer too.
+    std::atomic<bool> done{false};
+    std::thread blocked([&] {
+        const int fd = open(path.c_str(), O_WRONLY);
+        while (!done) usleep(1000);
+        if (fd >= 0) close(fd);
+    });
+    usleep(100'000);
+    InputFile again;
+    ASSERT_TRUE(again.open(path.c_str(), error)) << error;
+    cancel_asked = unfed_asked = 0;
+    again.set_cancel_poll([&] { return ++cancel_asked >= 2; }, [&] { return ++unfed_asked >= 2; });
+    EXPECT_EQ(again.read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(cancel_asked, 2);
+    EXPECT_EQ(unfed_asked, 0);
+    done = true;
+    blocked.join();
     alarm(0);
 }
 

@@ -58,15 +58,15 @@ void in_background(Work work) {
 }
 
 // A FIFO whose writer comes once the program opens it, writes `bytes` in
-// pieces of `piece` and goes.
-void fed_fifo(const std::string& path, const std::string& bytes, std::size_t piece = 1000) {
+// pieces of `piece`, `pause_us` apart, and goes.
+void fed_fifo(const std::string& path, const std::string& bytes, std::size_t piece = 1000, useconds_t pause_us = 200) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     in_background([&] {
         signal(SIGPIPE, SIG_IGN);  // the program stops reading a stream too big for the unit
         int fd = open(path.c_str(), O_WRONLY);
         for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += piece) {
             if (write(fd, bytes.data() + at, std::min<std::size_t>(piece, bytes.size() - at)) < 0) break;
-            usleep(200);
+            usleep(pause_us);
         }
         _exit(0);
     });
@@ -315,8 +315,55 @@ std::vector<Case> listed_cases() {
     };
 }
 
+// A script whose input has ended while L, @ or H waits on a FIFO: with no
+// writer no one is left to start one, and the wait ends as at Ctrl-C; a
+// writer that has opened it is waited for, its slow bytes (a piece every
+// 100 ms, long after the keys have run out) read whole.
+std::vector<Case> input_ended_during_fifo_waits() {
+    struct Wait {
+        const char* name;
+        std::string keys;
+        std::string fifo;
+        std::string bytes;  // what the writer sends
+        std::string fed;    // the screen after the command line with a writer
+        std::string argv0;
+    };
+    const Wait waits[] = {
+        {"Load", "T27512\nLf\n", "f", ":0400000001020304F2\r\n:0400040005060708DE\r\n:00000001FF\r\n",
+         "Hex-File Load of all bytes from offset 0 to offset 0\n" + completed("8"), ""},
+        {"CommandFile", "@f\n", "f", "=1\r\n=3\r\n", "f>=1\n1 = 1  = #1\nf>=3\n3 = 3  = #3\n", ""},
+        {"Help", "H\n", "bin/ZARVO.HLP", "#elp\r\nfrom the FIFO\r\n", "from the FIFO\n", "bin/zv"},
+    };
+    std::vector<Case> all;
+    for (const Wait& w : waits) {
+        const std::string typed = w.keys.substr(w.keys.rfind('\n', w.keys.size() - 2) + 1);
+        const std::string before_line = w.keys.rfind('T', 0) == 0 ? k27512 : "";
+        const std::string line = "P1U0>" + typed;
+        for (bool writer : {false, true}) {
+            Case c{.name = std::string(w.name) + (writer ? "FromASlowWriter" : "WithoutAWriter") + "AfterInputEnded",
+                   .keys = w.keys,
+                   .screen = banner_then(before_line + line + (writer ? w.fed : "[CANCELLED]\n") + "P1U0>\n"),
+                   .argv0 = w.argv0};
+            const std::string fifo = w.fifo, bytes = w.bytes;
+            c.before = [fifo, bytes, writer](const std::string& dir) {
+                if (fifo.find('/') != std::string::npos) {
+                    ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0700), 0);
+                }
+                if (writer) {
+                    fed_fifo(dir + "/" + fifo, bytes, 4, 100'000);
+                } else {
+                    make_fifo(dir + "/" + fifo);
+                }
+            };
+            all.push_back(std::move(c));
+        }
+    }
+    return all;
+}
+
 std::vector<Case> cases() {
     std::vector<Case> all = ctrl_c_at_the_end_record();
+    for (Case& c : input_ended_during_fifo_waits()) all.push_back(std::move(c));
     for (Case& c : listed_cases()) all.push_back(std::move(c));
     return all;
 }
