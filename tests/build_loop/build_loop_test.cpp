@@ -380,6 +380,19 @@ void slow_writer(const std::string& path, const std::string& bytes) {
     close(ready[0]);
 }
 
+// B watching fw.hex under ZVSTATUS, a FIFO renamed over the file, and
+// the reload waiting on it. The reload's output waits in zv's buffer: what
+// the caller types next comes well after the settling time.
+void reload_from_a_fifo(TimedRun& run) {
+    run.write("fw.hex", kOld);
+    ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
+    run.start({{"ZVSTATUS", "1"}});
+    run.type("T2716\nLfw.hex\nB\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
+    sleep_ms(3 * 200);
+}
+
 // A reload waiting on a FIFO renamed over the file, when the keys end: with
 // no writer no one is left to start one, and the reload is cancelled as at
 // Ctrl-C; a writer that has opened it is waited for and its build loads
@@ -388,15 +401,7 @@ TEST(Keys, InputEndingDuringAFifoReload) {
     for (bool writer : {false, true}) {
         SCOPED_TRACE(writer ? "with a writer" : "without a writer");
         TimedRun run;
-        run.write("fw.hex", kOld);
-        ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
-        run.start({{"ZVSTATUS", "1"}});
-        run.type("T2716\nLfw.hex\nB\n");
-        ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
-        ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
-        // The reload's output waits in zv's buffer: the key comes well
-        // after the settling time, when the reload waits on the FIFO.
-        sleep_ms(3 * 200);
+        ASSERT_NO_FATAL_FAILURE(reload_from_a_fifo(run));
         if (writer) slow_writer(run.dir + "/fw.hex", kNew);
         EXPECT_EQ(run.finish(), 1);
         const std::string screen = run.screen();
@@ -412,15 +417,7 @@ TEST(Keys, EscapeDuringAFifoReload) {
     for (bool ctrl_c : {false, true}) {
         SCOPED_TRACE(ctrl_c ? "then Ctrl-C" : "alone");
         TimedRun run;
-        run.write("fw.hex", kOld);
-        ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
-        run.start({{"ZVSTATUS", "1"}});
-        run.type("T2716\nLfw.hex\nB\n");
-        ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
-        ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
-        // The reload's output waits in zv's buffer: the key comes well
-        // after the settling time, when the reload waits on the FIFO.
-        sleep_ms(3 * 200);
+        ASSERT_NO_FATAL_FAILURE(reload_from_a_fifo(run));
         run.type(ctrl_c ? "\x1b\x03" : "\x1b");
         // Well after the cancel poll has taken the Escape.
         sleep_ms(300);
