@@ -226,20 +226,22 @@ bool ctrl_c_taken(Console& con) {
 
 }  // namespace
 
-bool check_cancel(Console& con) {
-    if (!ctrl_c_taken(con)) return false;
+namespace {
+
+bool report_cancel(Console& con) {
     console_write(con, "[CANCELLED]\n");
     ++con.cancels;
     return true;
 }
 
+}  // namespace
+
+bool check_cancel(Console& con) { return ctrl_c_taken(con) && report_cancel(con); }
+
 bool check_cancel_unfed(Console& con) {
     if (check_cancel(con)) return true;
-    if (!con.terminal.keys_scripted() || !input_ended(con)) return false;
     // No one is left to start the writer.
-    console_write(con, "[CANCELLED]\n");
-    ++con.cancels;
-    return true;
+    return con.terminal.keys_scripted() && input_ended(con) && report_cancel(con);
 }
 
 bool check_cancel_within(Console& con, uint64_t from, uint64_t length, uint32_t done, uint32_t total) {
@@ -267,6 +269,11 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string folded(std::string text) {
+    for (char& c : text) c = folded(c);
+    return text;
+}
+
 // The answer a script's line gives, 'Y' or 'N', or 0 when it gives none;
 // `word` is then the answer as typed.
 char line_answer(const std::string& line, std::string& word) {
@@ -275,8 +282,7 @@ char line_answer(const std::string& line, std::string& word) {
     while (from < to && is_blank(line[from])) ++from;
     while (to > from && is_blank(line[to - 1])) --to;
     word = line.substr(from, to - from);
-    std::string upper = word;
-    for (char& c : upper) c = folded(c);
+    const std::string upper = folded(word);
     if (upper == "Y" || upper == "YES") return 'Y';
     if (upper == "N" || upper == "NO") return 'N';
     return 0;
@@ -290,8 +296,7 @@ bool may_become_answer(const std::string& line) {
     while (at < line.size() && is_blank(line[at])) ++at;
     std::size_t word = at;
     while (at < line.size() && !is_blank(line[at])) ++at;
-    std::string upper = line.substr(word, at - word);
-    for (char& c : upper) c = folded(c);
+    const std::string upper = folded(line.substr(word, at - word));
     if (std::string("YES").rfind(upper, 0) != 0 && std::string("NO").rfind(upper, 0) != 0) return false;
     while (at < line.size() && is_blank(line[at])) ++at;
     return at == line.size();

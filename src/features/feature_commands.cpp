@@ -32,8 +32,6 @@ struct LevelKeyword {
 };
 constexpr LevelKeyword kLevelKeywords[] = {{"H", 1}, {"L", 0}};
 
-const char* level_name(uint8_t level) { return level ? "HIGH" : "LOW"; }
-
 CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg) {
     interp::report_invalid_keyword(ctx.interp, arg->text);
     return CommandResult::kFailed;
@@ -93,7 +91,7 @@ CommandResult cmd_reset(CommandContext& ctx) {
     if (!row) return invalid_keyword(ctx, arg);
     unit.reset_level = row->level;
     ctx.driver.set_reset_level(handle, unit.reset_level);
-    interp::info_print(ctx.interp, "Reset Line Set %s\n", level_name(unit.reset_level));
+    interp::info_print(ctx.interp, "Reset Line Set %s\n", units::level_name(unit.reset_level));
     console::delay_ms(ctx.console, 100);
     return CommandResult::kDone;
 }

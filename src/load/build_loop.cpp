@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/file_watch.h"
 #include "records/keyword_lookup.h"
+#include "units/reset_line.h"
 #include "driver/driver.h"
 
 namespace zv::load {
@@ -115,15 +116,16 @@ struct WatchState {
 // target's own reset circuit is made for that much.
 constexpr uint32_t kHoldTicks = 3;
 
-const char* level_name(uint8_t level) { return level ? "HIGH" : "LOW"; }
+using units::active_level;
+using units::level_name;
 
 void hold_reset(CommandContext& ctx, int i, WatchState& state) {
     UnitWatch& u = state.units[static_cast<std::size_t>(i)];
     if (u.held) return;
     CommandContext unit_ctx = context_for_unit(ctx, i);
     const uint8_t rest = unit_ctx.unit->record.reset_level;
-    interp::info_print(ctx.interp, "Holding Reset Line %s\n", level_name(rest == 0 ? 1 : 0));
-    ctx.driver.set_reset_level(unit_ctx.unit->open.Handle, rest == 0 ? 1 : 0);
+    interp::info_print(ctx.interp, "Holding Reset Line %s\n", level_name(active_level(rest)));
+    ctx.driver.set_reset_level(unit_ctx.unit->open.Handle, active_level(rest));
     u.held = true;
     if (!state.hold_pending) state.held_since = console::ticks_now(ctx.console);
     state.hold_pending = true;

@@ -13,6 +13,7 @@
 #include "records/features.h"
 #include "units/config.h"
 #include "units/eprom_types.h"
+#include "units/reset_line.h"
 
 namespace zv::units {
 
@@ -94,7 +95,7 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
         if (r.port == 0) continue;
         char digits[16];
         std::snprintf(digits, sizeof digits, "%02u", r.device_size / 128);
-        console_print(con, "%-5X%-5X27%-4s%-9s%04X    %-8s", r.port, r.unit, digits, r.reset_level ? "HIGH" : "LOW",
+        console_print(con, "%-5X%-5X27%-4s%-9s%04X    %-8s", r.port, r.unit, digits, level_name(r.reset_level),
                       r.compare_address, records::feature_name(r.feature));
         print_load_defaults(con, r);
         if (diagnostic) {
