@@ -35,7 +35,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 // Writes the keys into a pipe a piece at a time, with a pause between
 // pieces so that they arrive apart; returns the reading end.
-int keys_through_pipe(const std::string& keys, std::size_t piece) {
+int keys_through_pipe(const std::string& keys, std::size_t piece, unsigned pause_us) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t writer = fork();
@@ -45,7 +45,7 @@ int keys_through_pipe(const std::string& keys, std::size_t piece) {
         for (std::size_t at = 0; at < keys.size(); at += piece) {
             std::size_t n = std::min(piece, keys.size() - at);
             if (write(fds[1], keys.data() + at, n) != static_cast<ssize_t>(n)) _exit(1);
-            usleep(300);
+            usleep(pause_us);
         }
         _exit(0);
     }
@@ -131,7 +131,7 @@ void run_case(const Case& c) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = c.pipe_piece > 0 ? keys_through_pipe(c.keys, c.pipe_piece) : open(keys_path.c_str(), O_RDONLY);
+        int in = c.pipe_piece > 0 ? keys_through_pipe(c.keys, c.pipe_piece, c.pipe_pause_us) : open(keys_path.c_str(), O_RDONLY);
         int out = open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(126);

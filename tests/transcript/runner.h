@@ -52,8 +52,9 @@ struct Case {
     // lead there, and a bare argv0 runs it.
     std::string program_file = {};
     // 0: the keys come from a file. n: through a pipe, n bytes a write, so
-    // that the program reads them in pieces.
+    // that the program reads them in pieces, `pipe_pause_us` apart.
     std::size_t pipe_piece = 0;
+    unsigned pipe_pause_us = 300;
     int exit_status = 0;
     // Bytes expected on standard error, as written but for the case's
     // directory, which stands as "<dir>"; not compared when unset (then

@@ -280,6 +280,16 @@ std::vector<Case> listed_cases() {
                  fed_fifo(dir + "/fed", "=1\r\n=3\r\n");
                  make_fifo(dir + "/none");
              }},
+        // The same Ctrl-C while the read of a command file waits on a writer
+        // that says nothing: the key comes through a pipe 0.3 s after the
+        // line, so that it finds the read waiting. The cancel is its only
+        // report.
+        {.name = "CommandFileFromASilentWriterGivesWayToCtrlC",
+         .keys = "@held\n\x03=2\nQN\n",
+         .screen = banner_then("P1U0>@held\n[CANCELLED]\nP1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
+         .before = [](const std::string& dir) { held_fifo(dir + "/held", ""); },
+         .pipe_piece = 6,
+         .pipe_pause_us = 300'000},
         // W to a FIFO: without a reader the open fails at once; with a
         // reader that takes nothing the write waits until Ctrl-C.
         {.name = "WriteToFifos",
