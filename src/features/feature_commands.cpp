@@ -98,12 +98,16 @@ CommandResult cmd_reset(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kActivateCommand{'A', true, cmd_activate, "k"};
+constexpr interp::CommandDescriptor kActivateCommand{'A', true, cmd_activate, "k",
+    "A<feature>      activate compare (C), trigger (T) or snap (S); A alone: off"};
 static_assert(interp::spec_positions(kActivateCommand.spec) == kFeatureArgs);
-constexpr interp::CommandDescriptor kCompareCommand{'C', true, cmd_compare, "V"};
+constexpr interp::CommandDescriptor kCompareCommand{'C', true, cmd_compare, "V",
+    "C<address>      set the compare address and activate compare"};
 static_assert(interp::spec_positions(kCompareCommand.spec) == kCompareArgs);
-constexpr interp::CommandDescriptor kFeaturesOffCommand{'Z', false, cmd_features_off, ""};
-constexpr interp::CommandDescriptor kResetCommand{'R', true, cmd_reset, "k"};
+constexpr interp::CommandDescriptor kFeaturesOffCommand{'Z', false, cmd_features_off, "",
+    "Z               switch the features of all units off"};
+constexpr interp::CommandDescriptor kResetCommand{'R', true, cmd_reset, "k",
+    "R               pulse the target's reset line; RH, RL set its level"};
 static_assert(interp::spec_positions(kResetCommand.spec) == kResetArgs);
 
 }  // namespace zv::features

@@ -254,7 +254,8 @@ CommandResult cmd_monitor(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kMonitorCommand{'M', false, cmd_monitor, "k"};
+constexpr interp::CommandDescriptor kMonitorCommand{'M', false, cmd_monitor, "k",
+    "M<keyword>      watch the features of every unit"};
 static_assert(interp::spec_positions(kMonitorCommand.spec) == kMonitorArgs);
 
 }  // namespace zv::features

@@ -34,7 +34,8 @@ CommandResult cmd_calculator(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kCalculatorCommand{'=', false, cmd_calculator, "Vv*"};
+constexpr interp::CommandDescriptor kCalculatorCommand{'=', false, cmd_calculator, "Vv*",
+    "=<value>,...    show values in hexadecimal and decimal"};
 static_assert(interp::spec_positions(kCalculatorCommand.spec) == kCalculatorArgs);
 
 }  // namespace zv::interp

@@ -88,6 +88,7 @@ struct CommandDescriptor {
     bool needs_type;         // refused while the current unit has no declared type
     CommandHandler handler;
     const char* spec;        // upper case required, lower case optional, * repeats the one before
+    const char* summary;     // its line in zv --help: the form in 16 columns, then what it does
 };
 
 // How many argument positions a spec names; a repeated one counts once, as

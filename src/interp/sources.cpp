@@ -237,9 +237,11 @@ CommandResult cmd_quit(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kCommandFileCommand{'@', false, cmd_command_file, "Fk"};
+constexpr interp::CommandDescriptor kCommandFileCommand{'@', false, cmd_command_file, "Fk",
+    "@<file>,<mode>  run a command file"};
 static_assert(interp::spec_positions(kCommandFileCommand.spec) == kCommandFileArgs);
-constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k"};
+constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k",
+    "Q               quit: QY saves the settings, QN does not"};
 static_assert(interp::spec_positions(kQuitCommand.spec) == kQuitArgs);
 
 }  // namespace zv::interp

@@ -344,6 +344,7 @@ CommandResult cmd_build(CommandContext& ctx) {
     }
 }
 
-const interp::CommandDescriptor kBuildCommand{'B', false, cmd_build, kBuildSpec};
+const interp::CommandDescriptor kBuildCommand{'B', false, cmd_build, kBuildSpec,
+    "B, BR           reload units as their load files are rebuilt; BR holds reset"};
 
 }  // namespace zv::load

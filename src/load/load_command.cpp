@@ -251,6 +251,7 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     return CommandResult::kDone;
 }
 
-const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kLoadSpec};
+const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kLoadSpec,
+    "L<file>,...     load an Intel hex, S-record or binary file"};
 
 }  // namespace zv::load

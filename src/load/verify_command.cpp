@@ -106,6 +106,7 @@ CommandResult cmd_verify(interp::CommandContext& ctx) {
                                                                          : CommandResult::kFailed;
 }
 
-const interp::CommandDescriptor kVerifyCommand{'V', true, cmd_verify, kLoadSpec};
+const interp::CommandDescriptor kVerifyCommand{'V', true, cmd_verify, kLoadSpec,
+    "V<file>,...     verify memory against a file as L would load it"};
 
 }  // namespace zv::load

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     zv::app::Options options = zv::app::read_options(argc, argv);
     switch (options.action) {
     case zv::app::OptionAction::help:
-        std::fputs(zv::app::kUsage, stdout);
+        std::fputs(zv::app::usage_text().c_str(), stdout);
         return 0;
     case zv::app::OptionAction::unknown:
         tell("unknown option '" + options.unknown + "'");

@@ -1,5 +1,7 @@
 #include "main/options.h"
 
+#include "main/command_table.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -25,9 +27,7 @@ bool looks_like_option(const char* word) {
     return word[0] == '-' && (word[1] == '-' || std::isalpha(static_cast<unsigned char>(word[1])));
 }
 
-}  // namespace
-
-const char kUsage[] =
+const char kUsageHead[] =
     "Usage: zv [option] [/n] [command ...]\n"
     "Controls EPROM emulator units on a parallel port, or simulated ones.\n"
     "\n"
@@ -37,29 +37,9 @@ const char kUsage[] =
     "  -V, --version  show the version and the port access, and exit\n"
     "  --             end of the options: all that follows is commands\n"
     "\n"
-    "Commands (h at the prompt tells more, hT about T and so on):\n"
-    "  P<port>         select the port: 1-4 or a base address\n"
-    "  U<unit>         select the unit on the port, 0-3\n"
-    "  T<type>         declare the unit's EPROM type (2708 ... 27512), T- removes it\n"
-    "  L<file>,...     load an Intel hex, S-record or binary file\n"
-    "  V<file>,...     verify memory against a file as L would load it\n"
-    "  D<start>,...    dump memory as hex and characters\n"
-    "  E<start>,...    edit memory byte by byte, or store a list of data\n"
-    "  F<value>,...    fill memory with one byte value\n"
-    "  S<start>,...    16-bit checksum of memory\n"
-    "  W<file>,...     write memory to a file\n"
-    "  ?               list the declared units (????? with the driver's values)\n"
-    "  A<feature>      activate compare (C), trigger (T) or snap (S); A alone: off\n"
-    "  C<address>      set the compare address and activate compare\n"
-    "  Z               switch the features of all units off\n"
-    "  R               pulse the target's reset line; RH, RL set its level\n"
-    "  M<keyword>      watch the features of every unit\n"
-    "  K<key>,\"text\"   define a function key; K alone lists them\n"
-    "  @<file>,<mode>  run a command file\n"
-    "  =<value>,...    show values in hexadecimal and decimal\n"
-    "  H<topic>        help on a topic\n"
-    "  !<command>      run a shell command; ! alone starts a shell\n"
-    "  Q               quit: QY saves the settings, QN does not\n"
+    "Commands (h at the prompt tells more, hT about T and so on):\n";
+
+const char kUsageTail[] =
     "\n"
     "Environment:\n"
     "  ZVIO      sim (simulated units) or parport (real units through ppdev)\n"
@@ -78,6 +58,14 @@ const char kUsage[] =
     "                              status 1 when the load failed\n"
     "\n"
     "More in man zv.\n";
+
+}  // namespace
+
+std::string usage_text() {
+    std::string text = kUsageHead;
+    for (const interp::CommandDescriptor* c : all_commands()) text += std::string("  ") + c->summary + "\n";
+    return text + kUsageTail;
+}
 
 const char kUsageHint[] = "Try 'zv --help'.\n";
 

@@ -20,8 +20,8 @@ struct Options {
 
 Options read_options(int argc, const char* const* argv);
 
-// What --help shows.
-extern const char kUsage[];
+// What --help shows: the commands are the command table's rows.
+std::string usage_text();
 // What follows the complaint about an unknown option.
 extern const char kUsageHint[];
 

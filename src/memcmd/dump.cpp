@@ -115,7 +115,8 @@ CommandResult cmd_dump(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kDumpCommand{'D', true, cmd_dump, "vvv"};
+constexpr interp::CommandDescriptor kDumpCommand{'D', true, cmd_dump, "vvv",
+    "D<start>,...    dump memory as hex and characters"};
 static_assert(interp::spec_positions(kDumpCommand.spec) == kDumpArgs);
 
 }  // namespace zv::memcmd

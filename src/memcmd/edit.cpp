@@ -174,7 +174,8 @@ CommandResult cmd_edit(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kEditCommand{'E', true, cmd_edit, "vd*"};
+constexpr interp::CommandDescriptor kEditCommand{'E', true, cmd_edit, "vd*",
+    "E<start>,...    edit memory byte by byte, or store a list of data"};
 static_assert(interp::spec_positions(kEditCommand.spec) == kEditArgs);
 
 }  // namespace zv::memcmd

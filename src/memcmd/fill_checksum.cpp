@@ -99,9 +99,11 @@ CommandResult cmd_checksum(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kFillCommand{'F', true, cmd_fill, "Vvv"};
+constexpr interp::CommandDescriptor kFillCommand{'F', true, cmd_fill, "Vvv",
+    "F<value>,...    fill memory with one byte value"};
 static_assert(interp::spec_positions(kFillCommand.spec) == kFillArgs);
-constexpr interp::CommandDescriptor kChecksumCommand{'S', true, cmd_checksum, "vv"};
+constexpr interp::CommandDescriptor kChecksumCommand{'S', true, cmd_checksum, "vv",
+    "S<start>,...    16-bit checksum of memory"};
 static_assert(interp::spec_positions(kChecksumCommand.spec) == kSumArgs);
 
 }  // namespace zv::memcmd

@@ -94,7 +94,8 @@ CommandResult cmd_write(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kWriteCommand{'W', true, cmd_write, "Fvvk"};
+constexpr interp::CommandDescriptor kWriteCommand{'W', true, cmd_write, "Fvvk",
+    "W<file>,...     write memory to a file"};
 static_assert(interp::spec_positions(kWriteCommand.spec) == kWriteArgs);
 
 }  // namespace zv::memcmd

@@ -112,7 +112,8 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kListUnitsCommand{'?', false, cmd_list_units, "k"};
+constexpr interp::CommandDescriptor kListUnitsCommand{'?', false, cmd_list_units, "k",
+    "?               list the declared units (????? with the driver's values)"};
 static_assert(interp::spec_positions(kListUnitsCommand.spec) == kListArgs);
 
 }  // namespace zv::units

@@ -210,11 +210,14 @@ CommandResult cmd_type(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kPortCommand{'P', false, cmd_port, "V"};
+constexpr interp::CommandDescriptor kPortCommand{'P', false, cmd_port, "V",
+    "P<port>         select the port: 1-4 or a base address"};
 static_assert(interp::spec_positions(kPortCommand.spec) == kPortArgs);
-constexpr interp::CommandDescriptor kUnitCommand{'U', false, cmd_unit, "V"};
+constexpr interp::CommandDescriptor kUnitCommand{'U', false, cmd_unit, "V",
+    "U<unit>         select the unit on the port, 0-3"};
 static_assert(interp::spec_positions(kUnitCommand.spec) == kUnitArgs);
-constexpr interp::CommandDescriptor kTypeCommand{'T', false, cmd_type, "k"};
+constexpr interp::CommandDescriptor kTypeCommand{'T', false, cmd_type, "k",
+    "T<type>         declare the unit's EPROM type (2708 ... 27512), T- removes it"};
 static_assert(interp::spec_positions(kTypeCommand.spec) == kTypeArgs);
 
 }  // namespace zv::units

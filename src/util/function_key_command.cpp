@@ -104,7 +104,8 @@ CommandResult cmd_function_keys(interp::CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kFunctionKeysCommand{'K', false, cmd_function_keys, "ks"};
+constexpr interp::CommandDescriptor kFunctionKeysCommand{'K', false, cmd_function_keys, "ks",
+    "K<key>,\"text\"   define a function key; K alone lists them"};
 static_assert(interp::spec_positions(kFunctionKeysCommand.spec) == kKeyArgs);
 
 }  // namespace zv::util

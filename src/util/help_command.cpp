@@ -332,7 +332,8 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kHelpCommand{'H', false, cmd_help, "k"};
+constexpr interp::CommandDescriptor kHelpCommand{'H', false, cmd_help, "k",
+    "H<topic>        help on a topic"};
 static_assert(interp::spec_positions(kHelpCommand.spec) == kHelpArgs);
 
 }  // namespace zv::util

@@ -1,6 +1,8 @@
 // Which words are options, and what is left for the run.
 #include "main/options.h"
 
+#include "main/command_table.h"
+
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -66,23 +68,32 @@ TEST(Options, EndAtTheFirstCommandWordOrAfterTheDoubleDash) {
     }
 }
 
-// The usage fits a terminal of 80 columns and names every command, every
-// variable, an example of each kind and the manual page.
+// The usage fits a terminal of 80 columns and names every command of the
+// table in a line of its own, in the table's order, every variable, an
+// example of each kind and the manual page.
 TEST(Options, UsageNamesEveryCommandInALineOfItsOwn) {
-    std::istringstream lines(kUsage);
+    std::string letters, expected;
+    for (const interp::CommandDescriptor* c : all_commands()) expected += c->letter;
+    const std::string usage = usage_text();
+    std::istringstream lines(usage);
     std::string line;
-    std::string letters;
-    const char* const kLetters = "PUTLDEFSW?ACZRMK@=H!Q";
+    bool in_commands = false;
     while (std::getline(lines, line)) {
         EXPECT_LE(line.size(), 79u) << line;
-        if (line.size() > 3 && line.compare(0, 2, "  ") == 0 && std::strchr(kLetters, line[2]) &&
-            !std::isalpha(static_cast<unsigned char>(line[3])))
+        if (line.rfind("Commands", 0) == 0) in_commands = true;
+        else if (line.empty()) in_commands = false;
+        else if (in_commands) {
+            ASSERT_GT(line.size(), 18u) << line;
+            EXPECT_EQ(line.compare(0, 2, "  "), 0) << line;
+            // The form in 16 columns, then the text.
+            EXPECT_NE(line[18], ' ') << line;
+            EXPECT_EQ(line[17], ' ') << line;
             letters += line[2];
+        }
     }
-    EXPECT_EQ(letters, "PUTLDEFSW?ACZRMK@=H!Q");
-    const std::string usage = kUsage;
+    EXPECT_EQ(letters, expected);
     for (const char* named : {"  ZVIO ", "  ZVSIM ", "  ZVTRACE ", "  ZVD ", "  ZARVO ", "  ZVSTATUS ", "  ZVLOCKS ",
-                              "  ESCDELAY ", "  zv  ", "ZVSTATUS=1 zv /n", "man zv"})
+                              "  ESCDELAY ", "  zv  ", "ZVSTATUS=1 zv /n", "man zv", "  B, BR ", "  V<file>"})
         EXPECT_NE(usage.find(named), std::string::npos) << named;
 }
 

@@ -18,7 +18,7 @@ std::string values(int n) {
 
 // The usage on standard output, nothing run.
 Case help_case(const char* name, std::vector<std::string> args) {
-    return {.name = name, .keys = "=1\n", .screen = app::kUsage, .args = std::move(args), .plain_lines = true,
+    return {.name = name, .keys = "=1\n", .screen = app::usage_text(), .args = std::move(args), .plain_lines = true,
             .errors = ""};
 }
 
