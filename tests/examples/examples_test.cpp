@@ -528,4 +528,19 @@ TEST(DocumentExamples, ShellLinesAndMakefilesFailOnAFailedCommand) {
     EXPECT_NE(check({"bad make", {"flash: firm.hex", "\tzv /n T2764 X QN < /dev/null"}}), "");
 }
 
+// The README names every fuzz target that fuzz/run.sh runs, and none
+// that it does not.
+TEST(DocumentExamples, ReadmeNamesEveryFuzzTarget) {
+    const std::string readme = read_text(ZV_SOURCE_DIR "/README.md");
+    std::vector<std::string> targets = split_lines(read_text(ZV_SOURCE_DIR "/fuzz/targets"));
+    std::erase(targets, "");
+    ASSERT_GE(targets.size(), 10u);
+    for (const std::string& t : targets) EXPECT_NE(readme.find("`" + t + "`"), std::string::npos) << t;
+    for (std::size_t at = 0; (at = readme.find("_fuzz`", at)) != std::string::npos; ++at) {
+        const std::size_t start = readme.rfind('`', at) + 1;
+        const std::string named = readme.substr(start, at + 5 - start);
+        EXPECT_NE(std::find(targets.begin(), targets.end(), named), targets.end()) << named << " is no fuzz target";
+    }
+}
+
 }  // namespace

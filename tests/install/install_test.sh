@@ -80,10 +80,12 @@ $text"
 check_tree() {
     local root=$1 files expected
     files=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-    expected=$(printf '%s\n' "bin/zv" "share/doc/zv/copyright" "share/man/man1/zv.1.gz" "share/zv/ZARVO.HLP")
+    expected=$(printf '%s\n' "bin/zv" "share/doc/zv/changelog.gz" "share/doc/zv/copyright" "share/man/man1/zv.1.gz" \
+        "share/zv/ZARVO.HLP")
     if [ "$files" != "$expected" ]; then
         # Without gzip the page is installed as it is.
-        expected=$(printf '%s\n' "bin/zv" "share/doc/zv/copyright" "share/man/man1/zv.1" "share/zv/ZARVO.HLP")
+        expected=$(printf '%s\n' "bin/zv" "share/doc/zv/changelog" "share/doc/zv/copyright" "share/man/man1/zv.1" \
+            "share/zv/ZARVO.HLP")
         [ "$files" = "$expected" ] || fail "installed files:
 $files"
     fi
@@ -94,6 +96,12 @@ $files"
         ! readelf -S "$root/bin/zv" | grep -q '\.debug_' || fail "bin/zv keeps its debugging information"
     fi
     cmp -s "$root/share/zv/ZARVO.HLP" "$source/data/ZARVO.HLP" || fail "the installed help file differs"
+    if [ -f "$root/share/doc/zv/changelog.gz" ]; then
+        gzip -dc "$root/share/doc/zv/changelog.gz" | cmp -s - "$source/data/changelog" ||
+            fail "the installed changelog differs"
+    else
+        cmp -s "$root/share/doc/zv/changelog" "$source/data/changelog" || fail "the installed changelog differs"
+    fi
     if [ -f "$root/share/man/man1/zv.1.gz" ]; then
         gzip -dc "$root/share/man/man1/zv.1.gz" | cmp -s - "$source/data/zv.1" ||
             fail "the installed manual page differs"
@@ -121,7 +129,8 @@ deb)
     deb=$(ls "$work"/package/zv_*.deb 2>/dev/null | head -n 1)
     [ -n "$deb" ] || fail "no zv_*.deb made: $(cat "$work/cpack.log")"
     listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
-    for f in ./usr/bin/zv ./usr/share/zv/ZARVO.HLP ./usr/share/man/man1/zv.1.gz ./usr/share/doc/zv/copyright; do
+    for f in ./usr/bin/zv ./usr/share/zv/ZARVO.HLP ./usr/share/man/man1/zv.1.gz ./usr/share/doc/zv/copyright \
+        ./usr/share/doc/zv/changelog.gz; do
         printf '%s\n' "$listing" | grep -q " $f\$" || fail "the package lacks $f:
 $listing"
     done
@@ -136,6 +145,19 @@ $listing"
     esac
     [ "$(dpkg-deb -f "$deb" Package)" = zv ] || fail "the package is not called zv"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
+    # The changelog's latest entry is of the version packed, by the same
+    # maintainer.
+    version=$(dpkg-deb -f "$deb" Version)
+    [ "$(head -n 1 "$source/data/changelog")" = "zv ($version) unstable; urgency=medium" ] ||
+        fail "the changelog's first entry is not of version $version: $(head -n 1 "$source/data/changelog")"
+    grep -q "^ -- $(dpkg-deb -f "$deb" Maintainer)  " "$source/data/changelog" ||
+        fail "the changelog's entry is not signed by the package's maintainer"
+    # lintian, where it is installed, finds no fault worth an error or a
+    # warning in the package.
+    if command -v lintian >/dev/null 2>&1; then
+        lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+        ! grep -E '^[EW]: ' "$work/lintian.log" || fail "lintian: $(cat "$work/lintian.log")"
+    fi
     dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
     check_tree "$work/root/usr"
     check_help "$work/root/usr/bin/zv" /usr/bin:/bin
