@@ -49,8 +49,8 @@ fill() { "$zv" /n <fill.keys >fill.out; }
 sum() { "$zv" /n <sum.keys >sum.out; }
 timed() {
     pairs "$1" "$1.out" "$1.expected" base base.out base.expected
-    awk -v a="$pair_a" -v b="$pair_b" -v what="$2" -v of="$(of_pairs)" \
-        'BEGIN { printf "%s at 1 us an access: %.2f s   (%d less %d us, %s)\n", what, (a - b) / 1e6, a, b, of }'
+    awk -v a="$pair_a" -v b="$pair_b" -v what="$2" -v of="$(of_pairs)" -v sa="$spread_a" -v sb="$spread_b" \
+        'BEGIN { printf "%s at 1 us an access: %.2f s   (%d less %d us, %s; spread %s / %s us)\n", what, (a - b) / 1e6, a, b, of, sa, sb }'
 }
 timed fill "F55 over a 27512 (verified write of 64 KB)"
 timed sum "S over a 27512 (read of 64 KB)"

@@ -9,12 +9,14 @@
 # one cannot pass; after it the output must equal its expected file byte
 # for byte, and the run must have ended with status 0, or the benchmark
 # stops with status 1. Sets pair_a and pair_b to the median times of the
-# two sides, in microseconds.
+# two sides, in microseconds, and spread_a and spread_b to each side's
+# fastest and slowest run ("min-max").
 #
 #   say_ratio <what> <a name> <b name>
 #
 # then prints the line bench/run_all.sh gathers: what, the two sides, the
-# ratio of their medians (below 1 the first is the faster) and the medians.
+# ratio of their medians (below 1 the first is the faster), the medians and
+# each side's spread, so that a ratio is read with how much its runs moved.
 
 # The simulated units by name, whatever the caller's shell says, and no
 # notice of them on every run.
@@ -34,6 +36,7 @@ case $runs in
 esac
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+spread() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
 
 # The output of one run against what it must be; a wrong output is loud.
@@ -62,11 +65,13 @@ pairs() {
     done
     pair_a=$(median "${ta[@]}")
     pair_b=$(median "${tb[@]}")
+    spread_a=$(spread "${ta[@]}")
+    spread_b=$(spread "${tb[@]}")
 }
 
 of_pairs() { if ((runs > 1)); then echo "medians of $runs pairs"; else echo "1 pair"; fi; }
 
 say_ratio() {
-    printf '%s, %s / %s: %s   (%s / %s us, %s)\n' "$1" "$2" "$3" \
-        "$(ratio "$pair_a" "$pair_b")" "$pair_a" "$pair_b" "$(of_pairs)"
+    printf '%s, %s / %s: %s   (%s / %s us, %s; spread %s / %s us)\n' "$1" "$2" "$3" \
+        "$(ratio "$pair_a" "$pair_b")" "$pair_a" "$pair_b" "$(of_pairs)" "$spread_a" "$spread_b"
 }

@@ -25,6 +25,10 @@ for tool in xxd objcopy srec_cat dd; do
     command -v "$tool" >/dev/null || { echo "run_all.sh: $tool is not installed" >&2; exit 1; }
 done
 
+# Which build is measured: its type decides how fast zv's side is.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+echo "zv and the benchmarks of $build, build type ${build_type:-unknown}"
+
 # The driver bench times each verified write and its floor in turn, in the
 # same run, and gives their medians and ratio as counters.
 min_time=()
