@@ -110,9 +110,11 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
         }
     }
     while (s.depth > 0) {
+        // A command file cut short, by Ctrl-C or a failed read, fails the
+        // run as a cancelled or failed command would.
         if (console::check_cancel(in.console)) {
             close_all_command_files(in);
-            break;
+            return LineResult::kRefused;
         }
         CommandFile& top = *s.levels[static_cast<std::size_t>(s.depth - 1)];
         char buffer[kFileLineSize];
@@ -142,7 +144,7 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
                 command_error(in, nullptr, "ERROR READING COMMAND FILE %s (%s)\a\n", top.name,
                               top.file.error().c_str());
             close_all_command_files(in);
-            break;
+            return LineResult::kRefused;
         }
         if (n == 0) {
             pop_level(s);

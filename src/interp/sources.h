@@ -47,7 +47,7 @@ void set_startup_texts(Interpreter& in, const char* zarvo_text, std::vector<std:
 
 enum class LineResult {
     kLine,     // a line to run
-    kRefused,  // a line that cannot run whole; its error is reported
+    kRefused,  // a line that cannot run whole, or command files cut short; reported
     kEnded,    // input has ended and no line is left
 };
 

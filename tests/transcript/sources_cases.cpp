@@ -215,11 +215,13 @@ const Case kCases[] = {
      .screen = banner_then("P1U0>@f\nf>=1\n1 = 1  = #1\nP1U0>\n"),
      .files = {{"f", "=1\n\x1a=2\n"}}},
     // A file that fails while it is read is not taken as ended: the lines
-    // after the failure would silently not run.
+    // after the failure would silently not run, and the run fails.
     {.name = "ReadErrorIsReported",
      .keys = "@/proc/self/mem\n",
      .screen = banner_then("P1U0>@/proc/self/mem\n"
-                           "ERROR READING COMMAND FILE /proc/self/mem (Input/output error)\a\nP1U0>\n")},
+                           "ERROR READING COMMAND FILE /proc/self/mem (Input/output error)\a\nP1U0>\n"),
+     .env = {{"ZVSTATUS", "1"}},
+     .exit_status = 1},
 };
 
 ZV_TRANSCRIPT_SUITE(Sources, kCases);

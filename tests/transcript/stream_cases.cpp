@@ -283,13 +283,15 @@ std::vector<Case> listed_cases() {
         // The same Ctrl-C while the read of a command file waits on a writer
         // that says nothing: the key comes through a pipe 0.3 s after the
         // line, so that it finds the read waiting. The cancel is its only
-        // report.
+        // report, and fails the run.
         {.name = "CommandFileFromASilentWriterGivesWayToCtrlC",
          .keys = "@held\n\x03=2\nQN\n",
          .screen = banner_then("P1U0>@held\n[CANCELLED]\nP1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
+         .env = {{"ZVSTATUS", "1"}},
          .before = [](const std::string& dir) { held_fifo(dir + "/held", ""); },
          .pipe_piece = 6,
-         .pipe_pause_us = 300'000},
+         .pipe_pause_us = 300'000,
+         .exit_status = 1},
         // W to a FIFO: without a reader the open fails at once; with a
         // reader that takes nothing the write waits until Ctrl-C.
         {.name = "WriteToFifos",
@@ -328,7 +330,8 @@ std::vector<Case> listed_cases() {
 // A script whose input has ended while L, @ or H waits on a FIFO: with no
 // writer no one is left to start one, and the wait ends as at Ctrl-C; a
 // writer that has opened it is waited for, its slow bytes (a piece every
-// 100 ms, long after the keys have run out) read whole.
+// 100 ms, long after the keys have run out) read whole. Under ZVSTATUS
+// the wait given up fails the run.
 std::vector<Case> input_ended_during_fifo_waits() {
     struct Wait {
         const char* name;
@@ -354,6 +357,9 @@ std::vector<Case> input_ended_during_fifo_waits() {
                    .keys = w.keys,
                    .screen = banner_then(before_line + line + (writer ? w.fed : "[CANCELLED]\n") + "P1U0>\n"),
                    .argv0 = w.argv0};
+            // The wait given up fails the run, as a Ctrl-C would.
+            c.env = {{"ZVSTATUS", "1"}};
+            c.exit_status = writer ? 0 : 1;
             const std::string fifo = w.fifo, bytes = w.bytes;
             c.before = [fifo, bytes, writer](const std::string& dir) {
                 if (fifo.find('/') != std::string::npos) {
