@@ -29,10 +29,13 @@ void tell(const std::string& line) {
 // A trace whose reader makes no room holds up the register access being
 // traced; Ctrl-C there gives up the trace, and the command goes on without
 // it. In scripted mode that is a Ctrl-C the script has next; once the
-// script has ended, a reader that takes nothing for a while is given up.
+// script has ended, or has some other key next, no Ctrl-C can come, and a
+// reader that takes nothing for a while is given up.
 zv::platform::WaitVerdict trace_wait(zv::console::Console& con) {
     if (zv::console::quiet_cancel(con)) return zv::platform::WaitVerdict::give_up;
-    if (con.terminal.keys_scripted() && zv::console::input_ended(con)) return zv::platform::WaitVerdict::unattended;
+    if (con.terminal.keys_scripted() &&
+        (zv::console::input_ended(con) || !con.held_keys.empty() || con.terminal.peek_key() != 0))
+        return zv::platform::WaitVerdict::unattended;
     return zv::platform::WaitVerdict::go_on;
 }
 

@@ -196,6 +196,29 @@ TEST(Trace, WithTheScriptEndedAStalledReaderIsGivenUpAfterTenSeconds) {
     EXPECT_NE(run.screen().find(crlf("Checking P1U0 as 27512\nP1U0>")), std::string::npos) << run.screen();
 }
 
+// A script whose next key is not Ctrl-C cannot give the trace up either:
+// the poll looks at that key only. With the keys still open, the reader
+// that takes nothing is given up after 10 s, and F and the lines after it
+// run.
+TEST(Trace, WithAnotherKeyNextAStalledReaderIsGivenUpAfterTenSeconds) {
+    TimedRun run;
+    Reader reader(run.dir + "/trace", 1'000'001);
+    run.start({{"ZVTRACE", "trace"}});
+    const auto start = std::chrono::steady_clock::now();
+    run.type("T27512\nF55\nD0,1\n");
+    bool dumped = false;
+    for (int tries = 0; tries < 3 && !dumped; ++tries) dumped = run.wait_for("0000: 55  U\n");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(dumped) << run.screen();
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_EQ(run.errors(),
+              "zv: ZVTRACE: cannot write trace (nothing was read from it for 10 s); the trace is incomplete\n");
+    run.type("QN\n");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.screen().find(crlf("Fill Completed with no errors\nP1U0>D0,1\n")), std::string::npos)
+        << run.screen();
+}
+
 // Killed in the middle of F, to a file and to a FIFO that is read: the
 // trace ends with a line end and every line has a shape of the format.
 TEST(Trace, ASignalCutsTheTraceAfterItsLastWholeLine) {
