@@ -23,7 +23,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/lock_state.h"
-#include "records/unit_records.h"
+#include "settings/unit_records.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct Bench {
     app::Session session{term, clock, port, locks};
 
     Bench() {
-        records::UnitSlot& unit = session.config.units[0];
+        settings::UnitSlot& unit = session.config.units[0];
         unit.record.port = 1;
         unit.record.device_size = 0x10000;
         unit.open.Handle = session.driver.attach(1, 0, 0);

@@ -113,8 +113,8 @@ struct Run {
 bool same_settings(const Run& a, const Run& b) {
     if (a.block() != b.block()) return false;
     for (std::size_t i = 0; i < a.cfg.units.size(); ++i) {
-        const zv::records::OpenUnit& x = a.cfg.units[i].open;
-        const zv::records::OpenUnit& y = b.cfg.units[i].open;
+        const zv::settings::OpenUnit& x = a.cfg.units[i].open;
+        const zv::settings::OpenUnit& y = b.cfg.units[i].open;
         // The handle and the image reference shown as PortAdrs only name
         // the image; the rest came from the unit.
         if ((x.Handle == nullptr) != (y.Handle == nullptr) || x.RDelay != y.RDelay ||
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Bytes block(zv::units::kBlockSize);
         zv::units::encode_block(defaults, block.data());
         require(a->block() == block && !a->cfg.current, "a refused file leaves the defaults");
-        for (const zv::records::UnitSlot& u : a->cfg.units) require(u.open.Handle == nullptr, "a refused file opens nothing");
+        for (const zv::settings::UnitSlot& u : a->cfg.units) require(u.open.Handle == nullptr, "a refused file opens nothing");
     }
     for (const zv::console::FunctionKey& key : a->s.console.function_keys.keys) {
         const auto found = want.keys.find(key.code);

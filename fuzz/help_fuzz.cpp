@@ -20,8 +20,8 @@
 #include "interp/args.h"
 #include "platform/keys.h"
 #include "record_model.h"
+#include "session_commands/help_command.h"
 #include "support/test_session.h"
-#include "util/help_command.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (pieces[i].topic()) headers.push_back(i);
 
     testing::TestSession s;
-    util::remember_program_path(s.utility_state.help, (directory() + "/zv").c_str());
+    session_commands::remember_program_path(s.utility_state.help, (directory() + "/zv").c_str());
     for (uint16_t k : keys) s.term.press(k);
     std::vector<uint16_t> model_keys = keys;
 
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         interp::CommandContext ctx = s.context();
         s.term.screen.clear();
-        const interp::CommandResult result = util::kHelpCommand.handler(ctx);
+        const interp::CommandResult result = session_commands::kHelpCommand.handler(ctx);
 
         std::size_t found = pieces.size();
         for (std::size_t h : headers)

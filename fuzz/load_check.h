@@ -94,7 +94,7 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
 
     zv::testing::TestSession s;
     s.term.scripted = true;
-    records::UnitRecord& unit = s.units[0].record;
+    settings::UnitRecord& unit = s.units[0].record;
     unit.port = 1;
     unit.device_size = w.size;
     s.units[0].open.Handle = s.driver.attach(1, 0, static_cast<uint16_t>(w.size));

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "console/line_editor.h"
-#include "records/keyword_lookup.h"
+#include "settings/keyword_lookup.h"
 
 namespace zv::console {
 
@@ -164,7 +164,7 @@ FunctionKey* FunctionKeyTable::find_by_name(const char* text) {
         text = name;
     }
     for (FunctionKey& key : keys)
-        if (records::same_keyword(key.name, text)) return &key;
+        if (settings::same_keyword(key.name, text)) return &key;
     return nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "driver/unit_memory.h"
-#include "records/unit_records.h"
+#include "settings/unit_records.h"
 
 namespace zv::console {
 struct Console;
@@ -18,7 +18,7 @@ class Driver;
 namespace zv::memcmd {
 struct MemoryState;
 }
-namespace zv::util {
+namespace zv::session_commands {
 struct UtilityState;
 }
 
@@ -39,13 +39,13 @@ enum class CommandResult : uint16_t {
 struct CommandContext {
     // The current unit's slot; null while the current port and unit have
     // no declared type.
-    records::UnitSlot* unit;
-    records::ConfigHeader& header;
-    records::UnitSlots& units;
+    settings::UnitSlot* unit;
+    settings::ConfigHeader& header;
+    settings::UnitSlots& units;
     uint16_t command_number;  // counts every command run, from 0
     const char* rest_of_line;  // right after the command letter
     memcmd::MemoryState& memory_state;
-    util::UtilityState& utility_state;
+    session_commands::UtilityState& utility_state;
 
     driver::Driver& driver;
     console::Console& console;

@@ -1,17 +1,14 @@
 #include "interp/sources.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/file_names.h"
 #include "interp/interpreter.h"
-#include "records/keyword_lookup.h"
 
 namespace zv::interp {
 
@@ -19,28 +16,7 @@ namespace {
 
 constexpr int kFileLineSize = 300;  // 299 characters with the line feed
 
-// Keyword tables: flag changes as -1 unchanged, 0 cleared, 1 set.
-struct FileKeyword {
-    const char* name;
-    int8_t quiet;
-    int8_t echo;
-};
-
-constexpr FileKeyword kFileKeywords[] = {
-    {"Q", 1, -1}, {"V", 0, -1}, {"E", -1, 1}, {"N", -1, 0}, {"QN", 1, 0}, {"NQ", 1, 0},
-    {"QE", 1, 1}, {"EQ", 1, 1}, {"VN", 0, 0}, {"NV", 0, 0}, {"VE", 0, 1}, {"EV", 0, 1},
-};
-
-struct QuitKeyword {
-    const char* name;
-    CommandResult code;
-};
-
-constexpr QuitKeyword kQuitKeywords[] = {
-    {"UIT", CommandResult::kQuitAsk}, {"N", CommandResult::kQuitNoSave}, {"UITN", CommandResult::kQuitNoSave},
-    {"Y", CommandResult::kQuitSave},  {"UITY", CommandResult::kQuitSave},
-};
-
+// A flag change: -1 unchanged, 0 cleared, 1 set.
 void apply(uint8_t& flags, uint8_t bit, int8_t change) {
     if (change == 1) flags |= bit;
     if (change == 0) flags &= static_cast<uint8_t>(~bit);
@@ -75,19 +51,6 @@ void set_startup_texts(Interpreter& in, const char* zarvo_text, std::vector<std:
 
 void close_all_command_files(Interpreter& in) {
     while (in.sources.depth > 0) pop_level(in.sources);
-}
-
-bool info_quiet(const Interpreter& in) {
-    const CommandSources& s = in.sources;
-    return s.depth > 0 && (s.levels[static_cast<std::size_t>(s.depth - 1)]->flags & kQuiet);
-}
-
-void info_print(Interpreter& in, const char* format, ...) {
-    if (info_quiet(in)) return;
-    va_list args;
-    va_start(args, format);
-    console::console_vprint(in.console, format, args);
-    va_end(args);
 }
 
 LineResult next_line(Interpreter& in, char* line, const char* prompt) {
@@ -182,31 +145,13 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt) {
     return LineResult::kLine;
 }
 
-namespace {
-
-enum CommandFileArg { kCommandFileName, kCommandFileKeyword, kCommandFileArgs };
-enum QuitArg { kQuitKeyword, kQuitArgs };
-
-CommandResult cmd_command_file(CommandContext& ctx) {
-    Interpreter& in = ctx.interp;
+bool push_command_file(Interpreter& in, const std::string& path, const char* typed, int8_t quiet, int8_t echo) {
     CommandSources& s = in.sources;
-    const ParsedArg* name = ctx.arg(kCommandFileName);
-    const ParsedArg* keyword = ctx.arg(kCommandFileKeyword);
-    const FileKeyword* change = nullptr;
-    if (keyword->kind != kAbsent) {
-        change = records::keyword_lookup(keyword->text, kFileKeywords);
-        if (!change) {
-            report_invalid_keyword(in, keyword->text);
-            return CommandResult::kFailed;
-        }
-    }
-    std::string path;
-    if (!file_name(in, *name, path)) return CommandResult::kFailed;
     auto level = std::make_unique<CommandFile>();
     std::string error;
     if (!level->file.open(path.c_str(), error)) {
-        command_error(in, name->text, "CAN'T OPEN COMMAND FILE (%s)\a\n", error.c_str());
-        return CommandResult::kFailed;
+        command_error(in, typed, "CAN'T OPEN COMMAND FILE (%s)\a\n", error.c_str());
+        return false;
     }
     // A FIFO may keep its lines waiting.
     console::Console& con = in.console;
@@ -214,36 +159,14 @@ CommandResult cmd_command_file(CommandContext& ctx) {
                                 [&con] { return console::check_cancel_unfed(con); });
     if (s.depth == kMaxCommandFiles) {
         command_error(in, nullptr, "TOO MANY COMMAND FILES OPEN\a\n");
-        return CommandResult::kFailed;
+        return false;
     }
     level->flags = s.depth > 0 ? s.levels[static_cast<std::size_t>(s.depth - 1)]->flags : kEcho;
-    if (change) {
-        apply(level->flags, kQuiet, change->quiet);
-        apply(level->flags, kEcho, change->echo);
-    }
+    apply(level->flags, kQuiet, quiet);
+    apply(level->flags, kEcho, echo);
     std::snprintf(level->name, sizeof level->name, "%s", typed_form(path).c_str());
     s.levels[static_cast<std::size_t>(s.depth++)] = std::move(level);
-    return CommandResult::kDone;
+    return true;
 }
-
-CommandResult cmd_quit(CommandContext& ctx) {
-    const ParsedArg* keyword = ctx.arg(kQuitKeyword);
-    if (keyword->kind == kAbsent) return CommandResult::kQuitAsk;
-    const QuitKeyword* q = records::keyword_lookup(keyword->text, kQuitKeywords);
-    if (!q) {
-        report_invalid_keyword(ctx.interp, keyword->text);
-        return CommandResult::kFailed;
-    }
-    return q->code;
-}
-
-}  // namespace
-
-constexpr interp::CommandDescriptor kCommandFileCommand{'@', false, cmd_command_file, "Fk",
-    "@<file>,<mode>  run a command file"};
-static_assert(interp::spec_positions(kCommandFileCommand.spec) == kCommandFileArgs);
-constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k",
-    "Q               quit: QY saves the settings, QN does not"};
-static_assert(interp::spec_positions(kQuitCommand.spec) == kQuitArgs);
 
 }  // namespace zv::interp

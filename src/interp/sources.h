@@ -58,12 +58,10 @@ LineResult next_line(Interpreter& in, char* line, const char* prompt);
 
 void close_all_command_files(Interpreter& in);
 
-// Printed unless the innermost command file is quiet.
-void info_print(Interpreter& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Whether info_print is silent now.
-bool info_quiet(const Interpreter& in);
-
-extern const CommandDescriptor kCommandFileCommand;
-extern const CommandDescriptor kQuitCommand;
+// Opens the file at `path` as the innermost command file, its flags those
+// of the file it is called from (echo alone, from the keyboard) changed as
+// `quiet` and `echo` say: -1 unchanged, 0 cleared, 1 set. On failure it
+// has said why, pointing at `typed`, the name as the command gave it.
+bool push_command_file(Interpreter& in, const std::string& path, const char* typed, int8_t quiet, int8_t echo);
 
 }  // namespace zv::interp

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "interp/error_report.h"
+#include "interp/info_print.h"
 #include "interp/interpreter.h"
-#include "interp/sources.h"
 #include "load/every_nth.h"
 #include "load/load_messages.h"
 

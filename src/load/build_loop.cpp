@@ -11,13 +11,12 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/file_names.h"
+#include "interp/info_print.h"
 #include "interp/interpreter.h"
-#include "interp/sources.h"
 #include "load/load_request.h"
 #include "load/load_sink.h"
 #include "platform/clock.h"
 #include "platform/file_watch.h"
-#include "records/keyword_lookup.h"
 #include "units/reset_line.h"
 #include "driver/driver.h"
 
@@ -27,16 +26,6 @@ namespace {
 
 using interp::CommandContext;
 using interp::CommandResult;
-
-constexpr char kBuildSpec[] = "k";
-enum Position { kMode, kPositions };
-static_assert(kPositions == interp::spec_positions(kBuildSpec));
-
-struct ModeKeyword {
-    const char* name;
-    bool reset;
-};
-constexpr ModeKeyword kModeKeywords[] = {{"R", true}};
 
 constexpr int kTickMs = 55;
 
@@ -49,7 +38,7 @@ struct Watched {
 
 // The units are reached through these two only: the record of the unit
 // with index i, and a context for a command on it as if it were current.
-const records::UnitRecord& unit_record(const CommandContext& ctx, int i) {
+const settings::UnitRecord& unit_record(const CommandContext& ctx, int i) {
     return ctx.units[static_cast<std::size_t>(i)].record;
 }
 
@@ -62,8 +51,8 @@ CommandContext context_for_unit(CommandContext& ctx, int i) {
 
 std::vector<Watched> watched_files(CommandContext& ctx) {
     std::vector<Watched> files;
-    for (int i = 0; i < records::kUnitCount; ++i) {
-        const records::UnitRecord& unit = unit_record(ctx, i);
+    for (int i = 0; i < settings::kUnitCount; ++i) {
+        const settings::UnitRecord& unit = unit_record(ctx, i);
         if (unit.port == 0 || unit.load_file[0] == 0) continue;
         const std::string name(unit.load_file, strnlen(unit.load_file, sizeof unit.load_file));
         Watched* found = nullptr;
@@ -86,7 +75,7 @@ constexpr std::size_t kLineLimit = 79;
 void print_watched(CommandContext& ctx, const Watched& w, bool keys) {
     std::string line = "Watching " + interp::typed_form(w.name) + ":";
     for (std::size_t k = 0; k < w.units.size(); ++k) {
-        const records::UnitRecord& unit = unit_record(ctx, w.units[k]);
+        const settings::UnitRecord& unit = unit_record(ctx, w.units[k]);
         char label[16];
         std::snprintf(label, sizeof label, "%s P%XU%X", k == 0 ? "" : ",", unit.port, unit.unit);
         line += label;
@@ -104,7 +93,7 @@ struct UnitWatch {
 };
 
 struct WatchState {
-    std::array<UnitWatch, records::kUnitCount> units;
+    std::array<UnitWatch, settings::kUnitCount> units;
     bool hold_pending = false;  // some unit is held
     uint32_t held_since = 0;    // in clock ticks
     // An Escape came while a reload waited for its file: the watch ends
@@ -136,7 +125,7 @@ void hold_reset(CommandContext& ctx, int i, WatchState& state) {
 void release_due(CommandContext& ctx, WatchState& state, bool now) {
     if (!state.hold_pending) return;
     if (!now && console::ticks_since(ctx.console, state.held_since) < kHoldTicks) return;
-    for (int i = 0; i < records::kUnitCount; ++i) {
+    for (int i = 0; i < settings::kUnitCount; ++i) {
         UnitWatch& u = state.units[static_cast<std::size_t>(i)];
         if (!u.held) continue;
         CommandContext unit_ctx = context_for_unit(ctx, i);
@@ -206,7 +195,7 @@ Round reload_file(CommandContext& ctx, const Watched& w, bool reset, WatchState&
         if (staged.back().outcome == LoadOutcome::cancelled) return Round::kCancelled;
         // Nothing of the file reached a unit: each runs what it ran.
         for (int i : w.units) {
-            const records::UnitRecord& unit = unit_record(ctx, i);
+            const settings::UnitRecord& unit = unit_record(ctx, i);
             console::console_print(con, "P%XU%X: kept its program\n", unit.port, unit.unit);
         }
         return Round::kGoOn;
@@ -232,7 +221,7 @@ Round reload_file(CommandContext& ctx, const Watched& w, bool reset, WatchState&
         CommandContext unit_ctx = context_for_unit(ctx, s.unit);
         UnitWatch& u = state.units[static_cast<std::size_t>(s.unit)];
         if (!changed[k]) {
-            const records::UnitRecord& unit = unit_ctx.unit->record;
+            const settings::UnitRecord& unit = unit_ctx.unit->record;
             interp::info_print(ctx.interp, "P%XU%X: unchanged\n", unit.port, unit.unit);
             continue;
         }
@@ -268,16 +257,7 @@ Round reload(CommandContext& ctx, const std::vector<Watched>& files, const std::
 
 }  // namespace
 
-CommandResult cmd_build(CommandContext& ctx) {
-    bool reset = false;
-    if (const interp::ParsedArg* arg = ctx.arg(kMode); interp::given(arg)) {
-        const ModeKeyword* row = records::keyword_lookup(arg->text, kModeKeywords);
-        if (!row) {
-            interp::report_invalid_keyword(ctx.interp, arg->text);
-            return CommandResult::kFailed;
-        }
-        reset = row->reset;
-    }
+CommandResult watch_and_reload(CommandContext& ctx, bool reset) {
     std::vector<Watched> files = watched_files(ctx);
     if (files.empty()) {
         interp::command_error(ctx.interp, nullptr, "NO UNIT HAS A LOAD FILE TO WATCH\a\n");
@@ -343,8 +323,5 @@ CommandResult cmd_build(CommandContext& ctx) {
         }
     }
 }
-
-const interp::CommandDescriptor kBuildCommand{'B', false, cmd_build, kBuildSpec,
-    "B, BR           reload units as their load files are rebuilt; BR holds reset"};
 
 }  // namespace zv::load

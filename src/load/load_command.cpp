@@ -13,8 +13,8 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/file_names.h"
+#include "interp/info_print.h"
 #include "interp/interpreter.h"
-#include "interp/sources.h"
 #include "load/binary_load.h"
 #include "load/load_buffer.h"
 #include "load/load_formats.h"
@@ -30,7 +30,7 @@ namespace {
 using interp::CommandResult;
 
 constexpr uint32_t kMaxWidth = 65535;
-constexpr std::size_t kStoredNameLength = records::kLoadFileSize - 1;
+constexpr std::size_t kStoredNameLength = settings::kLoadFileSize - 1;
 
 // The open load file with its first piece in the buffer, and its format.
 struct OpenLoad {
@@ -198,7 +198,7 @@ bool request_of_command(interp::CommandContext& ctx, LoadRequest& load) {
     return true;
 }
 
-LoadRequest request_of_defaults(const records::UnitRecord& unit) {
+LoadRequest request_of_defaults(const settings::UnitRecord& unit) {
     LoadRequest load;
     load.name.assign(unit.load_file, strnlen(unit.load_file, sizeof unit.load_file));
     load.p = {unit.load_start, unit.load_length, unit.load_target, unit.load_width};
@@ -220,7 +220,7 @@ LoadOutcome read_load(interp::CommandContext& ctx, LoadRequest& load, LoadSink& 
 
 
 void remember(interp::CommandContext& ctx, const LoadRequest& load) {
-    records::UnitRecord& unit = ctx.unit->record;
+    settings::UnitRecord& unit = ctx.unit->record;
     // A name the record cannot hold whole is not kept: a cut name would
     // make a later L open some other file, or none. Nor are the numbers:
     // without their file they would repeat nothing.

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "interp/error_report.h"
-#include "interp/sources.h"
+#include "interp/info_print.h"
 #include "load/load_buffer.h"
 
 namespace zv::load {

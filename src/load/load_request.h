@@ -47,7 +47,7 @@ struct LoadRequest {
 // none was typed. False after reporting a name that cannot be used.
 bool request_of_command(interp::CommandContext& ctx, LoadRequest& load);
 // The request of the unit's load defaults, as a bare L makes it.
-LoadRequest request_of_defaults(const records::UnitRecord& unit);
+LoadRequest request_of_defaults(const settings::UnitRecord& unit);
 
 // Checks the request, opens its file, tells the format and places the
 // file's bytes into the sink, printing what L prints. `format` gets the

@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "interp/error_report.h"
+#include "interp/info_print.h"
 #include "interp/interpreter.h"
-#include "interp/sources.h"
 #include "load/load_request.h"
 #include "load/load_sink.h"
 

@@ -14,7 +14,7 @@
 #include "platform/keys.h"
 #include "platform/lock_state.h"
 #include "platform/posix_terminal.h"
-#include "units/selection.h"
+#include "units/open_unit.h"
 
 namespace {
 

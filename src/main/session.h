@@ -10,8 +10,8 @@
 #include "driver/driver.h"
 #include "interp/interpreter.h"
 #include "memcmd/memory_state.h"
+#include "session_commands/utility_state.h"
 #include "units/config.h"
-#include "util/utility_state.h"
 
 namespace zv::app {
 
@@ -29,7 +29,7 @@ struct Session {
     // What the memory commands and the help viewer and shell keep between
     // their commands.
     memcmd::MemoryState memory_state;
-    util::UtilityState utility_state;
+    session_commands::UtilityState utility_state;
     uint16_t command_number = 0;
     // Whether the exit status tells a run with a failed command from a good
     // one (ZVSTATUS), and whether one failed.

@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <string>
 
-#include "records/unit_records.h"
+#include "settings/unit_records.h"
 
 namespace zv::units {
 
-using records::ConfigHeader;
-using records::OpenUnit;
-using records::UnitRecord;
-using records::UnitSlot;
-using records::UnitSlots;
-using records::kLoadFileSize;
-using records::kUnitCount;
+using settings::ConfigHeader;
+using settings::OpenUnit;
+using settings::UnitRecord;
+using settings::UnitSlot;
+using settings::UnitSlots;
+using settings::kLoadFileSize;
+using settings::kUnitCount;
 
 // The configuration block as the configuration file stores it.
 constexpr std::size_t kBlockSize = 732;

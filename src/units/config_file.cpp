@@ -9,7 +9,7 @@
 #include "interp/interpreter.h"
 #include "platform/files.h"
 #include "units/eprom_types.h"
-#include "units/selection.h"
+#include "units/open_unit.h"
 
 namespace zv::units {
 

@@ -1,7 +1,5 @@
-// The target's reset line, driven through the current unit of a context.
+// The target's reset line: its two levels, as R, BR and ? name them.
 #pragma once
-
-#include "interp/command.h"
 
 #include <cstdint>
 
@@ -11,9 +9,5 @@ namespace zv::units {
 inline uint8_t active_level(uint8_t rest) { return rest == 0 ? 1 : 0; }
 // A level as the messages name it.
 inline const char* level_name(uint8_t level) { return level ? "HIGH" : "LOW"; }
-
-// A pulse to the other level and back, with the time the target needs on
-// either side of it.
-void pulse_reset(interp::CommandContext& ctx);
 
 }  // namespace zv::units

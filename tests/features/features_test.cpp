@@ -14,10 +14,14 @@
 #include "driver/driver.h"
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
-#include "features/feature_commands.h"
+#include "features/activate_command.h"
+#include "features/compare_command.h"
+#include "features/features_off_command.h"
+#include "features/monitor_command.h"
+#include "features/reset_command.h"
 #include "platform/files.h"
 #include "platform/lock_state.h"
-#include "records/features.h"
+#include "settings/features.h"
 #include "support/test_session.h"
 
 namespace zv::features {
@@ -40,7 +44,7 @@ struct TracedSession {
     driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(),
                                            std::unique_ptr<platform::LineFile>(file), path.name};
     testing::TestSession s{trace};
-    records::UnitSlot* unit = &s.units[0];
+    settings::UnitSlot* unit = &s.units[0];
     std::size_t mark = 0;
 
     TracedSession() {
@@ -123,7 +127,7 @@ TEST(Compare, SendsTheAddressAtOnce) {
     EXPECT_EQ(sent, raw());
     EXPECT_NE(sent.find("P1 U0 DATA 23\n"), std::string::npos) << sent;
     EXPECT_EQ(t.unit->record.compare_address, 0x1A23);
-    EXPECT_EQ(t.unit->record.feature, records::kCompare);
+    EXPECT_EQ(t.unit->record.feature, settings::kCompare);
 }
 
 // Each round of the monitor is paced, however fast the unit answers: one
@@ -133,7 +137,7 @@ TEST(Monitor, PacesEveryRound) {
     s.term.scripted = true;
     s.units[0].record.port = 1;
     s.units[0].record.device_size = 0x2000;
-    s.units[0].record.feature = records::kSnap;
+    s.units[0].record.feature = settings::kSnap;
     s.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
     s.term.type("abc \x1b");
     EXPECT_EQ(s.run(kMonitorCommand, ""), 0);
@@ -218,7 +222,7 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
         locks.presses = row.presses;
         s.locks.to = &locks;
         for (std::size_t i = 0; i < row.features.size(); ++i) {
-            records::UnitRecord& unit = s.units[i].record;
+            settings::UnitRecord& unit = s.units[i].record;
             unit.port = 1;
             unit.unit = static_cast<uint8_t>(i);
             unit.device_size = 0x2000;

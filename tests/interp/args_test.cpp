@@ -5,7 +5,7 @@
 
 #include "interp/args.h"
 #include "interp/error_report.h"
-#include "records/keyword_lookup.h"
+#include "settings/keyword_lookup.h"
 #include "support/test_session.h"
 
 namespace zv::interp {
@@ -254,10 +254,10 @@ struct Row {
 
 TEST(KeywordLookup, IgnoresCaseWholeWord) {
     const Row table[] = {{"QN", 1}, {"Q", 2}};
-    EXPECT_EQ(records::keyword_lookup("qn", table)->code, 1);
-    EXPECT_EQ(records::keyword_lookup("Q", table)->code, 2);
-    EXPECT_EQ(records::keyword_lookup("QNX", table), nullptr);
-    EXPECT_EQ(records::keyword_lookup("", table), nullptr);
+    EXPECT_EQ(settings::keyword_lookup("qn", table)->code, 1);
+    EXPECT_EQ(settings::keyword_lookup("Q", table)->code, 2);
+    EXPECT_EQ(settings::keyword_lookup("QNX", table), nullptr);
+    EXPECT_EQ(settings::keyword_lookup("", table), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "load/build_loop.h"
+#include "load/build_command.h"
 #include "support/test_session.h"
 
 namespace zv::load {
@@ -43,7 +43,7 @@ TEST(BuildWatchLine, TerminalAddsTheKeysOfTheWatch) {
         testing::TestSession s;
         s.term.scripted = c.scripted;
         for (std::size_t i = 0; i < c.files.size(); ++i) {
-            records::UnitRecord& unit = s.units[i].record;
+            settings::UnitRecord& unit = s.units[i].record;
             unit.port = 1;
             unit.unit = static_cast<uint16_t>(i);
             std::strncpy(unit.load_file, c.files[i].c_str(), sizeof unit.load_file - 1);

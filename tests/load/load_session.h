@@ -62,7 +62,7 @@ constexpr int kDone = 0;
 constexpr int kFailed = 2;
 
 struct LoadSession : zv::testing::TestSession {
-    records::UnitSlot* unit = &units[0];
+    settings::UnitSlot* unit = &units[0];
 
     // A unit of `size` bytes on P1U0, blank (all FF); `faults` as ZVSIM
     // takes them.

@@ -38,7 +38,7 @@ struct Defaults {
     bool operator==(const Defaults&) const = default;
 };
 
-Defaults defaults_of(const records::UnitRecord& r) {
+Defaults defaults_of(const settings::UnitRecord& r) {
     return {r.load_file, r.load_start, r.load_length, r.load_target, r.load_width};
 }
 
@@ -128,7 +128,7 @@ TEST(Verify, RealUnitsSayWhatWasCompared) {
     RealUnits access;
     zv::testing::TestSession s(access);
     s.term.scripted = true;
-    records::UnitSlot* unit = &s.units[0];
+    settings::UnitSlot* unit = &s.units[0];
     unit->record.port = 1;
     unit->record.device_size = 0x2000;
     unit->open.Handle = s.driver.attach(1, 0, 0x2000);

@@ -15,14 +15,16 @@
 
 #include "interp/sources.h"
 
-#include "memcmd/memory_commands.h"
+#include "memcmd/checksum_command.h"
+#include "memcmd/fill_command.h"
+#include "memcmd/write_command.h"
 #include "support/test_session.h"
 
 namespace zv::memcmd {
 namespace {
 
 struct UnitSession : testing::TestSession {
-    records::UnitSlot* unit = &units[0];
+    settings::UnitSlot* unit = &units[0];
 
     explicit UnitSession(uint32_t size) {
         term.ended_when_empty = false;  // a keyboard nobody types on

@@ -35,7 +35,7 @@ source_lists=$1/src/CMakeLists.txt
 # The whole order: a file in every folder includes a header of every other
 # folder. What is refused must be exactly every include that points up or
 # to a sibling.
-layers=(records platform "driver console" interp units "memcmd load features util" main)
+layers=(settings platform "driver console" interp units "memcmd load features session_commands" main)
 dir=$(tree order)
 for folder in ${layers[*]}; do
     lines=()
@@ -110,10 +110,10 @@ $(cat "$work/diff")"
 check clean \
     driver/port_access/access.h '#include "driver/driver.h"' -- \
     driver/port_access/access.cpp '#include "access.h"' '#include "../delay.h"' '#include "platform/files.h"' -- \
-    driver/driver.h '#include "records/types.h"' -- \
+    driver/driver.h '#include "settings/types.h"' -- \
     driver/delay.h -- \
     platform/files.h -- \
-    records/types.h -- \
+    settings/types.h -- \
     units/config.h '#include "interp/args.h"' '#include "driver/port_access/access.h"' -- \
     interp/args.h '#include "console/console.h"' -- \
     console/console.h '' \
@@ -131,11 +131,11 @@ check upward \
 check sibling \
     memcmd/dump.cpp '#include "memcmd/dump.h"' '#include "load/load.h"' -- \
     memcmd/dump.h -- \
-    load/load.h '#include "util/help.h"' -- \
-    util/help.h '' \
+    load/load.h '#include "session_commands/help.h"' -- \
+    session_commands/help.h '' \
     == \
     '@/memcmd/dump.cpp:2: memcmd includes load/load.h: load and memcmd are siblings in one layer' \
-    '@/load/load.h:1: load includes util/help.h: util and load are siblings in one layer'
+    '@/load/load.h:1: load includes session_commands/help.h: session_commands and load are siblings in one layer'
 # What no layer holds is refused too, so that a new folder gets a place.
 check nowhere \
     extra/tool.h '' -- \

@@ -13,10 +13,10 @@
 #include "interp/interpreter.h"
 #include "memcmd/memory_state.h"
 #include "platform/lock_state.h"
-#include "records/unit_records.h"
+#include "settings/unit_records.h"
 #include "units/config.h"
 #include "support/fake_terminal.h"
-#include "util/utility_state.h"
+#include "session_commands/utility_state.h"
 
 namespace zv::testing {
 
@@ -45,10 +45,10 @@ struct TestSession {
     TestLocks locks;
     driver::Driver driver{sim, locks, &sim.store_faults()};
     units::Config config;
-    records::ConfigHeader& header = config.header;
-    records::UnitSlots& units = config.units;
+    settings::ConfigHeader& header = config.header;
+    settings::UnitSlots& units = config.units;
     memcmd::MemoryState memory_state;
-    util::UtilityState utility_state;
+    session_commands::UtilityState utility_state;
     uint16_t command_number = 0;  // each run takes the next, as in the command loop
     std::string line;
 
@@ -63,7 +63,7 @@ struct TestSession {
 
     // The context of a command on the current unit `unit` (or none) whose
     // arguments were parsed last.
-    interp::CommandContext context(records::UnitSlot* unit = nullptr) {
+    interp::CommandContext context(settings::UnitSlot* unit = nullptr) {
         config.current = unit;
         return interp::make_context(*this, line.empty() ? "" : line.c_str() + 1);
     }
@@ -73,7 +73,7 @@ struct TestSession {
     // arguments were refused.
     static constexpr int kParseFailed = -1;
     int run(const interp::CommandDescriptor& command, const std::string& arguments,
-            records::UnitSlot* unit = nullptr) {
+            settings::UnitSlot* unit = nullptr) {
         if (parse(arguments, command.spec) == nullptr) return kParseFailed;
         interp::CommandContext ctx = context(unit);
         return static_cast<int>(command.handler(ctx));

@@ -40,7 +40,7 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void detach_all() {
-        for (records::UnitSlot& slot : cfg.units) {
+        for (settings::UnitSlot& slot : cfg.units) {
             session.driver.detach(slot.open.Handle);
             slot.open.Handle = nullptr;
         }

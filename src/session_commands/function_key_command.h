@@ -1,0 +1,16 @@
+// The K command: lists the function keys or gives one a definition.
+#pragma once
+
+#include "interp/command.h"
+
+namespace zv::console {
+struct Console;
+}
+
+namespace zv::session_commands {
+
+void list_function_keys(console::Console& con);
+
+extern const interp::CommandDescriptor kFunctionKeysCommand;
+
+}  // namespace zv::session_commands

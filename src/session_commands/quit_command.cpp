@@ -1,0 +1,43 @@
+#include "session_commands/quit_command.h"
+
+#include "interp/args.h"
+#include "interp/error_report.h"
+#include "settings/keyword_lookup.h"
+
+namespace zv::session_commands {
+
+using interp::CommandContext;
+using interp::CommandResult;
+
+namespace {
+
+struct QuitKeyword {
+    const char* name;
+    CommandResult code;
+};
+
+constexpr QuitKeyword kQuitKeywords[] = {
+    {"UIT", CommandResult::kQuitAsk}, {"N", CommandResult::kQuitNoSave}, {"UITN", CommandResult::kQuitNoSave},
+    {"Y", CommandResult::kQuitSave},  {"UITY", CommandResult::kQuitSave},
+};
+
+enum QuitArg { kQuitKeyword, kQuitArgs };
+
+CommandResult cmd_quit(CommandContext& ctx) {
+    const interp::ParsedArg* keyword = ctx.arg(kQuitKeyword);
+    if (keyword->kind == interp::kAbsent) return CommandResult::kQuitAsk;
+    const QuitKeyword* q = settings::keyword_lookup(keyword->text, kQuitKeywords);
+    if (!q) {
+        interp::report_invalid_keyword(ctx.interp, keyword->text);
+        return CommandResult::kFailed;
+    }
+    return q->code;
+}
+
+}  // namespace
+
+constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k",
+    "Q               quit: QY saves the settings, QN does not"};
+static_assert(interp::spec_positions(kQuitCommand.spec) == kQuitArgs);
+
+}  // namespace zv::session_commands

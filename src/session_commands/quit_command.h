@@ -1,0 +1,10 @@
+// Q: ends the run; QY saves the settings, QN does not, Q alone asks.
+#pragma once
+
+#include "interp/command.h"
+
+namespace zv::session_commands {
+
+extern const interp::CommandDescriptor kQuitCommand;
+
+}  // namespace zv::session_commands

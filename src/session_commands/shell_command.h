@@ -1,0 +1,11 @@
+// !, the command shell: a command line run through /bin/sh, or the user's
+// shell to work in, with the terminal handed over and taken back.
+#pragma once
+
+#include "interp/command.h"
+
+namespace zv::session_commands {
+
+extern const interp::CommandDescriptor kShellCommand;
+
+}  // namespace zv::session_commands

@@ -1,0 +1,75 @@
+// W when the file system fails it: every operation of the write, failing
+// with an error a disk can give, is reported and never taken for a good
+// file, and the next W into the same name works.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "memcmd/write_command.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+#include "support/test_session.h"
+
+namespace zv::memcmd {
+namespace {
+
+using platform::FileOp;
+
+class WriteFaults : public testing_support::TempDirTest {};
+
+TEST_F(WriteFaults, EveryFailingOperationIsReported) {
+    const std::string kWriting = "Writing 10000 bytes to file\r\n";
+    struct Row {
+        platform::FileFault fault;
+        std::string screen;  // after the name's marker line, where there is one
+        bool old_kept;       // the file that was there before is untouched
+    };
+    const std::string created = "ERROR CREATING OUTPUT FILE";
+    const Row rows[] = {
+        {{FileOp::open, EACCES}, created + " (Permission denied)\a\r\n", true},
+        {{FileOp::open, ENOSPC}, created + " (No space left on device)\a\r\n", true},
+        {{FileOp::write, ENOSPC}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
+        // The second of the eight pieces.
+        {{FileOp::write, EIO, 1}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::write, EIO, 7}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::fsync, EIO}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::fsync, ENOSPC}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
+        {{FileOp::close, EIO}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::close, EDQUOT}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.screen);
+        testing::TestSession s;
+        s.units[0].record = {.device_size = 0x10000, .port = 1};
+        s.units[0].open.Handle = s.driver.attach(1, 0, 0);
+        ASSERT_NE(s.units[0].open.Handle, nullptr);
+        // Bytes that differ piece by piece, so a dropped piece shows.
+        std::vector<uint8_t> memory(0x10000);
+        for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i / 0x2000 + i);
+        s.driver.block_write(s.units[0].open.Handle, 0, memory.data(), 0x8000);
+        s.driver.block_write(s.units[0].open.Handle, 0x8000, memory.data() + 0x8000, 0x8000);
+        const std::string path = make("out.bin", "old");
+
+        platform::inject_file_fault(row.fault);
+        const int result = s.run(kWriteCommand, path + ",,,Y", &s.units[0]);
+        platform::clear_file_faults();
+        EXPECT_EQ(result, 2);
+        const std::string marker = row.fault.op == FileOp::open ? "COMMAND ERROR NEAR \"" + path + "\"\r\n" : "";
+        EXPECT_EQ(s.term.screen, marker + row.screen);
+        if (row.old_kept) {
+            EXPECT_EQ(read("out.bin"), "old");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+        s.term.screen.clear();
+        EXPECT_EQ(s.run(kWriteCommand, path + ",,,Y", &s.units[0]), 0);
+        EXPECT_EQ(s.term.screen, kWriting);
+        EXPECT_EQ(read("out.bin"), std::string(memory.begin(), memory.end()));
+    }
+}
+
+}  // namespace
+}  // namespace zv::memcmd
