@@ -92,7 +92,7 @@ template <typename Reader>
 void check_load(const uint8_t* file, std::size_t size, const Window& w, const Reading& reading) {
     const Expected want = model(reading, w);
 
-    zv::testing::TestSession s;
+    zv::test_support::TestSession s;
     s.term.scripted = true;
     records::UnitRecord& unit = s.units[0].record;
     unit.port = 1;
