@@ -80,7 +80,7 @@ struct Bench {
         const std::string line = "L" + arguments;
         if (!interp::parse_arguments(session.interp, line.c_str(), line.c_str() + 1, load::kLoadCommand.spec))
             return -1;
-        interp::CommandContext ctx = interp::make_context(session, line.c_str() + 1);
+        interp::CommandContext ctx = app::make_context(session, line.c_str() + 1);
         return static_cast<int>(load::kLoadCommand.handler(ctx));
     }
 };

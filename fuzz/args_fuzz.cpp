@@ -285,8 +285,8 @@ const std::vector<const char*>& patterns() {
     return all;
 }
 
-zv::testing::TestSession& session() {
-    static zv::testing::TestSession s;
+zv::test_support::TestSession& session() {
+    static zv::test_support::TestSession s;
     return s;
 }
 
@@ -320,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     const std::string arguments(rest.substr(0, std::min(rest.find('\0'), zv::interp::kLineBufferSize - 2)));
-    zv::testing::TestSession& s = session();
+    zv::test_support::TestSession& s = session();
     s.term.screen.clear();
     const char* end = s.parse(arguments, pattern);
     const std::string& line = s.line;

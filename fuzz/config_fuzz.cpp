@@ -94,7 +94,7 @@ Rules rules(const Bytes& f) {
 
 // A fresh run that has loaded one file.
 struct Run {
-    zv::testing::TestSession s;
+    zv::test_support::TestSession s;
     zv::units::Config cfg;
 
     explicit Run(const std::string& path) {

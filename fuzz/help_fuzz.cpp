@@ -171,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < pieces.size(); ++i)
         if (pieces[i].topic()) headers.push_back(i);
 
-    testing::TestSession s;
-    session_commands::remember_program_path(s.utility_state.help, (directory() + "/zv").c_str());
+    test_support::TestSession s;
+    session_commands::remember_program_path(s.states.get<session_commands::UtilityState>().help, (directory() + "/zv").c_str());
     for (uint16_t k : keys) s.term.press(k);
     std::vector<uint16_t> model_keys = keys;
 

@@ -92,14 +92,14 @@ template <typename Reader>
 void check_load(const uint8_t* file, std::size_t size, const Window& w, const Reading& reading) {
     const Expected want = model(reading, w);
 
-    zv::testing::TestSession s;
+    zv::test_support::TestSession s;
     s.term.scripted = true;
-    settings::UnitRecord& unit = s.units[0].record;
+    settings::UnitRecord& unit = s.config.units[0].record;
     unit.port = 1;
     unit.device_size = w.size;
-    s.units[0].open.Handle = s.driver.attach(1, 0, static_cast<uint16_t>(w.size));
-    require(s.units[0].open.Handle != nullptr, "the simulated unit attaches");
-    interp::CommandContext ctx = s.context(&s.units[0]);
+    s.config.units[0].open.Handle = s.driver.attach(1, 0, static_cast<uint16_t>(w.size));
+    require(s.config.units[0].open.Handle != nullptr, "the simulated unit attaches");
+    interp::CommandContext ctx = s.context(&s.config.units[0]);
 
     load::MemorySource source(file, size);
     load::LoadBuffer buffer;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/unit_memory.h"
+#include "interp/folder_states.h"
 #include "settings/unit_records.h"
 
 namespace zv::console {
@@ -12,14 +13,6 @@ struct Console;
 }
 namespace zv::driver {
 class Driver;
-}
-// What two command folders keep between their commands; the session holds
-// them and the folders alone know their insides.
-namespace zv::memcmd {
-struct MemoryState;
-}
-namespace zv::session_commands {
-struct UtilityState;
 }
 
 namespace zv::interp {
@@ -36,6 +29,8 @@ enum class CommandResult : uint16_t {
     kQuitNoSave = 5,    // quit, do not save
 };
 
+// What a command works on, made afresh by the session for each command it
+// runs.
 struct CommandContext {
     // The current unit's slot; null while the current port and unit have
     // no declared type.
@@ -44,8 +39,7 @@ struct CommandContext {
     settings::UnitSlots& units;
     uint16_t command_number;  // counts every command run, from 0
     const char* rest_of_line;  // right after the command letter
-    memcmd::MemoryState& memory_state;
-    session_commands::UtilityState& utility_state;
+    FolderStates& states;  // what each command folder keeps between commands
 
     driver::Driver& driver;
     console::Console& console;
@@ -59,26 +53,6 @@ struct CommandContext {
 };
 
 using CommandHandler = CommandResult (*)(CommandContext& ctx);
-
-// The context a command runs in, made from a run's session: its current
-// unit, settings, driver, console, interpreter and the state the command
-// folders keep, with the next command number and the text after the
-// command letter. The program's session and the tests' sessions hold these
-// under the same names; the command loop, the tests, the fuzz targets and
-// the benchmarks all make their contexts here.
-template <typename Session>
-CommandContext make_context(Session& session, const char* rest_of_line) {
-    return CommandContext{.unit = session.config.current,
-                          .header = session.config.header,
-                          .units = session.config.units,
-                          .command_number = session.command_number++,
-                          .rest_of_line = rest_of_line,
-                          .memory_state = session.memory_state,
-                          .utility_state = session.utility_state,
-                          .driver = session.driver,
-                          .console = session.console,
-                          .interp = session.interp};
-}
 
 // One command's contract, defined by the folder that owns the command,
 // beside its handler; the program's command table lists these rows and is

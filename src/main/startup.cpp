@@ -41,7 +41,7 @@ int run(Session& session, const char* program, std::vector<std::string> words) {
     console::Console& con = session.console;
     console::console_setup(con);
     console::console_print(con, "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
-    session_commands::remember_program_path(session.utility_state.help, program);
+    session_commands::remember_program_path(session.states.get<session_commands::UtilityState>().help, program);
 
     const char* zarvo = platform::get_env("ZARVO");
     if (!zarvo) zarvo = "";

@@ -130,7 +130,7 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, driver::Correct
 
 
 CommandResult cmd_edit(CommandContext& ctx) {
-    EditChain& chain = ctx.memory_state.edit;
+    EditChain& chain = ctx.states.get<MemoryState>().edit;
     const bool joins = static_cast<uint16_t>(chain.chain_number + 1) == ctx.command_number;
     // Stored at once, so that an Edit of the chain that fails keeps it.
     if (joins) chain.chain_number = ctx.command_number;

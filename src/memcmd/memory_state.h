@@ -1,5 +1,5 @@
-// What the memory commands keep from one command to the next, held by the
-// session for the whole run.
+// What the memory commands keep from one command to the next, in the
+// session's folder states for the whole run.
 #pragma once
 
 #include <cstdint>

@@ -118,7 +118,7 @@ std::vector<std::string> help_places(const std::string& program_path) {
 // the first one that holds a file of that name gave (a directory, no
 // permission), or "No such file or directory", and the places in `looked`.
 bool open_help_file(console::Console& con, HelpState& help, std::string& error, std::string& looked) {
-    auto file = std::make_shared<platform::TextFile>();
+    auto file = std::make_unique<platform::TextFile>();
     // A FIFO may keep its text waiting.
     file->set_cancel_poll([&con] { return console::check_cancel(con); },
                           [&con] { return console::check_cancel_unfed(con); });
@@ -128,7 +128,7 @@ bool open_help_file(console::Console& con, HelpState& help, std::string& error, 
     for (const std::string& place : help_places(help.program_path)) {
         std::string reason;
         if (file->open((place + kHelpFile).c_str(), reason)) {
-            help.file = file;
+            help.file = std::move(file);
             return true;
         }
         if (error.empty() && reason != missing) error = reason;
@@ -292,7 +292,7 @@ namespace {
 enum HelpArg { kHelpTopic, kHelpArgs };
 
 CommandResult cmd_help(interp::CommandContext& ctx) {
-    HelpState& help = ctx.utility_state.help;
+    HelpState& help = ctx.states.get<UtilityState>().help;
     const interp::ParsedArg* topic = ctx.arg(kHelpTopic);
     // H alone is the topic "elp", so that H and HELP show the same.
     const bool given = interp::given(topic);

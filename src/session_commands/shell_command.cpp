@@ -38,7 +38,7 @@ CommandResult failed(interp::CommandContext& ctx, const platform::ChildEnd& end)
 enum ShellArg { kShellText, kShellArgs };
 
 CommandResult cmd_shell(interp::CommandContext& ctx) {
-    ShellState& state = ctx.utility_state.shell;
+    ShellState& state = ctx.states.get<UtilityState>().shell;
     mark_prompt(state);
     console::Console& con = ctx.console;
     const interp::ParsedArg* text = ctx.arg(kShellText);

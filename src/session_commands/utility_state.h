@@ -1,5 +1,5 @@
-// What the help viewer and the shell keep from one command to the next,
-// held by the session for the whole run.
+// What the help viewer and the shell keep from one command to the next, in
+// the session's folder states for the whole run.
 #pragma once
 
 #include <array>
@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace zv::platform {
-class TextFile;
-struct ChildEnd;
-}
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace zv::session_commands {
 
@@ -26,9 +24,8 @@ struct HelpTopic {
 
 struct HelpState {
     std::string program_path;  // as the program was started, beside which the help file is looked for
-    // The help file once found: it stays open for the run. Shared only so
-    // that this header needs no file type (the deleter comes with it).
-    std::shared_ptr<platform::TextFile> file;
+    // The help file once found (null before): it stays open for the run.
+    std::unique_ptr<platform::TextFile> file;
     std::array<HelpTopic, kHelpTopics> topics{};
     int topic_count = 0;
 };

@@ -43,14 +43,14 @@ struct TracedSession {
     platform::LineFile* file = opened(path.name);
     driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(),
                                            std::unique_ptr<platform::LineFile>(file), path.name};
-    testing::TestSession s{trace};
-    settings::UnitSlot* unit = &s.units[0];
+    test_support::TestSession s{trace};
+    settings::UnitSlot* unit = &s.config.units[0];
     std::size_t mark = 0;
 
     TracedSession() {
         unit->record.port = 1;
         unit->record.device_size = 0x2000;
-        s.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
+        s.config.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
         s.clock.on_idle = [this] { file->add("tick\n", 5); };
         file->flush();
         mark = contents().size();
@@ -92,7 +92,7 @@ struct TracedSession {
 // anything else reaches the unit; 100 ms are three ticks here.
 TEST(Reset, LevelsAndWaitsInOrder) {
     TracedSession t;
-    ASSERT_NE(t.s.units[0].open.Handle, nullptr);
+    ASSERT_NE(t.s.config.units[0].open.Handle, nullptr);
     const struct {
         const char* arguments;
         const char* sent;
@@ -123,7 +123,7 @@ TEST(Compare, SendsTheAddressAtOnce) {
     EXPECT_EQ(raw(), "");
     EXPECT_EQ(t.s.run(kCompareCommand, "1A23", t.unit), 0);
     const std::string sent = raw();
-    t.s.driver.load_compare_address(t.s.units[0].open.Handle, 0x1A23);
+    t.s.driver.load_compare_address(t.s.config.units[0].open.Handle, 0x1A23);
     EXPECT_EQ(sent, raw());
     EXPECT_NE(sent.find("P1 U0 DATA 23\n"), std::string::npos) << sent;
     EXPECT_EQ(t.unit->record.compare_address, 0x1A23);
@@ -133,12 +133,12 @@ TEST(Compare, SendsTheAddressAtOnce) {
 // Each round of the monitor is paced, however fast the unit answers: one
 // pace a round that goes on.
 TEST(Monitor, PacesEveryRound) {
-    testing::TestSession s;
+    test_support::TestSession s;
     s.term.scripted = true;
-    s.units[0].record.port = 1;
-    s.units[0].record.device_size = 0x2000;
-    s.units[0].record.feature = settings::kSnap;
-    s.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
+    s.config.units[0].record.port = 1;
+    s.config.units[0].record.device_size = 0x2000;
+    s.config.units[0].record.feature = settings::kSnap;
+    s.config.units[0].open.Handle = s.driver.attach(1, 0, 0x2000);
     s.term.type("abc \x1b");
     EXPECT_EQ(s.run(kMonitorCommand, ""), 0);
     EXPECT_EQ(s.clock.paces, 4);
@@ -216,20 +216,20 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
     table.push_back(snaps);
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
-        testing::TestSession s;
+        test_support::TestSession s;
         s.term.scripted = true;
         RoundLocks locks(s.clock);
         locks.presses = row.presses;
         s.locks.to = &locks;
         for (std::size_t i = 0; i < row.features.size(); ++i) {
-            settings::UnitRecord& unit = s.units[i].record;
+            settings::UnitRecord& unit = s.config.units[i].record;
             unit.port = 1;
             unit.unit = static_cast<uint8_t>(i);
             unit.device_size = 0x2000;
             unit.feature = static_cast<uint8_t>(row.features[i]);
             unit.compare_address = static_cast<uint16_t>(0x100 * (i + 1));
-            s.units[i].open.Handle = s.driver.attach(1, static_cast<uint8_t>(i), 0x2000);
-            ASSERT_NE(s.units[i].open.Handle, nullptr);
+            s.config.units[i].open.Handle = s.driver.attach(1, static_cast<uint8_t>(i), 0x2000);
+            ASSERT_NE(s.config.units[i].open.Handle, nullptr);
         }
         s.term.type("xxxxxx\x1b");
         ASSERT_NE(s.parse(row.keyword, kMonitorCommand.spec), nullptr);

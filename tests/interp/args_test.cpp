@@ -18,7 +18,7 @@ protected:
     const ParsedArg* arg(int n) const { return session.arg(n); }
     ArgTable& arg_table() { return session.interp.args; }
 
-    testing::TestSession session;
+    test_support::TestSession session;
     testing::FakeTerminal& term = session.term;
 };
 

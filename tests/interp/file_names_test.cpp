@@ -33,7 +33,7 @@ std::string password_home() { return getpwuid(getuid())->pw_dir; }
 
 // The name a file argument typed as `typed` opens, or "<refused: screen>".
 std::string opened(const std::string& typed) {
-    testing::TestSession s;
+    test_support::TestSession s;
     if (s.parse(typed, "F") == nullptr) return "<parse: " + s.term.screen + ">";
     std::string name;
     if (!file_name(s.interp, *s.arg(0), name)) return "<refused: " + s.term.screen + ">";

@@ -35,7 +35,7 @@ TEST(NextLine, PastedLineThatLostCharactersIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::TestSession s;
+        test_support::TestSession s;
         s.term.type(c.typed);
         s.term.paste(c.pasted);
         char line[kLineBufferSize];

@@ -40,10 +40,10 @@ TEST(BuildWatchLine, TerminalAddsTheKeysOfTheWatch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::TestSession s;
+        test_support::TestSession s;
         s.term.scripted = c.scripted;
         for (std::size_t i = 0; i < c.files.size(); ++i) {
-            settings::UnitRecord& unit = s.units[i].record;
+            settings::UnitRecord& unit = s.config.units[i].record;
             unit.port = 1;
             unit.unit = static_cast<uint16_t>(i);
             std::strncpy(unit.load_file, c.files[i].c_str(), sizeof unit.load_file - 1);

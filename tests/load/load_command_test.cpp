@@ -204,7 +204,7 @@ TEST(Load, DefaultsKeptAndRepeated) {
     EXPECT_EQ(s.unit->record.load_width, 0u);  // 0 stays 0
 
     // L alone repeats the load, says so, and stores nothing.
-    s.driver.block_write(s.units[0].open.Handle, 0x1000, Bytes(16, 0).data(), 16);
+    s.driver.block_write(s.config.units[0].open.Handle, 0x1000, Bytes(16, 0).data(), 16);
     s.unit->record.load_width = 2;
     ASSERT_EQ(s.load(""), kDone);
     EXPECT_EQ(s.term.screen, crlf("Using: " + path + ",3,10,1000,2\n"

@@ -61,8 +61,8 @@ private:
 constexpr int kDone = 0;
 constexpr int kFailed = 2;
 
-struct LoadSession : zv::testing::TestSession {
-    settings::UnitSlot* unit = &units[0];
+struct LoadSession : zv::test_support::TestSession {
+    settings::UnitSlot* unit = &config.units[0];
 
     // A unit of `size` bytes on P1U0, blank (all FF); `faults` as ZVSIM
     // takes them.
@@ -72,7 +72,7 @@ struct LoadSession : zv::testing::TestSession {
         unit->record.port = 1;
         unit->record.unit = 0;
         unit->record.device_size = size;
-        units[0].open.Handle = driver.attach(1, 0, static_cast<uint16_t>(size));
+        config.units[0].open.Handle = driver.attach(1, 0, static_cast<uint16_t>(size));
     }
 
     // Runs L with the text after the letter; the screen holds what it wrote.
@@ -86,7 +86,7 @@ struct LoadSession : zv::testing::TestSession {
         Bytes out(count);
         for (uint32_t done = 0; done < count; done += 0x8000) {
             const uint32_t piece = count - done < 0x8000 ? count - done : 0x8000;
-            driver.block_read(units[0].open.Handle, out.data() + done, static_cast<uint16_t>(address + done),
+            driver.block_read(config.units[0].open.Handle, out.data() + done, static_cast<uint16_t>(address + done),
                               static_cast<uint16_t>(piece));
         }
         return out;

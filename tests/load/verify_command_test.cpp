@@ -126,9 +126,9 @@ TEST(Verify, RealUnitsSayWhatWasCompared) {
     const std::string path = dir.write("r.bin", counting(0x100));
     const std::string other = dir.write("o.bin", Bytes(0x100, 0x55));
     RealUnits access;
-    zv::testing::TestSession s(access);
+    zv::test_support::TestSession s(access);
     s.term.scripted = true;
-    settings::UnitSlot* unit = &s.units[0];
+    settings::UnitSlot* unit = &s.config.units[0];
     unit->record.port = 1;
     unit->record.device_size = 0x2000;
     unit->open.Handle = s.driver.attach(1, 0, 0x2000);

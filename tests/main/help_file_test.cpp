@@ -110,10 +110,11 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
             << "the overview does not name topic " << name;
     }
 
-    zv::testing::TestSession s;
+    zv::test_support::TestSession s;
     s.term.scripted = true;  // a key waiting for the MORE prompt is no type-ahead for the search to drop
     const std::string file = ZV_HELP_FILE;
-    zv::session_commands::remember_program_path(s.utility_state.help, (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
+    zv::session_commands::remember_program_path(s.states.get<zv::session_commands::UtilityState>().help,
+                                    (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
     auto shows = [&](const std::string& topic) {
         s.term.screen.clear();
         s.term.keys.clear();

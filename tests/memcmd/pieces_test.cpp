@@ -23,20 +23,20 @@
 namespace zv::memcmd {
 namespace {
 
-struct UnitSession : testing::TestSession {
-    settings::UnitSlot* unit = &units[0];
+struct UnitSession : test_support::TestSession {
+    settings::UnitSlot* unit = &config.units[0];
 
     explicit UnitSession(uint32_t size) {
         term.ended_when_empty = false;  // a keyboard nobody types on
         unit->record.port = 1;
         unit->record.unit = 0;
         unit->record.device_size = size;
-        units[0].open.Handle = driver.attach(1, 0, static_cast<uint16_t>(size % 0x10000));
+        config.units[0].open.Handle = driver.attach(1, 0, static_cast<uint16_t>(size % 0x10000));
     }
 
     std::vector<uint8_t> memory(uint16_t address, uint16_t count) {
         std::vector<uint8_t> bytes(count);
-        driver.block_read(units[0].open.Handle, bytes.data(), address, count);
+        driver.block_read(config.units[0].open.Handle, bytes.data(), address, count);
         return bytes;
     }
 };
@@ -116,8 +116,8 @@ TEST(Pieces, StretchesAroundThePieceEnd) {
         UnitSession s(0x10000);
         std::vector<uint8_t> pattern(0x10000);
         for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 256);
-        s.driver.block_write(s.units[0].open.Handle, 0, pattern.data(), 0x8000);
-        s.driver.block_write(s.units[0].open.Handle, 0x8000, pattern.data() + 0x8000, 0x8000);
+        s.driver.block_write(s.config.units[0].open.Handle, 0, pattern.data(), 0x8000);
+        s.driver.block_write(s.config.units[0].open.Handle, 0x8000, pattern.data() + 0x8000, 0x8000);
         const auto first = pattern.begin() + row.start;
         const std::string range = ",#" + std::to_string(row.start) + ",#" + std::to_string(row.length);
 

@@ -42,19 +42,19 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen);
-        testing::TestSession s;
-        s.units[0].record = {.device_size = 0x10000, .port = 1};
-        s.units[0].open.Handle = s.driver.attach(1, 0, 0);
-        ASSERT_NE(s.units[0].open.Handle, nullptr);
+        test_support::TestSession s;
+        s.config.units[0].record = {.device_size = 0x10000, .port = 1};
+        s.config.units[0].open.Handle = s.driver.attach(1, 0, 0);
+        ASSERT_NE(s.config.units[0].open.Handle, nullptr);
         // Bytes that differ piece by piece, so a dropped piece shows.
         std::vector<uint8_t> memory(0x10000);
         for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i / 0x2000 + i);
-        s.driver.block_write(s.units[0].open.Handle, 0, memory.data(), 0x8000);
-        s.driver.block_write(s.units[0].open.Handle, 0x8000, memory.data() + 0x8000, 0x8000);
+        s.driver.block_write(s.config.units[0].open.Handle, 0, memory.data(), 0x8000);
+        s.driver.block_write(s.config.units[0].open.Handle, 0x8000, memory.data() + 0x8000, 0x8000);
         const std::string path = make("out.bin", "old");
 
         platform::inject_file_fault(row.fault);
-        const int result = s.run(kWriteCommand, path + ",,,Y", &s.units[0]);
+        const int result = s.run(kWriteCommand, path + ",,,Y", &s.config.units[0]);
         platform::clear_file_faults();
         EXPECT_EQ(result, 2);
         const std::string marker = row.fault.op == FileOp::open ? "COMMAND ERROR NEAR \"" + path + "\"\r\n" : "";
@@ -65,7 +65,7 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 
         s.term.screen.clear();
-        EXPECT_EQ(s.run(kWriteCommand, path + ",,,Y", &s.units[0]), 0);
+        EXPECT_EQ(s.run(kWriteCommand, path + ",,,Y", &s.config.units[0]), 0);
         EXPECT_EQ(s.term.screen, kWriting);
         EXPECT_EQ(read("out.bin"), std::string(memory.begin(), memory.end()));
     }

@@ -10,7 +10,7 @@ namespace {
 
 // The hex column widens to 4, 6 and 8 digits as the largest value needs.
 TEST(Calculator, HexWidthFollowsTheLargestValue) {
-    testing::TestSession session;
+    test_support::TestSession session;
     struct {
         const char* values;
         const char* first_line;

@@ -20,7 +20,7 @@ constexpr int kFailed = 2;
 
 class FunctionKeyCommand : public ::testing::Test {
 protected:
-    testing::TestSession session;
+    test_support::TestSession session;
     testing::FakeTerminal& term = session.term;
     console::FunctionKeyTable& keys = session.console.function_keys;
 
@@ -30,7 +30,7 @@ protected:
     int k(const std::string& arguments) {
         term.screen.clear();
         int result = session.run(kFunctionKeysCommand, arguments);
-        EXPECT_NE(result, testing::TestSession::kParseFailed) << arguments;
+        EXPECT_NE(result, test_support::TestSession::kParseFailed) << arguments;
         return result;
     }
 };

@@ -29,9 +29,9 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     for (int i = 1; i <= 35; ++i) text += "#T" + std::to_string(i) + "\r\ntopic " + std::to_string(i) + "\r\n";
     std::ofstream(path, std::ios::binary) << text;
 
-    testing::TestSession s;
-    remember_program_path(s.utility_state.help, (dir + "/zv").c_str());
-    const session_commands::HelpState& help = s.utility_state.help;
+    test_support::TestSession s;
+    remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
+    const session_commands::HelpState& help = s.states.get<session_commands::UtilityState>().help;
     auto shows = [&](const char* topic) {
         s.term.screen.clear();
         int result = s.run(kHelpCommand, topic);
@@ -86,8 +86,8 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
         ASSERT_NE(mkdtemp(dir_template), nullptr);
         const std::string dir = dir_template;
         std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << c.file;
-        testing::TestSession s;
-        remember_program_path(s.utility_state.help, (dir + "/zv").c_str());
+        test_support::TestSession s;
+        remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
         // Twice: the second lookup goes by the topic table.
         for (int pass = 0; pass < 2; ++pass) {
             s.term.screen.clear();
@@ -124,9 +124,9 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
-        testing::TestSession s;
+        test_support::TestSession s;
         s.term.scripted = true;
-        remember_program_path(s.utility_state.help, (dir + "/zv").c_str());
+        remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
         if (row.seen) {
             ASSERT_EQ(s.run(kHelpCommand, "B"), kDone);
             s.term.screen.clear();
@@ -202,8 +202,8 @@ TEST(HelpPages, ShortWindowBreaksPagesToFit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows.empty() ? 0 : c.rows.front());
-        testing::TestSession s;
-        remember_program_path(s.utility_state.help, (help.dir + "/zv").c_str());
+        test_support::TestSession s;
+        remember_program_path(s.states.get<session_commands::UtilityState>().help, (help.dir + "/zv").c_str());
         s.term.scripted = c.rows.empty();
         s.term.window_rows = c.rows;
         s.term.type(std::string(30, ' '));
@@ -217,8 +217,8 @@ TEST(HelpPages, ShortWindowBreaksPagesToFit) {
 // at the start of the next page, not after the prompt.
 TEST(HelpPages, BreakInALongLineStartsTheNextPageOnALine) {
     HelpDir help("#A\n" + std::string(100, 'x') + "\n");
-    testing::TestSession s;
-    remember_program_path(s.utility_state.help, (help.dir + "/zv").c_str());
+    test_support::TestSession s;
+    remember_program_path(s.states.get<session_commands::UtilityState>().help, (help.dir + "/zv").c_str());
     s.term.window_rows = {4};
     s.term.type(" ");
     EXPECT_EQ(s.run(kHelpCommand, "A"), kDone);
@@ -238,8 +238,8 @@ TEST(HelpPages, NotesWaitWhileAPageIsDrawn) {
         {{5}, " \x1b", "{HOLD}1\r\n2\r\n{LET GO}" + kMore + "{HOLD}3\r\n{LET GO}" + kMore + "{HOLD}{LET GO}"},
     };
     for (const auto& c : cases) {
-        testing::TestSession s;
-        remember_program_path(s.utility_state.help, (help.dir + "/zv").c_str());
+        test_support::TestSession s;
+        remember_program_path(s.states.get<session_commands::UtilityState>().help, (help.dir + "/zv").c_str());
         s.term.window_rows = c.rows;
         s.term.record_holds = true;
         s.term.type(c.keys);
@@ -260,8 +260,8 @@ TEST(HelpPlaces, NoneFoundNamesEveryPlaceLookedIn) {
     const char* saved = std::getenv("PATH");
     const std::string old_path = saved ? saved : "";
     setenv("PATH", (empty.dir + "/none:" + empty.dir).c_str(), 1);
-    testing::TestSession s;
-    remember_program_path(s.utility_state.help, (empty.dir + "/bin/zv").c_str());
+    test_support::TestSession s;
+    remember_program_path(s.states.get<session_commands::UtilityState>().help, (empty.dir + "/bin/zv").c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(s.run(kHelpCommand, ""), kFailed);
     const std::string errors = ::testing::internal::GetCapturedStderr();

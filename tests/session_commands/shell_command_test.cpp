@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "support/test_session.h"
+#include "session_commands/utility_state.h"
 
 namespace zv::session_commands {
 namespace {
@@ -47,8 +48,8 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TestSession s;
-        s.utility_state.shell.run_program = stand_in;
+        test_support::TestSession s;
+        s.states.get<session_commands::UtilityState>().shell.run_program = stand_in;
         child_end = c.end;
         started.clear();
         EXPECT_EQ(s.run(kShellCommand, c.arguments), c.result);

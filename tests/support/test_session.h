@@ -1,24 +1,24 @@
-// A fresh console, interpreter, simulated driver and unit slots for tests
-// that run the program's pieces without the program: each test makes its
-// own, nothing is shared between tests.
+// The program's session on a fake terminal and clock, the simulated port
+// and switched-off locks, for tests that run the program's pieces without
+// the program: each test makes its own, nothing is shared between tests.
 #pragma once
 
 #include <string>
 
-#include "console/console.h"
-#include "driver/driver.h"
 #include "driver/port_access/simulated.h"
 #include "interp/args.h"
 #include "interp/command.h"
-#include "interp/interpreter.h"
-#include "memcmd/memory_state.h"
+#include "main/session.h"
 #include "platform/lock_state.h"
 #include "settings/unit_records.h"
-#include "units/config.h"
 #include "support/fake_terminal.h"
-#include "session_commands/utility_state.h"
 
-namespace zv::testing {
+namespace zv::testing {}
+
+namespace zv::test_support {
+
+// The fakes of fake_terminal.h.
+using namespace zv::testing;
 
 // The lock states a session's driver reads: none on, unless a test points
 // `to` at its own.
@@ -30,26 +30,21 @@ struct TestLocks final : platform::LockState {
     platform::LockState* to = nullptr;
 };
 
-struct TestSession {
-    TestSession() = default;
-    // Drives units through `access` instead of the simulated port, e.g. to
-    // watch the register traffic.
-    explicit TestSession(driver::port_access::PortAccess& access) : driver{access, locks, &sim.store_faults()} {}
-
-    // Named as the program's session names them, for interp::make_context.
+// What a test session runs on, made before the session that uses it.
+struct TestParts {
     FakeTerminal term;
     FakeClock clock;
-    console::Console console{term, clock};
-    interp::Interpreter interp{console};
     driver::port_access::SimulatedAccess sim;
     TestLocks locks;
-    driver::Driver driver{sim, locks, &sim.store_faults()};
-    units::Config config;
-    settings::ConfigHeader& header = config.header;
-    settings::UnitSlots& units = config.units;
-    memcmd::MemoryState memory_state;
-    session_commands::UtilityState utility_state;
-    uint16_t command_number = 0;  // each run takes the next, as in the command loop
+};
+
+struct TestSession : TestParts, app::Session {
+    TestSession() : app::Session(term, clock, sim, locks, &sim.store_faults()) {}
+    // Drives units through `access` instead of the simulated port, e.g. to
+    // watch the register traffic.
+    explicit TestSession(driver::port_access::PortAccess& access)
+        : app::Session(term, clock, access, locks, &sim.store_faults()) {}
+
     std::string line;
 
     const interp::ParsedArg* arg(int n) const { return interp::arg(interp.args, n); }
@@ -62,10 +57,11 @@ struct TestSession {
     }
 
     // The context of a command on the current unit `unit` (or none) whose
-    // arguments were parsed last.
+    // arguments were parsed last; each takes the next command number, as
+    // in the command loop.
     interp::CommandContext context(settings::UnitSlot* unit = nullptr) {
         config.current = unit;
-        return interp::make_context(*this, line.empty() ? "" : line.c_str() + 1);
+        return app::make_context(*this, line.empty() ? "" : line.c_str() + 1);
     }
 
     // Parses the arguments by the command's own spec and runs its handler
@@ -80,4 +76,4 @@ struct TestSession {
     }
 };
 
-}  // namespace zv::testing
+}  // namespace zv::test_support

@@ -58,7 +58,7 @@ protected:
     }
     bool changed() { return configuration_changed(cfg, keys); }
 
-    testing::TestSession session;
+    test_support::TestSession session;
     testing::FakeTerminal& term = session.term;
     console::FunctionKeyTable& keys = session.console.function_keys;
     Config cfg;

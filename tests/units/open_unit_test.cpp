@@ -17,8 +17,8 @@
 namespace zv::units {
 namespace {
 
-std::string opening(testing::TestSession& s, uint16_t port, std::string& errors) {
-    settings::UnitSlot& slot = s.units[0];
+std::string opening(test_support::TestSession& s, uint16_t port, std::string& errors) {
+    settings::UnitSlot& slot = s.config.units[0];
     slot.record.port = port;
     slot.record.unit = 0;
     slot.record.device_size = 8192;
@@ -36,7 +36,7 @@ TEST(PortFailure, RealPortNamesItsDeviceOnStandardError) {
     const std::string prefix = dir + "/parport";
     std::fclose(std::fopen((prefix + "1").c_str(), "w"));  // no ppdev device
     driver::port_access::ParportAccess access(driver::port_access::linux_ppdev_system(), prefix);
-    testing::TestSession s(access);
+    test_support::TestSession s(access);
     const struct {
         uint16_t port;
         std::string screen;
@@ -66,7 +66,7 @@ TEST(PortFailure, RealPortNamesItsDeviceOnStandardError) {
 
 // The simulated units' missing and busy ports have nothing to add.
 TEST(PortFailure, SimulatedPortAddsNothing) {
-    testing::TestSession s;
+    test_support::TestSession s;
     ASSERT_TRUE(s.sim.add_faults("noport@1,busy@2").empty());
     for (const uint16_t port : {1, 2}) {
         std::string errors;
