@@ -9,7 +9,6 @@
 #include "interp/error_report.h"
 #include "interp/sources.h"
 #include "records/features.h"
-#include "records/keyword_lookup.h"
 #include "units/reset_line.h"
 
 namespace zv::features {
@@ -32,11 +31,6 @@ struct LevelKeyword {
 };
 constexpr LevelKeyword kLevelKeywords[] = {{"H", 1}, {"L", 0}};
 
-CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg) {
-    interp::report_invalid_keyword(ctx.interp, arg->text);
-    return CommandResult::kFailed;
-}
-
 enum FeatureArg { kFeatureKeyword, kFeatureArgs };
 enum CompareArg { kCompareAddress, kCompareArgs };
 enum ResetArg { kResetKeyword, kResetArgs };
@@ -49,8 +43,8 @@ CommandResult cmd_activate(CommandContext& ctx) {
         interp::info_print(ctx.interp, "Features Deactivated for Port %X Unit %X\n", unit.port, unit.unit);
         return CommandResult::kDone;
     }
-    const FeatureKeyword* row = records::keyword_lookup(arg->text, kFeatureKeywords);
-    if (!row) return invalid_keyword(ctx, arg);
+    const FeatureKeyword* row = interp::find_keyword(ctx.interp, arg->text, kFeatureKeywords);
+    if (!row) return CommandResult::kFailed;
     // The unit already holds its compare address: nothing goes to it.
     unit.feature = row->feature;
     interp::info_print(ctx.interp, "%s Feature Activated for Port %X Unit %X\n", records::feature_name(unit.feature),
@@ -87,8 +81,8 @@ CommandResult cmd_reset(CommandContext& ctx) {
         units::pulse_reset(ctx);
         return CommandResult::kDone;
     }
-    const LevelKeyword* row = records::keyword_lookup(arg->text, kLevelKeywords);
-    if (!row) return invalid_keyword(ctx, arg);
+    const LevelKeyword* row = interp::find_keyword(ctx.interp, arg->text, kLevelKeywords);
+    if (!row) return CommandResult::kFailed;
     unit.reset_level = row->level;
     ctx.driver.set_reset_level(handle, unit.reset_level);
     interp::info_print(ctx.interp, "Reset Line Set %s\n", units::level_name(unit.reset_level));

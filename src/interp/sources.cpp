@@ -11,7 +11,6 @@
 #include "interp/error_report.h"
 #include "interp/file_names.h"
 #include "interp/interpreter.h"
-#include "records/keyword_lookup.h"
 
 namespace zv::interp {
 
@@ -192,11 +191,8 @@ CommandResult cmd_command_file(CommandContext& ctx) {
     const ParsedArg* keyword = ctx.arg(kCommandFileKeyword);
     const FileKeyword* change = nullptr;
     if (keyword->kind != kAbsent) {
-        change = records::keyword_lookup(keyword->text, kFileKeywords);
-        if (!change) {
-            report_invalid_keyword(in, keyword->text);
-            return CommandResult::kFailed;
-        }
+        change = find_keyword(in, keyword->text, kFileKeywords);
+        if (!change) return CommandResult::kFailed;
     }
     std::string path;
     if (!file_name(in, *name, path)) return CommandResult::kFailed;
@@ -227,11 +223,8 @@ CommandResult cmd_command_file(CommandContext& ctx) {
 CommandResult cmd_quit(CommandContext& ctx) {
     const ParsedArg* keyword = ctx.arg(kQuitKeyword);
     if (keyword->kind == kAbsent) return CommandResult::kQuitAsk;
-    const QuitKeyword* q = records::keyword_lookup(keyword->text, kQuitKeywords);
-    if (!q) {
-        report_invalid_keyword(ctx.interp, keyword->text);
-        return CommandResult::kFailed;
-    }
+    const QuitKeyword* q = find_keyword(ctx.interp, keyword->text, kQuitKeywords);
+    if (!q) return CommandResult::kFailed;
     return q->code;
 }
 

@@ -17,7 +17,6 @@
 #include "load/load_sink.h"
 #include "platform/clock.h"
 #include "platform/file_watch.h"
-#include "records/keyword_lookup.h"
 #include "units/reset_line.h"
 #include "driver/driver.h"
 
@@ -271,11 +270,8 @@ Round reload(CommandContext& ctx, const std::vector<Watched>& files, const std::
 CommandResult cmd_build(CommandContext& ctx) {
     bool reset = false;
     if (const interp::ParsedArg* arg = ctx.arg(kMode); interp::given(arg)) {
-        const ModeKeyword* row = records::keyword_lookup(arg->text, kModeKeywords);
-        if (!row) {
-            interp::report_invalid_keyword(ctx.interp, arg->text);
-            return CommandResult::kFailed;
-        }
+        const ModeKeyword* row = interp::find_keyword(ctx.interp, arg->text, kModeKeywords);
+        if (!row) return CommandResult::kFailed;
         reset = row->reset;
     }
     std::vector<Watched> files = watched_files(ctx);

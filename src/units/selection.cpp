@@ -8,7 +8,6 @@
 #include "interp/interpreter.h"
 #include "platform/environment.h"
 #include "platform/warning.h"
-#include "records/keyword_lookup.h"
 #include "units/eprom_types.h"
 
 namespace zv::units {
@@ -176,11 +175,9 @@ CommandResult cmd_type(CommandContext& ctx) {
         }
         detach(ctx.driver, slot->open);
     } else {
-        const EpromType* row = records::keyword_lookup(keyword->text, kEpromTypes);
-        if (!row) {
-            interp::command_error(ctx.interp, keyword->text, "INVALID DEVICE TYPE KEYWORD\a\n");
-            return kFailed;
-        }
+        const EpromType* row =
+            interp::find_keyword(ctx.interp, keyword->text, kEpromTypes, "INVALID DEVICE TYPE KEYWORD\a\n");
+        if (!row) return kFailed;
         if (slot) {
             detach(ctx.driver, slot->open);
             if (row->size == kRemoveUnit) {
