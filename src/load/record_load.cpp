@@ -82,6 +82,8 @@ struct RecordRun {
     Step add_data(Record& r);
     Step refuse_outside();
     Step poll();
+    LoadOutcome run();
+    Step flush_rest(bool cancelled);
     LoadOutcome finish(bool cancelled, bool ended, const Record& last);
     LoadOutcome complete(const Record& end);
 };
@@ -142,19 +144,42 @@ Step RecordRun::poll() {
     return Step::go_on;
 }
 
+// The records up to the end record, and what is left to do after them.
+LoadOutcome RecordRun::run() {
+    Record record;
+    Step step = Step::go_on;
+    bool ended = false;
+    while (step == Step::go_on && reader.next(record, false)) {
+        if (record.kind == RecordKind::end) {
+            ended = true;
+            break;
+        }
+        step = apply(record);
+        if (step == Step::go_on) step = poll();
+    }
+    if (step == Step::failed) return LoadOutcome::failed;
+    return finish(step == Step::cancelled, ended, record);
+}
+
+// After a Ctrl-C on a terminal the block still in the buffer is left
+// unwritten, as the operator asked: on a slow port it takes seconds. A
+// script's cancel writes it, as it always has.
+Step RecordRun::flush_rest(bool cancelled) {
+    if (cancelled && live) return Step::cancelled;
+    const Written flushed = tallied(ctx.interp, sink.flush(), tally);
+    if (flushed == Written::failed) return Step::failed;
+    if (flushed == Written::stopped) return Step::cancelled;
+    written_whole = tally.bytes_loaded;
+    return cancelled ? Step::cancelled : Step::go_on;
+}
+
 // The records have run out, been cancelled or reached the end record
 // (`last`).
 LoadOutcome RecordRun::finish(bool cancelled, bool ended, const Record& last) {
     interp::Interpreter& in = ctx.interp;
-    // After a Ctrl-C on a terminal the block still in the buffer is left
-    // unwritten, as the operator asked: on a slow port it takes seconds. A
-    // script's cancel writes it, as it always has.
-    if (!(cancelled && live)) {
-        const Written flushed = tallied(in, sink.flush(), tally);
-        if (flushed == Written::failed) return LoadOutcome::failed;
-        if (flushed == Written::stopped) cancelled = true;
-        else written_whole = tally.bytes_loaded;
-    }
+    const Step flushed = flush_rest(cancelled);
+    if (flushed == Step::failed) return LoadOutcome::failed;
+    cancelled = flushed == Step::cancelled;
     // A read that failed cut the record short: that is what to report,
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;
@@ -263,20 +288,7 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
     reader.restart();
     tally = LoadTally{};
     RecordRun run{ctx, sink, reader, tally, window_of(p), live};
-
-    Record record;
-    Step step = Step::go_on;
-    bool ended = false;
-    while (step == Step::go_on && reader.next(record, false)) {
-        if (record.kind == RecordKind::end) {
-            ended = true;
-            break;
-        }
-        step = run.apply(record);
-        if (step == Step::go_on) step = run.poll();
-    }
-    if (step == Step::failed) return LoadOutcome::failed;
-    return run.finish(step == Step::cancelled, ended, record);
+    return run.run();
 }
 
 }  // namespace zv::load
