@@ -360,8 +360,8 @@ char typed_answer(Console& con) {
         // Only Enter answers: an answer never confirmed is no answer.
         if (input_ended(con)) return 'N';
         int code = key & 0xFF;
-        if (code == 13) return answer;
-        if (code == 8) {
+        if (code == kCharEnter) return answer;
+        if (code == kCharBackspace) {
             console_put_text(con, "\b \b");
             answer = 0;
         }

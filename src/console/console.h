@@ -65,11 +65,16 @@ void console_put_held(Console& con, const char* bytes, std::size_t n);
 void console_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void console_vprint(Console& con, const char* format, va_list args);
 
-// The character codes of the keys that loops act on, as the low byte of a
-// key word and as pause_output() returns them.
+// The character codes of the keys that the console's readers act on, as
+// the low byte of a key word and as pause_output() returns them. Keys
+// without one (F1, Up) go by their key word (platform::key).
 constexpr int kCharCtrlC = 0x03;
+constexpr int kCharBackspace = 0x08;
+constexpr int kCharTab = 0x09;
+constexpr int kCharCtrlL = 0x0C;
 constexpr int kCharEnter = 0x0D;
 constexpr int kCharCtrlS = 0x13;
+constexpr int kCharCtrlZ = 0x1A;
 constexpr int kCharEscape = 0x1B;
 
 uint16_t wait_key(Console& con);

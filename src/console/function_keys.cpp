@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/console.h"
 #include "console/line_editor.h"
 #include "settings/keyword_lookup.h"
 
@@ -99,8 +100,8 @@ int expand_template(const char* definition, char* line, char*& cursor, bool& cut
     }
 
     int result = 1;
-    if (total > 0 && last == '\r') {
-        result = 13;
+    if (total > 0 && last == kCharEnter) {
+        result = kCharEnter;
         if (total <= kLineLimit) --written;
         --total;  // the submitting CR is no character of the line
     }
@@ -112,7 +113,7 @@ int expand_template(const char* definition, char* line, char*& cursor, bool& cut
 
 int type_definition(const char* definition, char* line, char*& cursor, bool insert, bool& cut) {
     std::size_t n = std::strlen(definition);
-    bool submit = definition[n - 1] == '\r';
+    bool submit = definition[n - 1] == kCharEnter;
     if (submit) --n;
 
     std::size_t length = strnlen(line, kLineLimit);
@@ -139,7 +140,7 @@ int type_definition(const char* definition, char* line, char*& cursor, bool inse
     std::memcpy(line + position, definition, copied);
     line[new_length] = 0;
     cursor = line + position + copied;
-    return submit ? 13 : 1;
+    return submit ? kCharEnter : 1;
 }
 
 }  // namespace
@@ -215,8 +216,8 @@ int expand_function_key(FunctionKeyTable& table, uint16_t code, char* line, char
     const char* definition = effective_definition(*key);
     if (definition[0] == 0) return 0;
     bool lost = false;
-    const int result = definition[0] == '\r' ? expand_template(definition, line, cursor, lost)
-                                             : type_definition(definition, line, cursor, insert, lost);
+    const int result = definition[0] == kCharEnter ? expand_template(definition, line, cursor, lost)
+                                                   : type_definition(definition, line, cursor, insert, lost);
     if (cut) *cut = lost;
     return result;
 }

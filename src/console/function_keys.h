@@ -47,8 +47,8 @@ private:
 
 const char* effective_definition(const FunctionKey& key);
 
-// Returns 0 (no definition), 1 (line or cursor changed) or 13 (changed,
-// then act as Enter). `line` runs to a zero byte and has room for 71
+// Returns 0 (no definition), 1 (line or cursor changed) or kCharEnter
+// (changed, then act as Enter). `line` runs to a zero byte and has room for 71
 // characters and the zero; `cut`, when given, is set when the expansion
 // was longer and lost its end there.
 int expand_function_key(FunctionKeyTable& table, uint16_t code, char* line, char*& cursor, bool insert,

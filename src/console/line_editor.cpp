@@ -15,13 +15,6 @@ namespace zv::console {
 
 namespace {
 
-constexpr uint16_t kEnter = 13;
-constexpr uint16_t kEscape = 27;
-constexpr uint16_t kBackspace = 8;
-constexpr uint16_t kTab = 9;
-constexpr uint16_t kCtrlL = 0x0C;
-constexpr uint16_t kCtrlZ = 0x1A;
-
 // The editing state of one call.
 struct Editor {
     Console& con;
@@ -165,7 +158,7 @@ uint16_t function_key(Editor& e, uint16_t code) {
     std::size_t old_length = static_cast<std::size_t>(e.end - e.start);
     bool lost = false;
     int result = expand_function_key(e.con.function_keys, code, e.start, e.cursor, e.insert, &lost);
-    if (result != 1 && result != 13) return 0;
+    if (result != 1 && result != kCharEnter) return 0;
     e.cut |= lost;
 
     write_prompt_line_start(e);
@@ -180,7 +173,7 @@ uint16_t function_key(Editor& e, uint16_t code) {
     write_prompt_line_start(e);
     write_range(e.con, e.start, e.end);
     write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
-    return result == 13 ? kEnter : 0;
+    return result == kCharEnter ? kCharEnter : 0;
 }
 
 // The prompt and the line drawn again from the row's start, the cursor
@@ -199,14 +192,14 @@ void redraw_line(const Editor& e) {
 bool job_key(Editor& e, uint16_t code) {
     platform::Terminal& t = e.con.terminal;
     if (t.keys_scripted()) return false;
-    if (code == kCtrlZ) {
+    if (code == kCharCtrlZ) {
         // Continued in the foreground, the next key read says so and the
         // line is drawn again then; continued in the background (bg), only
         // once fg has brought it back.
         t.stop_program();
         return true;
     }
-    if (code == kCtrlL) {
+    if (code == kCharCtrlL) {
         // Without a way to clear it, the screen goes on a row lower.
         if (!t.clear_screen()) console_new_line(e.con);
         redraw_line(e);
@@ -221,6 +214,116 @@ void finish_line(Editor& e) {
     e.con.history.add(e.start);
 }
 
+void clear_line(Editor& e) {
+    erase_shown_line(e);
+    e.cursor = e.end = e.start;
+}
+
+void cursor_left(Editor& e) {
+    if (e.cursor == e.start) return;
+    --e.cursor;
+    console_put_char(e.con, '\b');
+}
+
+void cursor_right(Editor& e) {
+    if (e.cursor < e.end) console_put_char(e.con, *e.cursor++);
+}
+
+void cursor_home(Editor& e) {
+    if (e.cursor == e.start) return;
+    write_prompt_line_start(e);
+    e.cursor = e.start;
+}
+
+void cursor_end(Editor& e) {
+    write_range(e.con, e.cursor, e.end);
+    e.cursor = e.end;
+}
+
+// Tab and Shift-Tab move by ten characters.
+void tab_right(Editor& e) {
+    for (int i = 0; i < 10 && e.cursor < e.end; ++i) cursor_right(e);
+}
+
+void tab_left(Editor& e) {
+    for (int i = 0; i < 10 && e.cursor > e.start; ++i) cursor_left(e);
+}
+
+void erase_to_end(Editor& e) {
+    write_repeated(e.con, ' ', static_cast<std::size_t>(e.end - e.cursor));
+    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
+    e.end = e.cursor;
+}
+
+void toggle_insert(Editor& e) { e.insert = !e.insert; }
+
+void redraw(Editor& e) { redraw_line(e); }
+
+// The editing keys, by the character code of those that have one and by
+// the key word of those that have none.
+struct KeyAction {
+    uint16_t code;
+    void (*act)(Editor&);
+};
+constexpr KeyAction kKeyActions[] = {
+    {kCharEscape, clear_line},
+    {platform::key::kCtrlHome, clear_line},
+    {kCharBackspace, backspace},
+    {platform::key::kDelete, delete_at_cursor},
+    {platform::key::kLeft, cursor_left},
+    {platform::key::kRight, cursor_right},
+    {platform::key::kHome, cursor_home},
+    {platform::key::kEnd, cursor_end},
+    {kCharTab, tab_right},
+    {platform::key::kShiftTab, tab_left},
+    {platform::key::kCtrlLeft, word_left},
+    {platform::key::kCtrlRight, word_right},
+    {platform::key::kCtrlEnd, erase_to_end},
+    {platform::key::kInsert, toggle_insert},
+    {platform::key::kUp, history_up},
+    {platform::key::kDown, history_down},
+    {platform::key::kResumed, redraw},
+};
+
+// Acts on a key other than Enter: an editing key, a character typed, a
+// job key or a function key. Returns the key to act on next (Enter when
+// a function key's definition submits the line), else 0.
+uint16_t act_on_key(Editor& e, uint16_t code) {
+    for (const KeyAction& k : kKeyActions) {
+        if (k.code == code) {
+            k.act(e);
+            return 0;
+        }
+    }
+    if (code >= 0x20 && code <= 0x7E) {
+        type_character(e, static_cast<char>(code));
+        return 0;
+    }
+    return job_key(e, code) ? 0 : function_key(e, code);
+}
+
+// The next key, with the cursor shaped for the mode while it is awaited.
+uint16_t wait_editor_key(Editor& e) {
+    set_cursor_shape(e.con, e.insert ? 2 : 1);
+    const uint16_t word = wait_line_key(e.con);
+    set_cursor_shape(e.con, 0);
+    return word;
+}
+
+bool submit(Editor& e, bool* cut) {
+    finish_line(e);
+    if (cut) *cut = e.cut;
+    return true;
+}
+
+// A partly typed line still counts; an empty one means there is nothing
+// more to read.
+bool input_has_ended(Editor& e, bool* cut) {
+    if (e.end != e.start) return submit(e, cut);
+    *e.start = 0;
+    return false;
+}
+
 }  // namespace
 
 bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher, bool* cut) {
@@ -230,105 +333,16 @@ bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watche
     // everything since.
     take_resumed(con);
     console_put_text(con, prompt);
-    uint16_t pending = 0;
-    for (;;) {
+    for (uint16_t pending = 0;;) {
         if (watcher) watcher->before_key(EditView{e.start, e.cursor, e.end, e.insert});
-        uint16_t code;
-        if (pending != 0) {
-            code = pending;
-            pending = 0;
-        } else {
-            set_cursor_shape(con, e.insert ? 2 : 1);
-            uint16_t word = wait_line_key(con);
-            set_cursor_shape(con, 0);
-            if (word == platform::key::kCtrlC && input_ended(con)) {
-                // A partly typed line still counts; an empty one means there
-                // is nothing more to read.
-                if (e.end == e.start) {
-                    *e.start = 0;
-                    return false;
-                }
-                finish_line(e);
-                if (cut) *cut = e.cut;
-                return true;
-            }
+        uint16_t code = pending;
+        if (code == 0) {
+            const uint16_t word = wait_editor_key(e);
+            if (word == platform::key::kCtrlC && input_ended(con)) return input_has_ended(e, cut);
             code = (word & 0xFF) != 0 ? (word & 0xFF) : word;
         }
-
-        switch (code) {
-            case kEnter:
-                finish_line(e);
-                if (cut) *cut = e.cut;
-                return true;
-            case kEscape:
-            case platform::key::kCtrlHome:
-                erase_shown_line(e);
-                e.cursor = e.end = e.start;
-                break;
-            case kBackspace:
-                backspace(e);
-                break;
-            case platform::key::kDelete:
-                delete_at_cursor(e);
-                break;
-            case platform::key::kLeft:
-                if (e.cursor > e.start) {
-                    --e.cursor;
-                    console_put_char(e.con, '\b');
-                }
-                break;
-            case platform::key::kRight:
-                if (e.cursor < e.end) console_put_char(e.con, *e.cursor++);
-                break;
-            case platform::key::kHome:
-                if (e.cursor != e.start) {
-                    write_prompt_line_start(e);
-                    e.cursor = e.start;
-                }
-                break;
-            case platform::key::kEnd:
-                write_range(e.con, e.cursor, e.end);
-                e.cursor = e.end;
-                break;
-            case kTab:
-                for (int i = 0; i < 10 && e.cursor < e.end; ++i) console_put_char(e.con, *e.cursor++);
-                break;
-            case platform::key::kShiftTab:
-                for (int i = 0; i < 10 && e.cursor > e.start; ++i) {
-                    --e.cursor;
-                    console_put_char(e.con, '\b');
-                }
-                break;
-            case platform::key::kCtrlLeft:
-                word_left(e);
-                break;
-            case platform::key::kCtrlRight:
-                word_right(e);
-                break;
-            case platform::key::kCtrlEnd:
-                write_repeated(e.con, ' ', static_cast<std::size_t>(e.end - e.cursor));
-                write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
-                e.end = e.cursor;
-                break;
-            case platform::key::kInsert:
-                e.insert = !e.insert;
-                break;
-            case platform::key::kUp:
-                history_up(e);
-                break;
-            case platform::key::kDown:
-                history_down(e);
-                break;
-            case platform::key::kResumed:
-                redraw_line(e);
-                break;
-            default:
-                if (code >= 0x20 && code <= 0x7E)
-                    type_character(e, static_cast<char>(code));
-                else if (!job_key(e, code))
-                    pending = function_key(e, code);
-                break;
-        }
+        if (code == kCharEnter) return submit(e, cut);
+        pending = act_on_key(e, code);
     }
 }
 

@@ -305,9 +305,8 @@ void Driver::start_read(const UnitHandle& entry, uint16_t address) {
     latch(entry, static_cast<uint8_t>(address >> 8), kStrobeAddressHigh);
 }
 
-void Driver::block_read(UnitHandle* handle, uint8_t* destination, uint16_t address, uint16_t count) {
-    if (count == 0 || !usable(handle)) return;
-    const UnitHandle& entry = *handle;
+template <typename Take>
+void Driver::read_sequence(const UnitHandle& entry, uint16_t address, uint16_t count, Watch* watch, Take take) {
     const bool signal = !direct();
     if (signal) start_read(entry, address);
     uint16_t a = address;
@@ -318,11 +317,22 @@ void Driver::block_read(UnitHandle* handle, uint8_t* destination, uint16_t addre
             nibble_select(entry, 0x00);
         }
         a = image_offset(a, entry.address_mask);
-        destination[i] = entry.image[a];
+        if (!take(i, entry.image[a])) break;
         if (++i == count) break;
-        if ((++a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
+        ++a;
+        if (watch && i % kWritePollStride == 0 && watch->stops_at(i)) break;
+        // As in a write, a new page needs its high address byte latched.
+        if ((a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
     }
     if (signal) close_sequence(entry);
+}
+
+void Driver::block_read(UnitHandle* handle, uint8_t* destination, uint16_t address, uint16_t count) {
+    if (count == 0 || !usable(handle)) return;
+    read_sequence(*handle, address, count, nullptr, [destination](uint16_t i, uint8_t byte) {
+        destination[i] = byte;
+        return true;
+    });
 }
 
 const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address,
@@ -333,28 +343,12 @@ const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, 
 const uint8_t* Driver::compare_block(UnitHandle* handle, const uint8_t* buffer, uint16_t address, uint16_t count,
                                      Watch* watch) {
     if (count == 0 || !usable(handle)) return nullptr;
-    const UnitHandle& entry = *handle;
-    const bool signal = !direct();
-    if (signal) start_read(entry, address);
-    uint16_t a = address;
     const uint8_t* differing = nullptr;
-    for (uint16_t i = 0;;) {
-        if (signal) {
-            latch(entry, static_cast<uint8_t>(a), kStrobeAddressLow);
-            nibble_select(entry, 0x01);
-            nibble_select(entry, 0x00);
-        }
-        a = image_offset(a, entry.address_mask);
-        if (entry.image[a] != buffer[i]) {
-            differing = buffer + i;
-            break;
-        }
-        if (++i == count) break;
-        ++a;
-        if (watch && i % kWritePollStride == 0 && watch->stops_at(i)) break;
-        if ((a & 0xFF) == 0 && signal) latch(entry, static_cast<uint8_t>(a >> 8), kStrobeAddressHigh);
-    }
-    if (signal) close_sequence(entry);
+    read_sequence(*handle, address, count, watch, [buffer, &differing](uint16_t i, uint8_t byte) {
+        if (byte == buffer[i]) return true;
+        differing = buffer + i;
+        return false;
+    });
     return differing;
 }
 

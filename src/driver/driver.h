@@ -169,6 +169,11 @@ private:
     void write_block(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count, Watch* watch);
     const uint8_t* compare_block(UnitHandle* handle, const uint8_t* buffer, uint16_t address, uint16_t count,
                                  Watch* watch);
+    // The read sequence of block_read and compare_block: each byte read
+    // goes to `take(i, byte)`, which returns false to end the sequence
+    // there; a watch (when there is one) may end it between bytes.
+    template <typename Take>
+    void read_sequence(const UnitHandle& entry, uint16_t address, uint16_t count, Watch* watch, Take take);
 
     port_access::PortAccess& port_;
     platform::LockState& locks_;

@@ -6,7 +6,6 @@
 #include "interp/error_report.h"
 #include "interp/info_print.h"
 #include "settings/features.h"
-#include "settings/keyword_lookup.h"
 
 namespace zv::features {
 
@@ -22,11 +21,6 @@ struct FeatureKeyword {
 constexpr FeatureKeyword kFeatureKeywords[] = {
     {"C", settings::kCompare}, {"T", settings::kTrigger}, {"S", settings::kSnap}};
 
-CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg) {
-    interp::report_invalid_keyword(ctx.interp, arg->text);
-    return CommandResult::kFailed;
-}
-
 enum FeatureArg { kFeatureKeyword, kFeatureArgs };
 
 CommandResult cmd_activate(CommandContext& ctx) {
@@ -37,8 +31,8 @@ CommandResult cmd_activate(CommandContext& ctx) {
         interp::info_print(ctx.interp, "Features Deactivated for Port %X Unit %X\n", unit.port, unit.unit);
         return CommandResult::kDone;
     }
-    const FeatureKeyword* row = settings::keyword_lookup(arg->text, kFeatureKeywords);
-    if (!row) return invalid_keyword(ctx, arg);
+    const FeatureKeyword* row = interp::find_keyword(ctx.interp, arg->text, kFeatureKeywords);
+    if (!row) return CommandResult::kFailed;
     // The unit already holds its compare address: nothing goes to it.
     unit.feature = row->feature;
     interp::info_print(ctx.interp, "%s Feature Activated for Port %X Unit %X\n", settings::feature_name(unit.feature),

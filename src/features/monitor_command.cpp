@@ -10,7 +10,6 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "settings/features.h"
-#include "settings/keyword_lookup.h"
 
 namespace zv::features {
 
@@ -192,11 +191,8 @@ enum MonitorArg { kMonitorKeyword, kMonitorArgs };
 CommandResult cmd_monitor(CommandContext& ctx) {
     uint8_t flags = 0;
     if (const interp::ParsedArg* arg = ctx.arg(kMonitorKeyword); interp::given(arg)) {
-        const MonitorKeyword* row = settings::keyword_lookup(arg->text, kMonitorKeywords);
-        if (!row) {
-            interp::report_invalid_keyword(ctx.interp, arg->text);
-            return CommandResult::kFailed;
-        }
+        const MonitorKeyword* row = interp::find_keyword(ctx.interp, arg->text, kMonitorKeywords);
+        if (!row) return CommandResult::kFailed;
         flags = row->flags;
     }
     const bool once = flags & kOnce;

@@ -7,7 +7,6 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/info_print.h"
-#include "settings/keyword_lookup.h"
 #include "units/reset_line.h"
 
 namespace zv::features {
@@ -22,11 +21,6 @@ struct LevelKeyword {
     uint8_t level;
 };
 constexpr LevelKeyword kLevelKeywords[] = {{"H", 1}, {"L", 0}};
-
-CommandResult invalid_keyword(CommandContext& ctx, const interp::ParsedArg* arg) {
-    interp::report_invalid_keyword(ctx.interp, arg->text);
-    return CommandResult::kFailed;
-}
 
 enum ResetArg { kResetKeyword, kResetArgs };
 
@@ -53,8 +47,8 @@ CommandResult cmd_reset(CommandContext& ctx) {
         pulse_reset(ctx);
         return CommandResult::kDone;
     }
-    const LevelKeyword* row = settings::keyword_lookup(arg->text, kLevelKeywords);
-    if (!row) return invalid_keyword(ctx, arg);
+    const LevelKeyword* row = interp::find_keyword(ctx.interp, arg->text, kLevelKeywords);
+    if (!row) return CommandResult::kFailed;
     unit.reset_level = row->level;
     ctx.driver.set_reset_level(handle, unit.reset_level);
     interp::info_print(ctx.interp, "Reset Line Set %s\n", units::level_name(unit.reset_level));

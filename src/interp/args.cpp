@@ -119,6 +119,76 @@ std::size_t decode_string(const char* raw, std::size_t raw_length, bool closed, 
     return n;
 }
 
+// The spec letter of the next argument, `s` stepped on; a '*' repeats the
+// letter before it for as long as arguments remain. 0 when the spec ends.
+char spec_letter(const char* spec, const char*& s, const char* p) {
+    if (*s == 0) return 0;
+    if (*s != '*') return *s++;
+    if (s == spec || at_end_or_whitespace(p)) return 0;
+    return s[-1];  // s stays on the '*' to come back to it
+}
+
+// An empty place: an optional argument (lower-case letter) is absent, the
+// comma after it stepped over; a required one is missing.
+const char* take_empty(char letter, char upper, const char*& p) {
+    if (letter == upper) return missing_message(upper);
+    if (*p == ',') ++p;
+    return nullptr;
+}
+
+// A text in quotes, which may hold blanks and commas (a file name).
+const char* take_quoted(ArgTable& t, const char*& p, bool kept, ParsedArg& a) {
+    bool closed = false;
+    const char* end = string_end(p, closed);
+    std::size_t raw_length = static_cast<std::size_t>(end - p);
+    // Decoded first, so the pool is asked only for what both texts
+    // really take.
+    std::vector<char> decoded(raw_length + 1);
+    std::size_t n = decode_string(p, raw_length, closed, decoded.data());
+    char* raw = nullptr;
+    char* data = nullptr;
+    if (kept && t.used + raw_length + n + 3 <= kPoolSize) {
+        raw = pool_store(t, p, raw_length);
+        data = pool_append(t, decoded.data(), n);
+    }
+    if (kept && !data) return "ARGUMENTS TOO LONG\a\n";
+    a.kind = kString;
+    a.value = static_cast<uint32_t>(n);
+    if (kept) {
+        a.text = raw;
+        a.data = data;
+    }
+    p = end;
+    if (closed && *p == ',') ++p;
+    return nullptr;
+}
+
+// A value token or a word: kept as typed, one comma after it stepped over.
+const char* take_token(ArgTable& t, const char*& p, bool kept, bool value, ParsedArg& a) {
+    const char* end = value ? value_token_end(p) : word_end(p);
+    std::size_t length = static_cast<std::size_t>(end - p);
+    char* text = nullptr;
+    if (value && !evaluate_value(p, length, a.value)) return "INVALID VALUE ARGUMENT\a\n";
+    if (kept && !(text = pool_store(t, p, length))) return "ARGUMENTS TOO LONG\a\n";
+    a.kind = value ? kValue : kWord;
+    if (kept) a.text = text;
+    p = end;
+    if (*p == ',') ++p;
+    return nullptr;
+}
+
+// The argument at `p` for spec letter `letter` into `a`, `p` stepped past
+// it; the message when it cannot be read (`p` then stays at it).
+const char* take_argument(ArgTable& t, const char*& p, char letter, bool kept, ParsedArg& a) {
+    a.text = kEmpty;
+    a.data = kEmpty;
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (place_is_empty(p)) return take_empty(letter, upper, p);
+    if ((upper == 'D' || upper == 'S' || upper == 'F') && *p == '"') return take_quoted(t, p, kept, a);
+    if (upper == 'S') return "INVALID STRING ARGUMENT\a\n";
+    return take_token(t, p, kept, upper == 'V' || upper == 'D', a);
+}
+
 }  // namespace
 
 bool is_whitespace(char c) {
@@ -180,81 +250,14 @@ const char* parse_arguments(Interpreter& in, const char* line, const char* posit
     const char* p = position;
     const char* error = nullptr;
     int filled = 0;
-    for (const char* s = spec; *s && !error;) {
-        char letter = *s;
-        const char* next = s + 1;
-        if (letter == '*') {
-            if (s == spec || at_end_or_whitespace(p)) break;
-            letter = s[-1];
-            next = s;  // come back to the same '*'
-        }
-        s = next;
-
+    const char* s = spec;
+    for (char letter; !error && (letter = spec_letter(spec, s, p)) != 0;) {
         // A 41st argument is read only to be refused: it takes no room.
         const bool kept = filled < kMaxArgs;
         ParsedArg a;
-        a.text = kEmpty;
-        a.data = kEmpty;
-        char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-        if (place_is_empty(p)) {
-            if (letter != upper) {
-                if (*p == ',') ++p;
-            } else {
-                error = missing_message(upper);
-            }
-        } else if ((upper == 'D' || upper == 'S' || upper == 'F') && *p == '"') {
-            // A file name in quotes may hold blanks and commas.
-            bool closed = false;
-            const char* end = string_end(p, closed);
-            std::size_t raw_length = static_cast<std::size_t>(end - p);
-            // Decoded first, so the pool is asked only for what both texts
-            // really take.
-            std::vector<char> decoded(raw_length + 1);
-            std::size_t n = decode_string(p, raw_length, closed, decoded.data());
-            char* raw = nullptr;
-            char* data = nullptr;
-            if (kept && t.used + raw_length + n + 3 <= kPoolSize) {
-                raw = pool_store(t, p, raw_length);
-                data = pool_append(t, decoded.data(), n);
-            }
-            if (kept && !data) {
-                error = "ARGUMENTS TOO LONG\a\n";
-            } else {
-                a.kind = kString;
-                a.value = static_cast<uint32_t>(n);
-                if (kept) {
-                    a.text = raw;
-                    a.data = data;
-                }
-                p = end;
-                if (closed && *p == ',') ++p;
-            }
-        } else if (upper == 'S') {
-            error = "INVALID STRING ARGUMENT\a\n";
-        } else {
-            // A value token or a word: kept as typed, one comma after it
-            // stepped over.
-            bool value = upper == 'V' || upper == 'D';
-            const char* end = value ? value_token_end(p) : word_end(p);
-            std::size_t length = static_cast<std::size_t>(end - p);
-            char* text = nullptr;
-            if (value && !evaluate_value(p, length, a.value)) {
-                error = "INVALID VALUE ARGUMENT\a\n";
-            } else if (kept && !(text = pool_store(t, p, length))) {
-                error = "ARGUMENTS TOO LONG\a\n";
-            } else {
-                a.kind = value ? kValue : kWord;
-                if (kept) a.text = text;
-                p = end;
-                if (*p == ',') ++p;
-            }
-        }
-        if (error) break;
-        if (!kept) {
-            error = "TOO MANY ARGUMENTS\a\n";
-            break;
-        }
-        t.entries[filled++] = a;
+        error = take_argument(t, p, letter, kept, a);
+        if (!error && !kept) error = "TOO MANY ARGUMENTS\a\n";
+        if (!error) t.entries[filled++] = a;
     }
     t.count = static_cast<uint8_t>(filled);
     if (error) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/keyword_lookup.h"
+
 namespace zv::interp {
 
 struct Interpreter;
@@ -31,6 +33,17 @@ void command_verror(Interpreter& in, Marker marker, const char* message, va_list
 
 // A keyword the command does not know, marked at the word as typed.
 void report_invalid_keyword(Interpreter& in, const char* word);
+
+// The row of `table` named `word` (settings::keyword_lookup), or null once
+// the word has been reported: as an invalid keyword, or with `message` for
+// a command whose keywords have a report of their own.
+template <typename Table>
+auto find_keyword(Interpreter& in, const char* word, const Table& table, const char* message = nullptr) {
+    auto* row = settings::keyword_lookup(word, table);
+    if (row == nullptr && message == nullptr) report_invalid_keyword(in, word);
+    if (row == nullptr && message != nullptr) command_error(in, word, "%s", message);
+    return row;
+}
 
 // Every command that writes a unit's memory gives up on a byte that would
 // not take with this report; `address` is the failing unit address.

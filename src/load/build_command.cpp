@@ -3,7 +3,6 @@
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "load/build_loop.h"
-#include "settings/keyword_lookup.h"
 
 namespace zv::load {
 
@@ -25,11 +24,8 @@ constexpr ModeKeyword kModeKeywords[] = {{"R", true}};
 CommandResult cmd_build(CommandContext& ctx) {
     bool reset = false;
     if (const interp::ParsedArg* arg = ctx.arg(kMode); interp::given(arg)) {
-        const ModeKeyword* row = settings::keyword_lookup(arg->text, kModeKeywords);
-        if (!row) {
-            interp::report_invalid_keyword(ctx.interp, arg->text);
-            return CommandResult::kFailed;
-        }
+        const ModeKeyword* row = interp::find_keyword(ctx.interp, arg->text, kModeKeywords);
+        if (!row) return CommandResult::kFailed;
         reset = row->reset;
     }
     return watch_and_reload(ctx, reset);

@@ -51,6 +51,178 @@ AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
     }
 }
 
+// What a step of the load leaves: the load goes on, ends as cancelled
+// (the cancel has been shown), or fails (the reason has been printed).
+enum class Step { go_on, cancelled, failed };
+
+Step step_after(Written w) {
+    return w == Written::failed ? Step::failed : w == Written::stopped ? Step::cancelled : Step::go_on;
+}
+
+// The base address a segment or linear base record gives, before its shift.
+uint32_t base_of(const Record& r) { return uint32_t{r.data[0]} << 8 | r.data[1]; }
+
+// One record_load over a file: the bases its records have set and what it
+// has written so far.
+struct RecordRun {
+    interp::CommandContext& ctx;
+    LoadSink& sink;
+    RecordReader& reader;
+    LoadTally& tally;
+    const LoadWindow window;
+    const bool live;  // keys from a terminal
+    // The bytes of the blocks written whole, every copy: what a load cut
+    // part way through a block has certainly placed.
+    BytesLoaded written_whole{};
+    uint32_t segment_base = 0;
+    uint32_t linear_base = 0;
+    uint32_t polled_records = 0;
+
+    Step apply(Record& r);
+    Step add_data(Record& r);
+    Step refuse_outside();
+    Step poll();
+    LoadOutcome run();
+    Step flush_rest(bool cancelled);
+    LoadOutcome finish(bool cancelled, bool ended, const Record& last);
+    LoadOutcome complete(const Record& end);
+};
+
+Step RecordRun::apply(Record& r) {
+    console::Console& con = ctx.console;
+    switch (r.kind) {
+        case RecordKind::start_address:
+            console::console_print(con, "Start Address: %02X%02X%02X%02X\n", r.data[0], r.data[1], r.data[2],
+                                   r.data[3]);
+            break;
+        case RecordKind::segment_base: segment_base = base_of(r) << 4; break;
+        case RecordKind::linear_base: linear_base = base_of(r) << 16; break;
+        case RecordKind::sign_on:
+            console::console_print(con, "Sign On: \"%.*s\"\n", static_cast<int>(r.count),
+                                   reinterpret_cast<const char*>(r.data));
+            break;
+        case RecordKind::data: return add_data(r);
+        case RecordKind::end:
+        case RecordKind::ignored: break;
+    }
+    return Step::go_on;
+}
+
+Step RecordRun::add_data(Record& r) {
+    const Placement put = place_record(window, segment_base + linear_base + r.address, r.data, r.count);
+    if (put.count == 0) return Step::go_on;
+    if (put.destination + put.count > sink.size()) return refuse_outside();
+    const BytesLoaded before = tally.bytes_loaded;
+    const uint32_t blocks = sink.blocks_written();
+    const Step added = step_after(tallied(
+        ctx.interp,
+        sink.add(static_cast<uint16_t>(put.destination), r.data + put.first, static_cast<uint16_t>(put.count)),
+        tally));
+    if (added != Step::go_on) return added;
+    // The record did not join the block: the block before it is in the unit.
+    if (sink.blocks_written() != blocks) written_whole = before;
+    tally.bytes_loaded.value += put.count;
+    return Step::go_on;
+}
+
+// A record that reaches past the device: the buffered records before it
+// go in first.
+Step RecordRun::refuse_outside() {
+    const Step flushed = step_after(tallied(ctx.interp, sink.flush(), tally));
+    if (flushed != Step::go_on) return flushed;
+    interp::command_error(ctx.interp, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
+                          static_cast<unsigned>(reader.record_number()));
+    return Step::failed;
+}
+
+// Ctrl-C and the progress line, every tenth record.
+Step RecordRun::poll() {
+    if (++polled_records % kPollEvery != 0) return Step::go_on;
+    if (console::check_cancel(ctx.console)) return Step::cancelled;
+    const LoadBuffer& b = reader.buffer();
+    console::progress_update(ctx.console, b.front_offset + b.pos);
+    return Step::go_on;
+}
+
+// The records up to the end record, and what is left to do after them.
+LoadOutcome RecordRun::run() {
+    Record record;
+    Step step = Step::go_on;
+    bool ended = false;
+    while (step == Step::go_on && reader.next(record, false)) {
+        if (record.kind == RecordKind::end) {
+            ended = true;
+            break;
+        }
+        step = apply(record);
+        if (step == Step::go_on) step = poll();
+    }
+    if (step == Step::failed) return LoadOutcome::failed;
+    return finish(step == Step::cancelled, ended, record);
+}
+
+// After a Ctrl-C on a terminal the block still in the buffer is left
+// unwritten, as the operator asked: on a slow port it takes seconds. A
+// script's cancel writes it, as it always has.
+Step RecordRun::flush_rest(bool cancelled) {
+    if (cancelled && live) return Step::cancelled;
+    const Written flushed = tallied(ctx.interp, sink.flush(), tally);
+    if (flushed == Written::failed) return Step::failed;
+    if (flushed == Written::stopped) return Step::cancelled;
+    written_whole = tally.bytes_loaded;
+    return cancelled ? Step::cancelled : Step::go_on;
+}
+
+// The records have run out, been cancelled or reached the end record
+// (`last`).
+LoadOutcome RecordRun::finish(bool cancelled, bool ended, const Record& last) {
+    interp::Interpreter& in = ctx.interp;
+    const Step flushed = flush_rest(cancelled);
+    if (flushed == Step::failed) return LoadOutcome::failed;
+    cancelled = flushed == Step::cancelled;
+    // A read that failed cut the record short: that is what to report,
+    // not the record as it was cut.
+    const LoadSource& source = *reader.buffer().source;
+    if (!ended && !cancelled && report_source_stopped(in, source)) {
+        if (source.state == LoadSource::State::failed) return LoadOutcome::failed;
+        cancelled = true;
+    }
+    // A wait for the bytes of the end record's text that gave way to Ctrl-C
+    // has shown the cancel: the load does not complete after it.
+    if (source.state == LoadSource::State::cancelled) cancelled = true;
+    if (cancelled) {
+        sink.incomplete(in, written_whole, tally.corrected);
+        return LoadOutcome::cancelled;
+    }
+    if (!ended) {
+        interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
+                              static_cast<unsigned>(reader.record_number()));
+        return LoadOutcome::failed;
+    }
+    return complete(last);
+}
+
+// The end record read and everything written: the completion line, and
+// a look at what follows the end record.
+LoadOutcome RecordRun::complete(const Record& end) {
+    console::Console& con = ctx.console;
+    if (reader.has_program_entry())
+        console::console_print(con, "Program Entry: %06lX\n", static_cast<unsigned long>(end.address));
+    const bool good = sink.completed(ctx.interp, tally.corrected, tally.bytes_loaded);
+    switch (after_end(ctx, reader.buffer())) {
+        case AfterEnd::data:
+            console::console_print(con,
+                                   "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
+                                   reader.kind_name(), static_cast<unsigned>(reader.record_number()));
+            break;
+        case AfterEnd::stopped:
+            return LoadOutcome::failed;
+        case AfterEnd::nothing:
+            break;
+    }
+    return good ? LoadOutcome::completed : LoadOutcome::failed;
+}
+
 }  // namespace
 
 LoadWindow window_of(const LoadParams& p) {
@@ -95,10 +267,8 @@ Placement place_record(const LoadWindow& w, uint32_t address, uint8_t* data, uin
 
 LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReader& reader, const LoadParams& p,
                         LoadTally& tally) {
-    interp::Interpreter& in = ctx.interp;
     console::Console& con = ctx.console;
-    constexpr LoadOutcome failed = LoadOutcome::failed;
-    print_load_description(in, reader.kind_name(), sink.verb(), p.start, p.length, p.target, p.width);
+    print_load_description(ctx.interp, reader.kind_name(), sink.verb(), p.start, p.length, p.target, p.width);
 
     // On a terminal a buffered block, every copy of a small device written
     // in it, polls as it goes: it takes seconds on a slow port. A script's
@@ -108,7 +278,6 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
         return console::check_cancel_within(con, b.front_offset + b.pos, 0, step, steps);
     };
     const bool live = !con.terminal.keys_scripted();
-    const LoadWindow window = window_of(p);
     sink.begin(live ? &poll : nullptr);
     // The poll lives in this frame: the sink lets go of it, and of what it
     // may still hold, however the load ends.
@@ -118,128 +287,8 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
     } buffered{sink};
     reader.restart();
     tally = LoadTally{};
-    // The bytes of the blocks written whole, every copy: what a load cut
-    // part way through a block has certainly placed.
-    BytesLoaded written_whole;
-
-    Record record;
-    uint32_t segment_base = 0;
-    uint32_t linear_base = 0;
-    bool cancelled = false;
-    bool ended = false;
-    uint32_t polled_records = 0;
-    for (;;) {
-        if (!reader.next(record, false)) break;
-        if (record.kind == RecordKind::end) {
-            ended = true;
-            break;
-        }
-        switch (record.kind) {
-            case RecordKind::start_address:
-                console::console_print(con, "Start Address: %02X%02X%02X%02X\n", record.data[0], record.data[1],
-                                       record.data[2], record.data[3]);
-                break;
-            case RecordKind::segment_base:
-                segment_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 4;
-                break;
-            case RecordKind::linear_base:
-                linear_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 16;
-                break;
-            case RecordKind::sign_on:
-                console::console_print(con, "Sign On: \"%.*s\"\n", static_cast<int>(record.count),
-                                       reinterpret_cast<const char*>(record.data));
-                break;
-            case RecordKind::data: {
-                const uint32_t address = segment_base + linear_base + record.address;
-                const Placement put = place_record(window, address, record.data, record.count);
-                if (put.count == 0) break;
-                if (put.destination + put.count > sink.size()) {
-                    const Written flushed = tallied(in, sink.flush(), tally);
-                    if (flushed == Written::failed) return failed;
-                    if (flushed == Written::stopped) {
-                        cancelled = true;
-                        break;
-                    }
-                    interp::command_error(in, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
-                                          static_cast<unsigned>(reader.record_number()));
-                    return failed;
-                }
-                const BytesLoaded before = tally.bytes_loaded;
-                const uint32_t blocks = sink.blocks_written();
-                const Written added = tallied(
-                    in,
-                    sink.add(static_cast<uint16_t>(put.destination), record.data + put.first,
-                             static_cast<uint16_t>(put.count)),
-                    tally);
-                if (added == Written::failed) return failed;
-                if (added == Written::stopped) {
-                    cancelled = true;
-                    break;
-                }
-                // The record did not join the block: the block before it is
-                // in the unit.
-                if (sink.blocks_written() != blocks) written_whole = before;
-                tally.bytes_loaded.value += put.count;
-                break;
-            }
-            case RecordKind::end:
-            case RecordKind::ignored:
-                break;
-        }
-        if (cancelled) break;
-        if (++polled_records % kPollEvery == 0) {
-            if (console::check_cancel(con)) {
-                cancelled = true;
-                break;
-            }
-            const LoadBuffer& b = reader.buffer();
-            console::progress_update(con, b.front_offset + b.pos);
-        }
-    }
-
-    // After a Ctrl-C on a terminal the block still in the buffer is left
-    // unwritten, as the operator asked: on a slow port it takes seconds. A
-    // script's cancel writes it, as it always has.
-    if (!(cancelled && live)) {
-        const Written flushed = tallied(in, sink.flush(), tally);
-        if (flushed == Written::failed) return failed;
-        if (flushed == Written::stopped) cancelled = true;
-        else written_whole = tally.bytes_loaded;
-    }
-    // A read that failed cut the record short: that is what to report,
-    // not the record as it was cut.
-    const LoadSource& source = *reader.buffer().source;
-    if (!ended && !cancelled && report_source_stopped(in, source)) {
-        if (source.state == LoadSource::State::failed) return failed;
-        cancelled = true;
-    }
-    // A wait for the bytes of the end record's text that gave way to Ctrl-C
-    // has shown the cancel: the load does not complete after it.
-    if (source.state == LoadSource::State::cancelled) cancelled = true;
-    if (cancelled) {
-        sink.incomplete(in, written_whole, tally.corrected);
-        return LoadOutcome::cancelled;
-    }
-    if (!ended) {
-        interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
-                              static_cast<unsigned>(reader.record_number()));
-        return failed;
-    }
-    if (reader.has_program_entry())
-        console::console_print(con, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
-    const bool good = sink.completed(in, tally.corrected, tally.bytes_loaded);
-    switch (after_end(ctx, reader.buffer())) {
-        case AfterEnd::data:
-            console::console_print(con,
-                                   "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
-                                   reader.kind_name(), static_cast<unsigned>(reader.record_number()));
-            break;
-        case AfterEnd::stopped:
-            return failed;
-        case AfterEnd::nothing:
-            break;
-    }
-    return good ? LoadOutcome::completed : failed;
+    RecordRun run{ctx, sink, reader, tally, window_of(p), live};
+    return run.run();
 }
 
 }  // namespace zv::load

@@ -57,7 +57,7 @@ uint8_t read_entry_field(console::Console& con, EntryField& field, int& shown) {
     while (!closing) {
         const uint16_t word = console::wait_key(con);
         const char c = static_cast<char>(word & 0xFF);
-        if (c == '\b') {
+        if (c == kFieldBackspace) {
             if (field.length == 0) {
                 closing = kFieldBackspace;
             } else {
@@ -70,7 +70,7 @@ uint8_t read_entry_field(console::Console& con, EntryField& field, int& shown) {
             const uint8_t u = platform::typed_character(word);
             append(field, static_cast<char>(u));
             console::console_put_char(con, u >= 0x20 && u <= 0x7E ? static_cast<char>(u) : '.');
-        } else if (c == ' ' || c == '\r' || c == 3) {
+        } else if (c == kFieldSpace || c == kFieldEnter || c == kFieldCancel) {
             closing = static_cast<uint8_t>(c);
         } else if (accepts(field, c)) {
             append(field, c);

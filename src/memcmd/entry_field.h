@@ -25,9 +25,9 @@ struct EntryField {
 
 // What closed the field (an ASCII code).
 constexpr uint8_t kFieldSpace = ' ';
-constexpr uint8_t kFieldEnter = '\r';
-constexpr uint8_t kFieldBackspace = '\b';
-constexpr uint8_t kFieldCancel = 3;
+constexpr uint8_t kFieldEnter = console::kCharEnter;
+constexpr uint8_t kFieldBackspace = console::kCharBackspace;
+constexpr uint8_t kFieldCancel = console::kCharCtrlC;
 
 // Shows what the field already holds, reads keys until Space, Enter, Ctrl-C
 // or a Backspace in the empty field, and turns a character or decimal entry

@@ -12,7 +12,6 @@
 #include "memcmd/write_command.h"
 #include "memcmd/memory_range.h"
 #include "platform/files.h"
-#include "settings/keyword_lookup.h"
 
 namespace zv::memcmd {
 
@@ -39,11 +38,8 @@ CommandResult cmd_write(CommandContext& ctx) {
 
     Existing mode = Existing::kAsk;
     if (const interp::ParsedArg* keyword = ctx.arg(kWriteKeyword); interp::given(keyword)) {
-        const ExistingKeyword* row = settings::keyword_lookup(keyword->text, kExistingKeywords);
-        if (!row) {
-            interp::report_invalid_keyword(ctx.interp, keyword->text);
-            return CommandResult::kFailed;
-        }
+        const ExistingKeyword* row = interp::find_keyword(ctx.interp, keyword->text, kExistingKeywords);
+        if (!row) return CommandResult::kFailed;
         mode = row->mode;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/terminal_output.h"
@@ -324,16 +325,27 @@ KeyDecoder::Result KeyDecoder::decode_utf8(const uint8_t* bytes, std::size_t cou
     return {Status::key, word, length};
 }
 
-// `limit` is how long the sequence may grow before it is given up on; it
-// depends on where the sequence starts, never on how much has been read.
-KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t count,
-                                             bool more_may_follow, std::size_t limit) {
-    // The terminal's own strings first, the longest that matches; wait while
-    // the bytes could still grow into a longer one.
+namespace {
+
+using Result = KeyDecoder::Result;
+using Status = KeyDecoder::Status;
+
+// The bytes end inside a sequence: wait for the rest, or drop them when
+// none may follow.
+Result cut_off(std::size_t have, bool more_may_follow) {
+    if (more_may_follow) return {Status::incomplete, 0, 0};
+    return {Status::nothing, 0, have};
+}
+
+// The terminal's own strings first, the longest that matches; wait while
+// the bytes could still grow into a longer one. None when no string fits.
+std::optional<Result> match_key_string(const std::vector<std::pair<std::string, uint16_t>>& strings,
+                                       const uint8_t* bytes, std::size_t count, bool more_may_follow,
+                                       std::size_t limit) {
     std::size_t best = 0;
     uint16_t best_word = 0;
     bool could_grow = false;
-    for (const auto& [s, word] : strings_) {
+    for (const auto& [s, word] : strings) {
         if (s.size() > limit) continue;
         if (s.size() > count) {
             could_grow = could_grow || std::memcmp(s.data(), bytes, count) == 0;
@@ -342,34 +354,23 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
             best_word = word;
         }
     }
-    if (could_grow && more_may_follow) return {Status::incomplete, 0, 0};
-    if (best > 0) return {Status::key, best_word, best};
+    if (could_grow && more_may_follow) return Result{Status::incomplete, 0, 0};
+    if (best > 0) return Result{Status::key, best_word, best};
+    return std::nullopt;
+}
 
-    auto cut_off = [&](std::size_t have) -> Result {
-        if (more_may_follow) return {Status::incomplete, 0, 0};
-        return {Status::nothing, 0, have};
-    };
+// Linux console F1..F5: CSI [ A..E.
+Result linux_function_key(const uint8_t* bytes, std::size_t count, bool more_may_follow) {
+    if (count == 3) return cut_off(3, more_may_follow);
+    uint8_t f = bytes[3];
+    if (f >= 'A' && f <= 'E') return {Status::key, key_word(kF1 + (f - 'A'), 0), 4};
+    return {Status::nothing, 0, std::size_t(f >= 0x40 && f <= 0x7E ? 4 : 3)};
+}
 
-    if (count == 1) {
-        if (more_may_follow) return {Status::incomplete, 0, 0};
-        return {Status::key, key::kEscape, 1};
-    }
-    // Escape followed by anything else is the Escape key; the next byte is
-    // a key of its own (decode_alt makes Alt keys of the pair on a keyboard).
-    if (bytes[1] != '[' && bytes[1] != 'O') return {Status::key, key::kEscape, 1};
-    const bool csi = bytes[1] == '[';
-
-    // Linux console F1..F5: CSI [ A..E.
-    if (csi && count > 2 && bytes[2] == '[') {
-        if (count == 3) return cut_off(3);
-        uint8_t f = bytes[3];
-        if (f >= 'A' && f <= 'E') return {Status::key, key_word(kF1 + (f - 'A'), 0), 4};
-        return {Status::nothing, 0, std::size_t(f >= 0x40 && f <= 0x7E ? 4 : 3)};
-    }
-
-    // Parameter and intermediate bytes up to the final byte (40h..7Eh, and
-    // rxvt's '$', which ends its Shift keys).
-    Params p;
+// Parameter and intermediate bytes from bytes[2] up to the final byte
+// (40h..7Eh, and rxvt's '$', which ends its Shift keys). Returns where
+// they stop: at the final byte, at `count`, or at `limit`.
+std::size_t read_parameters(const uint8_t* bytes, std::size_t count, std::size_t limit, Params& p) {
     bool had_param = false;
     std::size_t i = 2;
     for (; i < count && i < limit; ++i) {
@@ -389,56 +390,123 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
         }
     }
     if (had_param) ++p.count;
+    return i;
+}
+
+// A CSI or SS3 sequence read up to its final byte.
+struct Sequence {
+    bool csi;
+    uint8_t final;
+    const Params& p;
+    bool vt220_function_keys;
+};
+
+uint16_t checked_key_word(unsigned k, unsigned mods) { return k < kKeyCount ? key_word(k, mods) : 0; }
+
+// The key each kind of final byte stands for, 0 for none.
+
+// vt220 keys, with xterm's modifier parameter or rxvt's finals.
+uint16_t tilde_key(const Sequence& q) {
+    const Params& p = q.p;
+    unsigned mods = 0;
+    if (p.count < 1 || p.count > 2 || p.v[0] >= kTildeCount) return 0;
+    if (!modifiers(p.count == 2 ? p.v[1] : 1, mods)) return 0;
+    unsigned n = p.v[0];
+    unsigned k = kTilde[n].key;
+    mods |= kTilde[n].mods;
+    if (q.vt220_function_keys && (n == 23 || n == 24)) {
+        k = kF1 + (n - 23);
+        mods |= kShift;
+    }
+    if (q.final == '$') mods |= kShift;
+    if (q.final == '^') mods |= kCtrl;
+    if (q.final == '@') mods |= kCtrl | kShift;
+    return checked_key_word(k, mods);
+}
+
+uint16_t shift_tab(const Sequence&) { return key::kShiftTab; }
+
+// rxvt: CSI a..d are Shift-arrows, SS3 a..d Ctrl-arrows.
+uint16_t rxvt_arrow(const Sequence& q) {
+    unsigned mods = 0;
+    if (!letter_modifiers(q.p, mods)) return 0;
+    return checked_key_word(letter_key(static_cast<uint8_t>(q.final - 'a' + 'A')), mods | (q.csi ? kShift : kCtrl));
+}
+
+uint16_t keypad_enter(const Sequence&) { return key::kEnter; }
+
+// Keypad * + , - . / 0..9.
+uint16_t keypad_character(const Sequence& q) { return byte_word(static_cast<uint8_t>(q.final - 0x40)); }
+
+// CSI 1;5R (Ctrl-F3) has the shape of a cursor position report for row 1;
+// the program never asks for one, so it is a key. Reports for other rows
+// have a first parameter above 1 and are dropped.
+uint16_t letter_final_key(const Sequence& q) {
+    unsigned mods = 0;
+    if (!letter_modifiers(q.p, mods)) return 0;
+    return checked_key_word(letter_key(q.final), mods);
+}
+
+enum Introducer : uint8_t { kCsi = 1, kSs3 = 2, kEither = kCsi | kSs3 };
+
+// Final bytes first to last, after the introducers they follow; the first
+// row that fits decides, and any other final is a letter key's.
+struct FinalByte {
+    uint8_t first;
+    uint8_t last;
+    uint8_t after;
+    uint16_t (*key)(const Sequence&);
+};
+constexpr FinalByte kFinalBytes[] = {
+    {'~', '~', kCsi, tilde_key}, {'$', '$', kCsi, tilde_key},       {'^', '^', kCsi, tilde_key},
+    {'@', '@', kCsi, tilde_key}, {'Z', 'Z', kCsi, shift_tab},       {'a', 'd', kEither, rxvt_arrow},
+    {'M', 'M', kSs3, keypad_enter}, {'j', 'y', kSs3, keypad_character},
+};
+
+uint16_t final_byte_key(const Sequence& q) {
+    const uint8_t introducer = q.csi ? kCsi : kSs3;
+    for (const FinalByte& row : kFinalBytes)
+        if (q.final >= row.first && q.final <= row.last && (row.after & introducer)) return row.key(q);
+    return letter_final_key(q);
+}
+
+}  // namespace
+
+// `limit` is how long the sequence may grow before it is given up on; it
+// depends on where the sequence starts, never on how much has been read.
+KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t count,
+                                             bool more_may_follow, std::size_t limit) {
+    if (const std::optional<Result> r = match_key_string(strings_, bytes, count, more_may_follow, limit)) return *r;
+    if (count == 1) {
+        if (more_may_follow) return {Status::incomplete, 0, 0};
+        return {Status::key, key::kEscape, 1};
+    }
+    // Escape followed by anything else is the Escape key; the next byte is
+    // a key of its own (decode_alt makes Alt keys of the pair on a keyboard).
+    if (bytes[1] != '[' && bytes[1] != 'O') return {Status::key, key::kEscape, 1};
+    const bool csi = bytes[1] == '[';
+    if (csi && count > 2 && bytes[2] == '[') return linux_function_key(bytes, count, more_may_follow);
+    return decode_sequence(bytes, count, more_may_follow, limit, csi);
+}
+
+KeyDecoder::Result KeyDecoder::decode_sequence(const uint8_t* bytes, std::size_t count, bool more_may_follow,
+                                               std::size_t limit, bool csi) {
+    Params p;
+    const std::size_t i = read_parameters(bytes, count, limit, p);
     if (i == limit) {
         // Too long for any key: given up on, and the rest is swallowed.
         skipping_ = true;
         return {Status::nothing, 0, limit};
     }
-    if (i == count) return cut_off(count);
-    uint8_t f = bytes[i];
+    if (i == count) return cut_off(count, more_may_follow);
+    const uint8_t f = bytes[i];
     // Another byte breaks the sequence off: drop what came before it and
     // let that byte be read afresh (it may start the next key).
     if (f != '$' && (f < 0x40 || f > 0x7E)) return {Status::nothing, 0, i};
     const std::size_t used = i + 1;
-    const Result none{Status::nothing, 0, used};
-    if (!p.ok) return none;
-
-    unsigned mods = 0;
-    unsigned k = kNo;
-    if (csi && (f == '~' || f == '$' || f == '^' || f == '@')) {
-        // vt220 keys, with xterm's modifier parameter or rxvt's finals.
-        if (p.count < 1 || p.count > 2 || p.v[0] >= kTildeCount) return none;
-        if (!modifiers(p.count == 2 ? p.v[1] : 1, mods)) return none;
-        unsigned n = p.v[0];
-        k = kTilde[n].key;
-        mods |= kTilde[n].mods;
-        if (vt220_function_keys_ && (n == 23 || n == 24)) {
-            k = kF1 + (n - 23);
-            mods |= kShift;
-        }
-        if (f == '$') mods |= kShift;
-        if (f == '^') mods |= kCtrl;
-        if (f == '@') mods |= kCtrl | kShift;
-    } else if (csi && f == 'Z') {
-        return {Status::key, key::kShiftTab, used};
-    } else if (f >= 'a' && f <= 'd') {
-        // rxvt: CSI a..d are Shift-arrows, SS3 a..d Ctrl-arrows.
-        if (!letter_modifiers(p, mods)) return none;
-        k = letter_key(static_cast<uint8_t>(f - 'a' + 'A'));
-        mods |= csi ? kShift : kCtrl;
-    } else if (!csi && f == 'M') {
-        return {Status::key, key::kEnter, used};  // keypad Enter
-    } else if (!csi && f >= 'j' && f <= 'y') {
-        return {Status::key, byte_word(static_cast<uint8_t>(f - 0x40)), used};  // keypad * + , - . / 0..9
-    } else {
-        // CSI 1;5R (Ctrl-F3) has the shape of a cursor position report for
-        // row 1; the program never asks for one, so it is a key. Reports for
-        // other rows have a first parameter above 1 and are dropped.
-        if (!letter_modifiers(p, mods)) return none;
-        k = letter_key(f);
-    }
-    if (k >= kKeyCount) return none;
-    return {Status::key, key_word(k, mods), used};
+    const uint16_t word = p.ok ? final_byte_key(Sequence{csi, f, p, vt220_function_keys_}) : 0;
+    if (word == 0) return {Status::nothing, 0, used};
+    return {Status::key, word, used};
 }
 
 uint8_t typed_character(uint16_t word) {

@@ -130,6 +130,9 @@ public:
 private:
     Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow,
                          std::size_t limit);
+    // A CSI (csi) or SS3 sequence, from its introducer to its final byte.
+    Result decode_sequence(const uint8_t* bytes, std::size_t count, bool more_may_follow, std::size_t limit,
+                           bool csi);
     Result decode_alt(const uint8_t* bytes, std::size_t count, bool more_may_follow);
     Result skip_rest(const uint8_t* bytes, std::size_t count);
     Result decode_utf8(const uint8_t* bytes, std::size_t count, bool more_may_follow);

@@ -8,7 +8,6 @@
 #include "interp/file_names.h"
 #include "interp/interpreter.h"
 #include "interp/sources.h"
-#include "settings/keyword_lookup.h"
 
 namespace zv::session_commands {
 
@@ -38,11 +37,8 @@ CommandResult cmd_command_file(CommandContext& ctx) {
     int8_t quiet = -1;
     int8_t echo = -1;
     if (keyword->kind != interp::kAbsent) {
-        const FileKeyword* change = settings::keyword_lookup(keyword->text, kFileKeywords);
-        if (!change) {
-            interp::report_invalid_keyword(in, keyword->text);
-            return CommandResult::kFailed;
-        }
+        const FileKeyword* change = interp::find_keyword(in, keyword->text, kFileKeywords);
+        if (!change) return CommandResult::kFailed;
         quiet = change->quiet;
         echo = change->echo;
     }

@@ -188,7 +188,7 @@ bool more(console::Console& con) {
         int code = console::wait_key_or_resume(con) & 0xFF;
         console::console_print(con, "\r%79s\r", "");
         if (code == console::kCharEscape) return false;
-        if (code == 3) {
+        if (code == console::kCharCtrlC) {
             console::console_print(con, "[CANCELLED]\n");
             return false;
         }

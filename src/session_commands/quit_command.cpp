@@ -2,7 +2,6 @@
 
 #include "interp/args.h"
 #include "interp/error_report.h"
-#include "settings/keyword_lookup.h"
 
 namespace zv::session_commands {
 
@@ -26,11 +25,8 @@ enum QuitArg { kQuitKeyword, kQuitArgs };
 CommandResult cmd_quit(CommandContext& ctx) {
     const interp::ParsedArg* keyword = ctx.arg(kQuitKeyword);
     if (keyword->kind == interp::kAbsent) return CommandResult::kQuitAsk;
-    const QuitKeyword* q = settings::keyword_lookup(keyword->text, kQuitKeywords);
-    if (!q) {
-        interp::report_invalid_keyword(ctx.interp, keyword->text);
-        return CommandResult::kFailed;
-    }
+    const QuitKeyword* q = interp::find_keyword(ctx.interp, keyword->text, kQuitKeywords);
+    if (!q) return CommandResult::kFailed;
     return q->code;
 }
 

@@ -3,7 +3,6 @@
 #include "driver/driver.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
-#include "settings/keyword_lookup.h"
 #include "units/config.h"
 #include "units/eprom_types.h"
 #include "units/open_unit.h"
@@ -35,11 +34,9 @@ CommandResult cmd_type(CommandContext& ctx) {
         }
         detach(ctx.driver, slot->open);
     } else {
-        const EpromType* row = settings::keyword_lookup(keyword->text, kEpromTypes);
-        if (!row) {
-            interp::command_error(ctx.interp, keyword->text, "INVALID DEVICE TYPE KEYWORD\a\n");
-            return kFailed;
-        }
+        const EpromType* row =
+            interp::find_keyword(ctx.interp, keyword->text, kEpromTypes, "INVALID DEVICE TYPE KEYWORD\a\n");
+        if (!row) return kFailed;
         if (slot) {
             detach(ctx.driver, slot->open);
             if (row->size == kRemoveUnit) {

@@ -254,6 +254,29 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     }
 }
 
+// Each kind of final byte is a key only after its own introducer, and a
+// range of finals ends where its keys end: the first and last final of a
+// range and the bytes just outside it.
+TEST(KeyDecoder, FinalBytesTakeTheirIntroducerAndRange) {
+    struct Final {
+        const char* bytes;
+        uint16_t word;  // 0: no key
+    };
+    const Final finals[] = {
+        {"\x1bOj", 0x092A}, {"\x1bOy", 0x0A39}, {"\x1bOi", 0}, {"\x1bOz", 0}, {"\x1b[j", 0},
+        {"\x1b[a", key::kUp}, {"\x1b[d", key::kLeft}, {"\x1b[`", 0}, {"\x1b[e", 0},
+        {"\x1bOa", 0x8D00}, {"\x1bOd", key::kCtrlLeft}, {"\x1bO`", 0}, {"\x1bOe", 0},
+        {"\x1bOM", key::kEnter}, {"\x1b[M", 0}, {"\x1b[Z", key::kShiftTab}, {"\x1bOZ", 0},
+        {"\x1b[3~", key::kDelete}, {"\x1bO3~", 0}, {"\x1b[3$", key::kDelete}, {"\x1bO3$", 0},
+        {"\x1b[5^", 0x8400}, {"\x1bO5^", 0}, {"\x1b[2@", 0x9200}, {"\x1bO2@", 0},
+    };
+    for (const Final& f : finals) {
+        KeyDecoder d(nullptr, false);
+        const Words want = f.word ? Words{f.word, 0x2D78} : Words{0x2D78};
+        EXPECT_EQ(keys_of(d, std::string(f.bytes) + "x"), want) << testing::PrintToString(f.bytes);
+    }
+}
+
 TEST(KeyDecoder, EscapeAndBrokenSequences) {
     struct Run {
         const char* bytes;
