@@ -20,7 +20,7 @@
 
 namespace zv::load::testing {
 
-using testing_support::crlf;
+using test_support::crlf;
 
 using Bytes = std::vector<uint8_t>;
 

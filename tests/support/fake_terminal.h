@@ -13,7 +13,7 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 
-namespace zv::testing {
+namespace zv::test_support {
 
 class FakeTerminal : public platform::Terminal {
 public:
@@ -168,4 +168,10 @@ public:
     }
 };
 
+}  // namespace zv::test_support
+
+// TestSession names these from its own namespace.
+namespace zv::testing {
+using test_support::FakeClock;
+using test_support::FakeTerminal;
 }  // namespace zv::testing

@@ -67,7 +67,7 @@ struct Case {
 
 inline std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-using testing_support::crlf;
+using test_support::crlf;
 // Runs the case and checks its screen and files with gtest assertions.
 void run_case(const Case& c);
 // Bytes of a file, or "<missing>".
