@@ -96,11 +96,11 @@ struct LoadSession : zv::testing::TestSession {
 // Types Ctrl-C at the driver's n-th wait (counted from 1): the key arrives
 // while the load writes. The driver then signals in full, waits and all.
 struct CtrlCWhileWriting : driver::WaitObserver {
-    explicit CtrlCWhileWriting(zv::testing::FakeTerminal& t, uint32_t at_wait = 1) : term(t), at(at_wait) {}
+    explicit CtrlCWhileWriting(zv::test_support::FakeTerminal& t, uint32_t at_wait = 1) : term(t), at(at_wait) {}
     void waited(uint32_t) override {
         if (++waits == at) term.type("\x03");
     }
-    zv::testing::FakeTerminal& term;
+    zv::test_support::FakeTerminal& term;
     uint32_t at;
     uint32_t waits = 0;
 };

@@ -26,7 +26,7 @@ using Settled = std::vector<int>;
 constexpr int kSettle = FileWatch::kSettleMs;
 constexpr int kPoll = FileWatch::kPollMs;
 
-class FileWatchTest : public testing_support::TempDirTest {
+class FileWatchTest : public test_support::TempDirTest {
 protected:
     void write(const std::string& name, const std::string& bytes) { make(name, bytes); }
     // Makes the change the case is about at the time `now` of the watch's

@@ -134,6 +134,13 @@ Ending Child::wait(int seconds) {
     return ending_of(status, ended);
 }
 
+std::optional<Ending> Child::ended() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    return ending_of(status, true);
+}
+
 Ending Child::end_by(int sig, int seconds) {
     if (pid_ > 0) kill(pid_, sig);
     return wait(seconds);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     bool started() const { return pid_ > 0; }
     // Waits for the end, killing the program after `seconds`.
     Ending wait(int seconds = 30);
+    // The ending if the program has ended by now, without waiting.
+    std::optional<Ending> ended();
     // Sends the signal and waits for the end.
     Ending end_by(int sig, int seconds = 10);
 

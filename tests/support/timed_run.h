@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/crlf.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

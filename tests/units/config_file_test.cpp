@@ -59,7 +59,7 @@ protected:
     bool changed() { return configuration_changed(cfg, keys); }
 
     testing::TestSession session;
-    testing::FakeTerminal& term = session.term;
+    test_support::FakeTerminal& term = session.term;
     console::FunctionKeyTable& keys = session.console.function_keys;
     Config cfg;
     std::string dir;
