@@ -16,6 +16,7 @@
 #include "driver/driver.h"
 #include "load/load_command.h"
 #include "support/crlf.h"
+#include "support/temp_dir.h"
 #include "support/test_session.h"
 
 namespace zv::load::testing {
@@ -34,29 +35,6 @@ inline Bytes read_bytes(const std::string& path) {
 }
 
 inline std::string fixture(const std::string& name) { return std::string(ZV_LOAD_FIXTURES) + "/" + name; }
-
-class TempDir {
-public:
-    TempDir() {
-        char templ[] = "/tmp/zvl-XXXXXX";
-        path_ = mkdtemp(templ) ? templ : "";
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-        return path_ + "/" + name;
-    }
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        return write(name, std::string(bytes.begin(), bytes.end()));
-    }
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 constexpr int kDone = 0;
 constexpr int kFailed = 2;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zv::test_support {
 
@@ -23,6 +25,9 @@ public:
     // Makes the file `name` (and the directories before it) with these
     // bytes; its path.
     std::string make(const std::string& name, const std::string& bytes) const;
+    std::string make(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        return make(name, std::string(bytes.begin(), bytes.end()));
+    }
     // The bytes of the file `name` ("" when there is none).
     std::string read(const std::string& name) const;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "transcript/config_fixture.h"
 #include "transcript/runner.h"
 
@@ -631,11 +632,12 @@ TEST(ConfigFile, FailedSaveInADirectoryNotWritable) {
 // the case's directory, where ZARVO.CFG leads.
 TEST(ConfigFile, FailedSaveOnAFullFileSystem) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-    char probe[] = "/tmp/zv-mount-XXXXXX";
-    ASSERT_NE(mkdtemp(probe), nullptr);
-    const bool can_mount = mount("tmpfs", probe, "tmpfs", 0, "size=4k") == 0;
-    if (can_mount) umount2(probe, MNT_DETACH);
-    rmdir(probe);
+    bool can_mount = false;
+    {
+        const test_support::TempDir probe("zv-mount");
+        can_mount = mount("tmpfs", probe.path().c_str(), "tmpfs", 0, "size=4k") == 0;
+        if (can_mount) umount2(probe.path().c_str(), MNT_DETACH);
+    }
     if (!can_mount) GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
     Case c = failed_save("FullFileSystem", "No space left on device", [](const std::string& dir) {
         const std::string full = dir + "/full";
