@@ -66,6 +66,7 @@ struct PutInPlace {
     const char* name;
     void (*change)(TimedRun&);
 };
+void PrintTo(const PutInPlace& c, std::ostream* os) { *os << c.name; }
 
 class Reload : public ::testing::TestWithParam<PutInPlace> {};
 

@@ -47,6 +47,7 @@ struct ChangeCase {
     bool notify;
     void (*change)(const std::string& dir);
 };
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 void rewrite(const std::string& dir) { put(dir + "/fw.hex", "new build, longer than the old"); }
