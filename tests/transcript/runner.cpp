@@ -70,51 +70,52 @@ std::string read_file(const std::string& path) {
 void run_case(const Case& c) {
     const test_support::TempDir temp("zv-transcript");
     const std::string& dir = temp.path();
-    for (const auto& [name, bytes] : c.files) write_file(dir + "/" + name, bytes);
-    if (c.before) c.before(dir);
-    if (c.run_as != 0) {
-        ASSERT_EQ(chown(dir.c_str(), c.run_as, c.run_as), 0);
+    for (const auto& [name, bytes] : c.setup.files) write_file(dir + "/" + name, bytes);
+    if (c.setup.before) c.setup.before(dir);
+    if (c.program.run_as != 0) {
+        ASSERT_EQ(chown(dir.c_str(), c.program.run_as, c.program.run_as), 0);
     }
 
     std::string program = ZV_BINARY;
     std::string linked = ZV_ALONE;
-    if (!c.program_file.empty()) {
-        linked = dir + "/" + c.program_file;
+    if (!c.program.copied_to.empty()) {
+        linked = dir + "/" + c.program.copied_to;
         std::filesystem::create_directories(std::filesystem::path(linked).parent_path());
         std::filesystem::copy_file(ZV_ALONE, linked);
     }
-    if (!c.argv0.empty()) program = linked;
-    if (c.argv0.find('/') != std::string::npos) {
-        std::filesystem::create_directories(std::filesystem::path(dir + "/" + c.argv0).parent_path());
-        std::filesystem::create_symlink(linked, dir + "/" + c.argv0);
-        program = c.argv0;
+    if (!c.program.argv0.empty()) program = linked;
+    if (c.program.argv0.find('/') != std::string::npos) {
+        std::filesystem::create_directories(std::filesystem::path(dir + "/" + c.program.argv0).parent_path());
+        std::filesystem::create_symlink(linked, dir + "/" + c.program.argv0);
+        program = c.program.argv0;
     }
-    for (const std::string& link : c.program_links) {
+    for (const std::string& link : c.program.links) {
         std::filesystem::create_directories(std::filesystem::path(dir + "/" + link).parent_path());
         std::filesystem::create_symlink(linked, dir + "/" + link);
     }
 
     const test_support::Launch launch{.program = program,
-                                      .args = c.args,
-                                      .argv0 = c.argv0,
+                                      .args = c.program.args,
+                                      .argv0 = c.program.argv0,
                                       .dir = dir,
                                       // Simulated units as asked for, so that no notice of a guess is given.
-                                      .simulated_units = !c.zvio_unset,
-                                      .env = c.env,
-                                      .file_size_limit = c.file_size_limit,
-                                      .run_as = c.run_as};
+                                      .simulated_units = !c.program.zvio_unset,
+                                      .env = c.program.env,
+                                      .file_size_limit = c.program.file_size_limit,
+                                      .run_as = c.program.run_as};
     // A run that hangs is a failure, not a stuck test suite.
     const test_support::Outcome run =
-        test_support::run(launch, {.bytes = c.keys, .piece = c.pipe_piece, .pause_us = c.pipe_pause_us});
+        test_support::run(launch, {.bytes = c.input.keys, .piece = c.input.pipe_piece,
+                                   .pause_us = c.input.pipe_pause_us});
     ASSERT_TRUE(run.ended) << "the program did not end";
     EXPECT_EQ(run.signal, 0) << "the program was ended by a signal";
     if (run.signal == 0) {
-        EXPECT_EQ(run.exit_status, c.exit_status);
+        EXPECT_EQ(run.exit_status, c.expect.exit_status);
     }
 
     std::string screen = run.out;
-    std::string expected = c.plain_lines ? c.screen : crlf(c.screen);
-    if (c.mask_memory_figures) screen = mask_memory_figures(screen);
+    std::string expected = c.expect.plain_lines ? c.expect.screen : crlf(c.expect.screen);
+    if (c.expect.mask_memory_figures) screen = mask_memory_figures(screen);
     EXPECT_EQ(screen, expected) << "--- got:\n" << visible(screen) << "\n--- expected:\n" << visible(expected);
     std::string errors = run.err;
     // The case's directory, as the program may name it.
@@ -122,11 +123,11 @@ void run_case(const Case& c) {
         for (std::size_t at = errors.find(name); at != std::string::npos; at = errors.find(name, at))
             errors.replace(at, name.size(), "<dir>");
     }
-    if (c.errors)
-        EXPECT_EQ(errors, *c.errors) << "--- standard error:\n" << visible(errors);
+    if (c.expect.errors)
+        EXPECT_EQ(errors, *c.expect.errors) << "--- standard error:\n" << visible(errors);
     else if (!errors.empty())
         std::fprintf(stderr, "%s", errors.c_str());
-    if (c.after) c.after(dir);
+    if (c.expect.after) c.expect.after(dir);
 }
 
 }  // namespace zv::transcript
