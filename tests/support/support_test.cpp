@@ -96,7 +96,7 @@ Launch shell(const std::string& dir, const std::string& script) {
     return {.program = "/bin/sh", .args = {"-c", script}, .dir = dir};
 }
 
-TEST(RunProgram, GivesArgumentsEnvironmentAndDirectoryAndCapturesBoth) {
+TEST(Harness, GivesArgumentsEnvironmentAndDirectoryAndCapturesBoth) {
     TempDir d;
     setenv("ZV_SUPPORT_TEST_LEAK", "1", 1);
     Launch launch = shell(d.path(),
@@ -113,7 +113,7 @@ TEST(RunProgram, GivesArgumentsEnvironmentAndDirectoryAndCapturesBoth) {
     EXPECT_EQ(o.err, "oops\n");
 }
 
-TEST(RunProgram, WithoutSimulatedUnitsZvioIsUnset) {
+TEST(Harness, WithoutSimulatedUnitsZvioIsUnset) {
     TempDir d;
     Launch launch = shell(d.path(), "echo \"${ZVIO-unset}\"");
     launch.simulated_units = false;
@@ -121,7 +121,7 @@ TEST(RunProgram, WithoutSimulatedUnitsZvioIsUnset) {
 }
 
 // Keys through a pipe come whole, however small the pieces.
-TEST(RunProgram, KeysThroughAPipeInPieces) {
+TEST(Harness, KeysThroughAPipeInPieces) {
     TempDir d;
     std::string keys;
     for (int i = 0; i < 200; ++i) keys += static_cast<char>('a' + i % 26);
@@ -135,7 +135,7 @@ TEST(RunProgram, KeysThroughAPipeInPieces) {
 
 // A descriptor the test holds open, close-on-exec or not, never reaches
 // the program: a pipe it held would never see its end.
-TEST(RunProgram, NoOtherDescriptorReachesTheProgram) {
+TEST(Harness, NoOtherDescriptorReachesTheProgram) {
     TempDir d;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -145,7 +145,7 @@ TEST(RunProgram, NoOtherDescriptorReachesTheProgram) {
     EXPECT_EQ(o.out, "0\n1\n2\n");
 }
 
-TEST(RunProgram, TellsASignalAndAHangFromAnExit) {
+TEST(Harness, TellsASignalAndAHangFromAnExit) {
     TempDir d;
     const Outcome killed = run(shell(d.path(), "kill -TERM $$"), {});
     EXPECT_TRUE(killed.ended);
