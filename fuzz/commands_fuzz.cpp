@@ -67,7 +67,7 @@ const char* const kUnsafe = "/xX";
 // Keys as a script gives them, except that a function key that would type
 // a '/', 'x' or 'X' is taken as a key without meaning, and Ctrl-C once the
 // screen is full.
-class Keys final : public testing::FakeTerminal {
+class Keys final : public test_support::FakeTerminal {
 public:
     console::FunctionKeyTable* function_keys = nullptr;
     void put(const char* bytes, std::size_t count) override {
@@ -95,7 +95,7 @@ uint16_t key_for(uint8_t b) {
                                            kShiftTab, kPageUp,    kPageDown, kEscape};
     if (std::strchr(kUnsafe, b) && b != 0) return '_';
     if (b == 0) return 0x0300;  // Ctrl-@, as a terminal's zero byte is read
-    if (b < 0x80) return testing::FakeTerminal::word_for(b);
+    if (b < 0x80) return test_support::FakeTerminal::word_for(b);
     if (b < 0x80 + console::kFunctionKeyCount) {
         static const console::FunctionKeyTable table;
         return table.keys[b - 0x80].code;
@@ -214,7 +214,7 @@ Outcome run_once(const Input& in) {
     Keys term;
     term.scripted = true;
     for (unsigned char c : in.parts[0]) term.press(key_for(c));
-    testing::FakeClock clock;
+    test_support::FakeClock clock;
     driver::port_access::SimulatedAccess sim;
     sim.add_faults(kFaults[in.faults % (sizeof kFaults / sizeof kFaults[0])]);
     platform::NoLockState locks;

@@ -71,13 +71,13 @@ struct Teletype {
 };
 
 struct Watch final : console::EditWatcher {
-    testing::FakeTerminal& term;
+    test_support::FakeTerminal& term;
     Teletype tty;
     std::string prompt;
     int row_of_line = -1;  // the row this call of the editor started in
     std::string held;
 
-    Watch(testing::FakeTerminal& t, std::string p) : term(t), prompt(std::move(p)) {}
+    Watch(test_support::FakeTerminal& t, std::string p) : term(t), prompt(std::move(p)) {}
 
     void before_key(const console::EditView& v) override {
         tty.follow(term.screen, term.clears);
@@ -115,7 +115,7 @@ uint16_t key_for(uint8_t b) {
                                            kInsert,   kDelete,   kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlHome,
                                            kShiftTab, kPageUp,   kPageDown, kEscape,    kEnter,   kBackspace,
                                            kTab,      kCtrlC,    kCtrlS,    0x1E00 /* Alt-A */};
-    if (b < 0x80) return testing::FakeTerminal::word_for(b);
+    if (b < 0x80) return test_support::FakeTerminal::word_for(b);
     if (b < 0x80 + console::kFunctionKeyCount) {
         static const console::FunctionKeyTable table;
         return table.keys[b - 0x80].code;
@@ -127,8 +127,8 @@ uint16_t key_for(uint8_t b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
+    test_support::FakeTerminal term;
+    test_support::FakeClock clock;
     console::Console con{term, clock};
 
     const std::size_t prompt_length = data[0] % 8 + 1;

@@ -129,7 +129,7 @@ uint16_t key_for(uint8_t b) {
         case 0: case 1: case 2: case 3: return 0x3920;  // space
         case 4: return platform::key::kEscape;
         case 5: return platform::key::kCtrlC;
-        default: return testing::FakeTerminal::word_for(static_cast<unsigned char>(b >> 3));
+        default: return test_support::FakeTerminal::word_for(static_cast<unsigned char>(b >> 3));
     }
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "build_loop/timed_run.h"
+#include "support/timed_run.h"
 
-namespace zv::testing_support {
+namespace zv::test_support {
 namespace {
 
 const char* const kBanner = "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n";
@@ -66,6 +66,7 @@ struct PutInPlace {
     const char* name;
     void (*change)(TimedRun&);
 };
+void PrintTo(const PutInPlace& c, std::ostream* os) { *os << c.name; }
 
 class Reload : public ::testing::TestWithParam<PutInPlace> {};
 
@@ -73,7 +74,7 @@ class Reload : public ::testing::TestWithParam<PutInPlace> {};
 // L would load it; the load defaults stay as they were, so Q has nothing
 // to ask about.
 TEST_P(Reload, LoadsTheNewBuildAsABareL) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     saved_setup(run);
     run.start({}, true);
     run.type("B\n");
@@ -134,7 +135,7 @@ class FollowsTheName : public ::testing::TestWithParam<NameLeadsElsewhere> {};
 
 TEST_P(FollowsTheName, UnitHoldsTheNewBuild) {
     const NameLeadsElsewhere& c = GetParam();
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     c.setup(run);
     run.start();
     run.type("T2716\nL" + std::string(c.file) + "\nB\n");
@@ -176,7 +177,7 @@ TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
     for (int i = 0; i < 64; ++i) bytes.push_back(0x80 + i);
     const std::string whole = hex_of(bytes);
     const std::string first = whole.substr(0, whole.size() / 2);
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716\nLfw.hex\nB\n");
@@ -206,7 +207,7 @@ TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
 // program, touches no reset line, and the watch goes on: the next build
 // loads, BR holding the target in reset over its writes.
 TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716\nLfw.hex\nBR =1\n");
@@ -230,7 +231,7 @@ TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
 // binary image of its text: BR loads nothing and resets nothing, and the
 // unit keeps the old build.
 TEST(FailedReload, FirstRecordCutShortLoadsNothing) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716\nLfw.hex\nBR\n");
@@ -248,7 +249,7 @@ TEST(FailedReload, FirstRecordCutShortLoadsNothing) {
 
 // A file removed is a failed reload; once it is back it is loaded again.
 TEST(FailedReload, RemovedFileThatComesBackLoads) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716\nLfw.hex\nB\n");
@@ -311,7 +312,7 @@ void expect_held_over_the_writes(const std::string& trace) {
 // BR holds the reset of both before the first write of either and lets
 // both go after the last. The current unit stays the one before B.
 TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.write("other.hex", kOld);
     run.start({{"ZVTRACE", "trace"}});
@@ -340,7 +341,7 @@ TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
 // Ctrl-C while a reload waits for its bytes (a FIFO renamed over the file)
 // cancels that load and ends the watch as a failed command.
 TEST(Keys, CtrlCDuringAReloadCancelsItAndEndsTheWatch) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
     run.start({{"ZVSTATUS", "1"}});
@@ -400,7 +401,7 @@ void reload_from_a_fifo(TimedRun& run) {
 TEST(Keys, InputEndingDuringAFifoReload) {
     for (bool writer : {false, true}) {
         SCOPED_TRACE(writer ? "with a writer" : "without a writer");
-        TimedRun run;
+        TimedRun run{ZV_BINARY};
         ASSERT_NO_FATAL_FAILURE(reload_from_a_fifo(run));
         if (writer) slow_writer(run.dir + "/fw.hex", kNew);
         EXPECT_EQ(run.finish(), 1);
@@ -416,7 +417,7 @@ TEST(Keys, InputEndingDuringAFifoReload) {
 TEST(Keys, EscapeDuringAFifoReload) {
     for (bool ctrl_c : {false, true}) {
         SCOPED_TRACE(ctrl_c ? "then Ctrl-C" : "alone");
-        TimedRun run;
+        TimedRun run{ZV_BINARY};
         ASSERT_NO_FATAL_FAILURE(reload_from_a_fifo(run));
         run.type(ctrl_c ? "\x1b\x03" : "\x1b");
         // Well after the cancel poll has taken the Escape.
@@ -435,7 +436,7 @@ TEST(Keys, EscapeDuringAFifoReload) {
 // While nothing changes the watch blocks: a second of it costs next to no
 // CPU time (a loop that polled would spend it all).
 TEST(Waiting, TakesNoCpu) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716\nLfw.hex\nB\n");
@@ -450,7 +451,7 @@ TEST(Waiting, TakesNoCpu) {
 // Ctrl-S holds the reloads back until a key goes on; the change made in
 // the pause is taken then.
 TEST(Keys, ChangesInAPauseAreTakenWhenItGoesOn) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716\nLfw.hex\nB\n");
@@ -493,7 +494,7 @@ class StagedReload : public ::testing::TestWithParam<BadBuild> {};
 // with the old build and touches no reset line; the next good build loads
 // both, held in reset over the writes.
 TEST_P(StagedReload, FailingBuildReachesNoUnit) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start({{"ZVTRACE", "trace"}});
     run.type("T2716 Lfw.hex,0,0,0,2 U1 T2716 Lfw.hex\nBR\n");
@@ -539,7 +540,7 @@ void same_again(TimedRun& run) { run.write("fw.hex", kNew); }
 
 TEST(Unchanged, AppendOrIdenticalRewriteLoadsNothing) {
     for (void (*change)(TimedRun&) : {append_nothing, same_again}) {
-        TimedRun run;
+        TimedRun run{ZV_BINARY};
         run.write("fw.hex", kOld);
         run.start();
         run.type("T2716\nLfw.hex\nBR\n");
@@ -561,7 +562,7 @@ TEST(Unchanged, AppendOrIdenticalRewriteLoadsNothing) {
 // it says the file is unchanged. 1.5 s is three stat looks and the
 // settling time.
 TEST(Unchanged, TouchLoadsAndResetsNothing) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start({{"ZVTRACE", "trace"}});
     run.type("T2716\nLfw.hex\nBR\n");
@@ -590,7 +591,7 @@ TEST(Unchanged, TouchLoadsAndResetsNothing) {
 // A rebuild that changes only bytes past P1U0's window: P1U0 is unchanged,
 // P1U1 reloads and only its target is held.
 TEST(Unchanged, BytesOutsideAWindowReloadOnlyTheOtherUnit) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write("fw.hex", kOld);
     run.start();
     run.type("T2716 Lfw.hex,0,2 U1 T2716 Lfw.hex\nBR\n");
@@ -621,7 +622,7 @@ class FormatKept : public ::testing::TestWithParam<FormatChange> {};
 
 TEST_P(FormatKept, OtherFormatIsAFailedReload) {
     const FormatChange& c = GetParam();
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     run.write(c.file, c.first);
     run.start();
     run.type(std::string("T2716\nL") + c.file + "\nD0,4\nBR\n");
@@ -655,4 +656,4 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace staged
 
 }  // namespace
-}  // namespace zv::testing_support
+}  // namespace zv::test_support

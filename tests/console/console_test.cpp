@@ -13,8 +13,8 @@ namespace {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override { term.ended_when_empty = false; }
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
+    test_support::FakeTerminal term;
+    test_support::FakeClock clock;
     Console con{term, clock};
 };
 
@@ -66,7 +66,7 @@ TEST_F(ConsoleTest, PrintedTextIsOutAtOnceOnATerminal) {
     for (const bool scripted : {false, true}) {
         for (const auto& p : prints) {
             SCOPED_TRACE(std::string(p.name) + (scripted ? " scripted" : " on a terminal"));
-            testing::FakeTerminal t;
+            test_support::FakeTerminal t;
             t.scripted = scripted;
             Console c{t, clock};
             p.print(c);

@@ -38,7 +38,7 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 // Keys written as text, with <Name> for the keys above.
-void press_keys(testing::FakeTerminal& term, const std::string& script) {
+void press_keys(test_support::FakeTerminal& term, const std::string& script) {
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (script[i] == '<') {
             std::size_t close = script.find('>', i);
@@ -60,8 +60,8 @@ void press_keys(testing::FakeTerminal& term, const std::string& script) {
 
 class LineEditorTest : public ::testing::Test {
 protected:
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
+    test_support::FakeTerminal term;
+    test_support::FakeClock clock;
     Console con{term, clock};
     char line[72];
 

@@ -24,8 +24,8 @@ protected:
         clock.ms = 1000;
         progress_begin(con, "Filling", total, quiet);
     }
-    testing::FakeTerminal term;
-    testing::FakeClock clock;
+    test_support::FakeTerminal term;
+    test_support::FakeClock clock;
     Console con{term, clock};
 };
 

@@ -20,6 +20,7 @@
 #include "driver/port_access/simulated.h"
 #include "driver/port_access/trace.h"
 #include "driver/recording_access.h"
+#include "support/temp_dir.h"
 
 namespace zv::driver::port_access {
 namespace {
@@ -204,9 +205,8 @@ TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
 // A FIFO that nobody reads is said at once, not waited on for ever; one that
 // is read takes the trace.
 TEST_F(Environment, TraceIntoAFifoNeverWaits) {
-    char templ[] = "/tmp/zv_fifo_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    const std::string fifo = std::string(templ) + "/trace";
+    const test_support::TempDir temp("zv_fifo");
+    const std::string fifo = temp / "trace";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     setenv("ZVIO", "sim", 1);
     setenv("ZVTRACE", fifo.c_str(), 1);
@@ -226,8 +226,6 @@ TEST_F(Environment, TraceIntoAFifoNeverWaits) {
     EXPECT_EQ(std::string(got, static_cast<std::size_t>(::read(reader, got, sizeof got))), "P1 U0 DATA 5A\n");
     alarm(0);
     close(reader);
-    unlink(fifo.c_str());
-    rmdir(templ);
 }
 
 // A device that takes nothing: one warning however often the trace fails,

@@ -15,6 +15,7 @@
 
 #include "driver/driver.h"
 #include "driver/port_access/parport.h"
+#include "support/temp_dir.h"
 
 namespace zv::driver::port_access {
 namespace {
@@ -224,9 +225,8 @@ TEST_F(ParportTest, UnlistedBaseAddressSaysWhereItWasLookedFor) {
 // The kernel's own answers, on device nodes a test makes in a directory of
 // its own: none there, a plain file, a directory.
 TEST_F(ParportTest, RealSystemOnNodesInATemporaryDirectory) {
-    char dir_template[] = "/tmp/zv-parport-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    const test_support::TempDir temp("zv-parport");
+    const std::string& dir = temp.path();
     const std::string prefix = dir + "/parport";
     std::fclose(std::fopen((prefix + "1").c_str(), "w"));
     ASSERT_EQ(mkdir((prefix + "2").c_str(), 0700), 0);
@@ -253,9 +253,6 @@ TEST_F(ParportTest, RealSystemOnNodesInATemporaryDirectory) {
     EXPECT_EQ(driver.attach_failure(), cases[0].failure);
     EXPECT_EQ(driver.attach(2, 0, 0x0400), nullptr);
     EXPECT_EQ(driver.attach_failure(), cases[1].failure);
-    std::remove((prefix + "1").c_str());
-    rmdir((prefix + "2").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST_F(ParportTest, EndOfProgramReleasesWhatIsStillClaimed) {

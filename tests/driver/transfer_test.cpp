@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <initializer_list>
 #include <numeric>
 #include <string>
 
@@ -12,63 +10,57 @@
 namespace zv::driver::testing {
 namespace {
 
-// The signalling notation spelled out, for a unit whose delays are set to a
-// latch delay of 7 and a read delay of 3, so that the two kinds of wait can
-// be told apart.
-struct Notation {
-    uint8_t select = 0;
-
-    static std::string hex(char kind, int value) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%c%02X", kind, value);
-        return text;
-    }
-    std::string ctrl(int v) const { return hex('C', v) + " w7"; }
-    std::string strobe(int s) const { return ctrl(s) + " " + ctrl(0x09); }
-    std::string latch(int v, int s) const { return hex('D', v) + " " + strobe(s); }
-    std::string command(int k) const { return latch(k | select, 0x0B); }
-    std::string nibble(int k) const { return hex('D', k) + " w3 S"; }
-    std::string open() const { return ctrl(0x09) + " " + command(0x0F); }
-    std::string close() const { return command(0x0F) + " " + ctrl(0x0C); }
-};
-
-std::string join(std::initializer_list<std::string> parts) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : " ") + part;
-    return out;
-}
-
+// The register traffic of a unit whose delays are set to a latch delay of
+// 7 and a read delay of 3, so that the two kinds of wait can be told apart,
+// written out whole as the recorder shows it: C and D a control and a data
+// write, w a wait, S a status read. Every sequence opens with the control
+// lines at rest and an idle command, ends with an idle command and the
+// control lines idle; a byte on the data lines is taken by a strobe (0B
+// command, 0D high address, 01 low address, 08 data) and the return to
+// rest (09), each followed by the latch delay.
 class TransferTest : public ::testing::Test, public DriverFixture {
 protected:
     UnitHandle* unit(uint16_t size, uint16_t unit_number = 0) {
         UnitHandle* h = attach(size, unit_number);
         driver.set_delays(h, 3, 7);
-        n.select = static_cast<uint8_t>(unit_number * 16);
         return h;
     }
-    Notation n;
 };
 
+// Unit 1: its select bits 10 are in every command byte.
 TEST_F(TransferTest, OneByteWriteAndReadSequences) {
     UnitHandle* h = unit(0x0000, 1);
     const uint8_t byte = 0xA5;
     driver.block_write(h, 0x1234, &byte, 1);
     EXPECT_EQ(port.text(),
-              join({n.open(), n.command(0x05), n.latch(0x12, 0x0D), n.latch(0x34, 0x01),
-                    n.latch(0xA5, 0x08), n.command(0x04), n.command(0x05), n.close()}));
+              "C09 w7 D1F C0B w7 C09 w7 "  // open: rest, idle command
+              "D15 C0B w7 C09 w7 "         // write command
+              "D12 C0D w7 C09 w7 "         // high address byte
+              "D34 C01 w7 C09 w7 "         // low address byte
+              "DA5 C08 w7 C09 w7 "         // the byte
+              "D14 C0B w7 C09 w7 "         // store command
+              "D15 C0B w7 C09 w7 "         // write command again
+              "D1F C0B w7 C09 w7 C0C w7");  // close: idle command, control idle
     EXPECT_EQ(h->image[0x1234], 0xA5);
 
+    // A read takes the byte back as two nibbles on the status lines, the
+    // low one first, each after the read delay.
+    const std::string read_trace =
+        "C09 w7 D1F C0B w7 C09 w7 "  // open
+        "D17 C0B w7 C09 w7 "         // read command
+        "D12 C0D w7 C09 w7 "         // high address byte
+        "D34 C01 w7 C09 w7 "         // low address byte
+        "D01 w3 S D00 w3 S "         // nibble 1, nibble 0
+        "D1F C0B w7 C09 w7 C0C w7";  // close
     port.clear();
     uint8_t back = 0;
     driver.block_read(h, &back, 0x1234, 1);
-    EXPECT_EQ(port.text(), join({n.open(), n.command(0x07), n.latch(0x12, 0x0D),
-                                 n.latch(0x34, 0x01), n.nibble(0x01), n.nibble(0x00), n.close()}));
+    EXPECT_EQ(port.text(), read_trace);
     EXPECT_EQ(back, 0xA5);
 
     port.clear();
     EXPECT_EQ(driver.block_compare(h, &back, 0x1234, 1), nullptr);
-    EXPECT_EQ(port.text(), join({n.open(), n.command(0x07), n.latch(0x12, 0x0D),
-                                 n.latch(0x34, 0x01), n.nibble(0x01), n.nibble(0x00), n.close()}));
+    EXPECT_EQ(port.text(), read_trace);
 }
 
 TEST_F(TransferTest, BlockRunningPastTheTopGoesOnAtTheBottom) {
@@ -134,7 +126,7 @@ TEST_F(TransferTest, CompareReturnsTheFirstDifferingByteAndStopsThere) {
     port.clear();
     EXPECT_EQ(driver.block_compare(h, other, 0x0100, 8), other + 2);
     EXPECT_EQ(port.latched(0x01), (std::vector<uint8_t>{0x00, 0x01, 0x02}));
-    EXPECT_EQ(port.text(port.events.size() - 7), n.close());
+    EXPECT_EQ(port.text(port.events.size() - 7), "D0F C0B w7 C09 w7 C0C w7");
 }
 
 TEST_F(TransferTest, CountOfZeroSendsNothing) {
@@ -152,17 +144,31 @@ TEST_F(TransferTest, CountOfZeroSendsNothing) {
 TEST_F(TransferTest, ResetLevelSequences) {
     UnitHandle* h = unit(0x2000, 1);
     driver.set_reset_level(h, 0x80);
-    EXPECT_EQ(port.text(), join({n.open(), n.command(0x4F), n.command(0xCF), n.close()}));
+    EXPECT_EQ(port.text(),
+              "C09 w7 D1F C0B w7 C09 w7 "  // open
+              "D5F C0B w7 C09 w7 "         // feature command
+              "DDF C0B w7 C09 w7 "         // reset line high
+              "D1F C0B w7 C09 w7 C0C w7");  // close
     port.clear();
     driver.set_reset_level(h, 0);
-    EXPECT_EQ(port.text(), join({n.open(), n.command(0x0F), n.command(0x8F), n.close()}));
+    EXPECT_EQ(port.text(),
+              "C09 w7 D1F C0B w7 C09 w7 "  // open
+              "D1F C0B w7 C09 w7 "         // idle command
+              "D9F C0B w7 C09 w7 "         // reset line low
+              "D1F C0B w7 C09 w7 C0C w7");  // close
 }
 
+// A 2764 (8 KB): the upper address bits above the device are E0.
 TEST_F(TransferTest, CompareAddressLatchesLowHighAndUpperBits) {
     UnitHandle* h = unit(0x2000);
     driver.load_compare_address(h, 0x0123);
-    EXPECT_EQ(port.text(), join({n.open(), n.command(0x4F), n.latch(0x23, 0x01),
-                                 n.latch(0xE1, 0x0D), n.latch(0xE0, 0x08), n.close()}));
+    EXPECT_EQ(port.text(),
+              "C09 w7 D0F C0B w7 C09 w7 "  // open
+              "D4F C0B w7 C09 w7 "         // feature command
+              "D23 C01 w7 C09 w7 "         // low address byte
+              "DE1 C0D w7 C09 w7 "         // high address byte with the upper bits
+              "DE0 C08 w7 C09 w7 "         // the upper bits alone
+              "D0F C0B w7 C09 w7 C0C w7");  // close
 }
 
 TEST_F(TransferTest, DetachedHandleIsIgnored) {
@@ -181,20 +187,26 @@ TEST_F(TransferTest, DetachedHandleIsIgnored) {
 
 class PollTest : public TransferTest {};
 
+// Unit 2 (select bits 20), a 2764.
 TEST_F(PollTest, SequenceWithArmAndHit) {
     UnitHandle* h = unit(0x2000, 2);
     locks.bits = platform::kCapsLock;
     uint16_t address = 0;
     EXPECT_EQ(driver.poll_feature_status(h, address, 1, 0x10), 0x10);
     EXPECT_EQ(port.text(),
-              join({n.open(), n.command(0x0B), n.command(0x0F), n.nibble(0x06), n.nibble(0x03),
-                    n.nibble(0x02), n.nibble(0x05), n.nibble(0x04), n.command(0x4F),
-                    n.latch(0xE0, 0x08), n.close()}));
+              "C09 w7 D2F C0B w7 C09 w7 "                  // open
+              "D2B C0B w7 C09 w7 D2F C0B w7 C09 w7 "       // arm, idle
+              "D06 w3 S D03 w3 S D02 w3 S D05 w3 S D04 w3 S "  // status nibbles
+              "D6F C0B w7 C09 w7 "                         // after the hit: feature command
+              "DE0 C08 w7 C09 w7 "                         // and the upper address bits
+              "D2F C0B w7 C09 w7 C0C w7");                  // close
 
     port.clear();
     EXPECT_EQ(driver.poll_feature_status(h, address, 0, 0x10), 0);
-    EXPECT_EQ(port.text(), join({n.open(), n.nibble(0x06), n.nibble(0x03), n.nibble(0x02),
-                                 n.nibble(0x05), n.nibble(0x04), n.close()}));
+    EXPECT_EQ(port.text(),
+              "C09 w7 D2F C0B w7 C09 w7 "                  // open
+              "D06 w3 S D03 w3 S D02 w3 S D05 w3 S D04 w3 S "  // status nibbles
+              "D2F C0B w7 C09 w7 C0C w7");                  // close
 }
 
 TEST_F(PollTest, EachLockGivesOneHitForItsFeatureOnly) {

@@ -21,15 +21,10 @@
 //              byte edit); a K definition is also used once
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,12 +32,14 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/child_env.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using zv::test_support::TempDir;
 
 enum class Kind { session, makefile, shell, commands };
 
@@ -316,46 +313,20 @@ struct Run {
 };
 
 Run run(const std::string& dir, const std::vector<std::string>& argv, const std::string& input) {
-    write(dir + "/.in", input);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int in = open(".in", O_RDONLY);
-        const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        const std::string bin = std::filesystem::path(ZV_BINARY).parent_path().string();
-        zv::testing_support::clean_child_environment((bin + ":/usr/bin:/bin").c_str());
-        setenv("HOME", dir.c_str(), 1);
-        setenv("SHELL", "/bin/sh", 1);
-        setenv("ZVIO", "sim", 1);
-        // Every failed command shows in the exit status, also inside a shell
-        // example or a Makefile.
-        setenv("ZVSTATUS", "1", 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    const std::string bin = std::filesystem::path(ZV_BINARY).parent_path().string();
+    const zv::test_support::Launch launch{.program = argv[0],
+                                          .args = {argv.begin() + 1, argv.end()},
+                                          .search_path = true,
+                                          .dir = dir,
+                                          .path = bin + ":/usr/bin:/bin",
+                                          // Every failed command shows in the exit status, also
+                                          // inside a shell example or a Makefile.
+                                          .env = {{"HOME", dir}, {"SHELL", "/bin/sh"}, {"ZVSTATUS", "1"}}};
+    const zv::test_support::Outcome outcome = zv::test_support::run(launch, {.bytes = input});
     Run r;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = read_text(dir + "/.out");
-    r.err = read_text(dir + "/.err");
+    if (outcome.ended && outcome.signal == 0) r.status = outcome.exit_status;
+    r.out = outcome.out;
+    r.err = outcome.err;
     return r;
 }
 
@@ -407,23 +378,10 @@ std::string crlf(const std::vector<std::string>& lines) {
     return s;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char templ[] = "/tmp/zv-examples-XXXXXX";
-        if (mkdtemp(templ)) path = templ;
-    }
-    ~TempDir() {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
-
 // Runs one example; an empty result when it went as it should.
 std::string check(const Example& e) {
-    TempDir dir;
-    if (dir.path.empty()) return "no temporary directory";
-    make_files(dir.path);
+    const TempDir dir("zv-examples");
+    make_files(dir.path());
     Run r;
     switch (kind_of(e)) {
     case Kind::session: {
@@ -432,22 +390,22 @@ std::string check(const Example& e) {
         for (const std::string& l : e.lines)
             if (after_prompt(l, command)) keys += command + "\n" + end_of_watch(command);
         const bool whole = starts_with(e.lines[0], "Zarvo Interactive");
-        r = run(dir.path, {ZV_BINARY, "/n"}, whole ? keys : "T27512\n" + keys);
+        r = run(dir.path(), {ZV_BINARY, "/n"}, whole ? keys : "T27512\n" + keys);
         if (whole && r.out != crlf(e.lines)) return "the session does not come out as shown\n" + describe(e, r);
         break;
     }
     case Kind::makefile: {
         std::string text;
         for (const std::string& l : e.lines) text += l + "\n";
-        write(dir.path + "/example.mk", text);
-        r = run(dir.path, {"make", "-s", "-f", "example.mk"}, "");
+        write(dir.path() + "/example.mk", text);
+        r = run(dir.path(), {"make", "-s", "-f", "example.mk"}, "");
         break;
     }
     case Kind::shell: {
         std::string text;
         for (const std::string& l : e.lines) text += l + "\n";
-        write(dir.path + "/example.sh", text);
-        r = run(dir.path, {"/bin/sh", "-e", "example.sh"}, "");
+        write(dir.path() + "/example.sh", text);
+        r = run(dir.path(), {"/bin/sh", "-e", "example.sh"}, "");
         break;
     }
     case Kind::commands: {
@@ -457,7 +415,7 @@ std::string check(const Example& e) {
             keys += line + "\n" + use_of_definition(line) + end_of_watch(line);
         }
         keys += "\n";
-        r = run(dir.path, {ZV_BINARY, "/n"}, keys);
+        r = run(dir.path(), {ZV_BINARY, "/n"}, keys);
         break;
     }
     }
@@ -499,12 +457,12 @@ TEST(DocumentExamples, EveryExampleRunsWithoutAnError) {
 // The conventions themselves, on small texts: each shape of example is found
 // and run the way the documents mean it.
 TEST(DocumentExamples, HelpFileItemsAreTakenWithoutWhatTheyDo) {
-    TempDir dir;
-    write(dir.path + "/h", "Examples:  D100   P2 U1 T27256   Z AC   (a remark)\n"
+    const TempDir dir("zv-examples");
+    write(dir.path() + "/h", "Examples:  D100   P2 U1 T27256   Z AC   (a remark)\n"
                            "           W\"a  b.bin\",,,Y   (in quotes)\n"
                            "Examples:\n  KF4,\"d0\\r\"    F4 dumps\n  D,,8    go on\nnot an example\n");
     std::vector<std::vector<std::string>> examples;
-    for (const Example& e : help_examples(dir.path + "/h")) examples.push_back(e.lines);
+    for (const Example& e : help_examples(dir.path() + "/h")) examples.push_back(e.lines);
     EXPECT_EQ(examples, (std::vector<std::vector<std::string>>{
                             {"D100"}, {"P2 U1 T27256"}, {"Z AC"}, {"W\"a  b.bin\",,,Y"}, {"KF4,\"d0\\r\"", "D,,8"}}));
 }

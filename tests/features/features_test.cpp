@@ -148,7 +148,7 @@ TEST(Monitor, PacesEveryRound) {
 // Lock states pressed at chosen rounds of the monitor: the bits of a round
 // come on when the round first looks, and stay on until a poll takes them.
 struct RoundLocks final : platform::LockState {
-    explicit RoundLocks(testing::FakeClock& c) : clock(c) {}
+    explicit RoundLocks(test_support::FakeClock& c) : clock(c) {}
     uint8_t read() override {
         look();
         return on;
@@ -162,7 +162,7 @@ struct RoundLocks final : platform::LockState {
         round = clock.paces;
         if (static_cast<std::size_t>(round) < presses.size()) on |= presses[static_cast<std::size_t>(round)];
     }
-    testing::FakeClock& clock;
+    test_support::FakeClock& clock;
     std::vector<uint8_t> presses;  // by round
     uint8_t on = 0;
     int round = -1;

@@ -19,7 +19,7 @@ protected:
     ArgTable& arg_table() { return session.interp.args; }
 
     test_support::TestSession session;
-    testing::FakeTerminal& term = session.term;
+    test_support::FakeTerminal& term = session.term;
 };
 
 TEST(ValueExpression, Forms) {

@@ -11,7 +11,7 @@
 namespace zv::interp {
 namespace {
 
-using testing_support::crlf;
+using test_support::crlf;
 
 // Lines read at the prompt on a terminal: typed, pasted, or part of each.
 // A line that lost characters to the editor's 71 runs as shown when it was

@@ -11,14 +11,14 @@
 
 #include "load/build_command.h"
 #include "support/test_session.h"
+#include "support/temp_dir.h"
 
 namespace zv::load {
 namespace {
 
 TEST(BuildWatchLine, TerminalAddsTheKeysOfTheWatch) {
-    char dir_template[] = "/tmp/zv-b-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = std::string(dir_template) + "/";
+    const test_support::TempDir temp("zv-b");
+    const std::string dir = temp.path() + "/";
     // "Watching " + name + ": P1U0" is 50 characters with a name of 35, the
     // longest that leaves room for a blank and the 28 of the keys.
     const std::string fits = dir + std::string(35 - dir.size(), 'f');
@@ -52,7 +52,6 @@ TEST(BuildWatchLine, TerminalAddsTheKeysOfTheWatch) {
         EXPECT_EQ(s.run(kBuildCommand, ""), 0);
         EXPECT_EQ(s.term.screen, c.screen);
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

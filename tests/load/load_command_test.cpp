@@ -27,7 +27,7 @@ using testing::kDone;
 using testing::kFailed;
 using testing::kIhexEnd;
 using testing::LoadSession;
-using testing::TempDir;
+using test_support::TempDir;
 
 Bytes counting_file(std::size_t size) {
     Bytes b(size);
@@ -52,9 +52,9 @@ TEST(Load, OrdinalSuffixes) {
 // Every n-th byte of a file much longer than the buffer, for widths that
 // divide 8192, that do not, and that are as long as a buffer or longer.
 TEST(Load, BinaryWindowsOverLongFiles) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     const Bytes file = counting_file(100001);
-    const std::string path = dir.write("long.bin", file);
+    const std::string path = dir.make("long.bin", file);
     struct Case {
         uint32_t size, start, length, target, width;
     };
@@ -92,10 +92,10 @@ TEST(Load, BinaryWindowsOverLongFiles) {
 // after, whole or every n-th byte, from the front or one byte on: every
 // byte arrives, and the load ends with the last, not early.
 TEST(Load, BinaryFilesEndingAtPieceEnds) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     for (std::size_t size : {0x1FFFu, 0x2000u, 0x2001u, 0x3FFFu, 0x4000u, 0x4001u}) {
         const Bytes file = counting_file(size);
-        const std::string path = dir.write("f.bin", file);
+        const std::string path = dir.make("f.bin", file);
         for (uint32_t width : {1u, 2u, 3u, 0x2000u, 0x2001u}) {
             for (uint32_t start : {0u, 1u}) {
                 SCOPED_TRACE("size " + hex(size) + " width " + hex(width) + " start " + hex(start));
@@ -107,7 +107,7 @@ TEST(Load, BinaryFilesEndingAtPieceEnds) {
     }
     // A window whose last byte is a piece's last, or the next piece's first.
     const Bytes file = counting_file(0x5000);
-    const std::string path = dir.write("w.bin", file);
+    const std::string path = dir.make("w.bin", file);
     for (uint32_t length : {0x1FFFu, 0x2000u, 0x2001u}) {
         SCOPED_TRACE(hex(length));
         LoadSession s;
@@ -117,19 +117,19 @@ TEST(Load, BinaryFilesEndingAtPieceEnds) {
 }
 
 TEST(Load, DescriptionAndEveryOtherByte) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     LoadSession s;
-    ASSERT_EQ(s.load(dir.write("ten.bin", std::string("0123456789")) + ",1,0,20,2"), kDone);
+    ASSERT_EQ(s.load(dir.make("ten.bin", std::string("0123456789")) + ",1,0,20,2"), kDone);
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5 bytes from every 2nd byte at offset 1 to offset 20\n"
                                   "Load Completed with no errors (5 Bytes Loaded)\n"));
     EXPECT_EQ(s.memory(0x1F, 7), testing::bytes_of("\xFF" "13579\xFF"));
 }
 
 TEST(Load, ArgumentAndFileChecks) {
-    TempDir dir;
-    const std::string small = dir.write("s.bin", counting_file(0x100));
-    const std::string big = dir.write("b.bin", counting_file(0x2001));
-    dir.write("empty", std::string());
+    TempDir dir{"zvl"};
+    const std::string small = dir.make("s.bin", counting_file(0x100));
+    const std::string big = dir.make("b.bin", counting_file(0x2001));
+    dir.make("empty", std::string());
     struct Case {
         std::string arguments;
         uint32_t size;
@@ -144,9 +144,9 @@ TEST(Load, ArgumentAndFileChecks) {
         {small + ",0,2,1FFF", 0x2000, kFailed, near + "2\"\nINVALID LENGTH ARGUMENT\a\n"},
         {small + ",0,FFFFFFFF,100", 0x10000, kFailed, near + "FFFFFFFF\"\nINVALID LENGTH ARGUMENT\a\n"},
         {small + ",,,,10000", 0x2000, kFailed, near + "10000\"\nINVALID WIDTH ARGUMENT\a\n"},
-        {dir.path("none"), 0x2000, kFailed, near + dir.path("none") + "\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n"},
-        {dir.path(""), 0x2000, kFailed, near + dir.path("") + "\"\nCAN'T OPEN LOAD FILE (Is a directory)\a\n"},
-        {dir.path("empty"), 0x2000, kFailed, near + dir.path("empty") + "\"\nLOAD FILE IS EMPTY\a\n"},
+        {(dir / "none"), 0x2000, kFailed, near + (dir / "none") + "\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n"},
+        {(dir / ""), 0x2000, kFailed, near + (dir / "") + "\"\nCAN'T OPEN LOAD FILE (Is a directory)\a\n"},
+        {(dir / "empty"), 0x2000, kFailed, near + (dir / "empty") + "\"\nLOAD FILE IS EMPTY\a\n"},
         {small + ",100", 0x2000, kFailed, near + "100\"\nINVALID START ARGUMENT\a\n"},
         {small + ",FF", 0x2000, kDone, "Binary-File Load of 1 bytes from offset FF to offset 0\n"},
         {big, 0x2000, kFailed, "LOAD FILE IS TOO BIG\a\n"},
@@ -173,25 +173,25 @@ TEST(Load, ArgumentAndFileChecks) {
 }
 
 TEST(Load, DamagedFirstRecordsLoadAsBinary) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     for (const std::string& text : {std::string(":10000000damaged\n") + kIhexEnd, std::string("s1030000FC\ns9030000FC"),
                                     std::string("S") + std::string(9000, '1')}) {
         SCOPED_TRACE(text.substr(0, 20));
         LoadSession s;
-        ASSERT_EQ(s.load(dir.write("f", text)), kDone) << s.term.screen;
+        ASSERT_EQ(s.load(dir.make("f", text)), kDone) << s.term.screen;
         EXPECT_EQ(s.term.screen.substr(0, 16), "Binary-File Load");
         EXPECT_EQ(s.memory(0, static_cast<uint32_t>(text.size())), testing::bytes_of(text));
     }
     // A type the loop refuses still makes the file a record file.
     LoadSession s;
-    EXPECT_EQ(s.load(dir.write("t.hex", ":00000006FA\n" + kIhexEnd)), kFailed);
+    EXPECT_EQ(s.load(dir.make("t.hex", ":00000006FA\n" + kIhexEnd)), kFailed);
     EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
                                   "LOAD FAILURE: INVALID HEX RECORD TYPE: 06 (Line #1)\a\n"));
 }
 
 TEST(Load, DefaultsKeptAndRepeated) {
-    TempDir dir;
-    const std::string path = dir.write("d.bin", counting_file(0x40));
+    TempDir dir{"zvl"};
+    const std::string path = dir.make("d.bin", counting_file(0x40));
     LoadSession s(0x2000);
     EXPECT_EQ(s.load(""), kFailed);
     EXPECT_EQ(s.term.screen, crlf("LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"));
@@ -223,7 +223,7 @@ TEST(Load, DefaultsKeptAndRepeated) {
     EXPECT_EQ(s.unit->record.load_start, 3u);
 
     // A name too long for the record is not kept cut short.
-    const std::string longer = dir.write(std::string(70, 'n'), counting_file(4));
+    const std::string longer = dir.make(std::string(70, 'n'), counting_file(4));
     ASSERT_EQ(s.load(longer), kDone);
     EXPECT_EQ(s.unit->record.load_file[0], 0);
 }
@@ -233,7 +233,7 @@ TEST(Load, DefaultsKeptAndRepeated) {
 // terminal it is found 1 KB into the first piece, of which that much stays
 // written; the count is of whole pieces only.
 TEST(Load, BinaryCancelKeepsWhatWasWritten) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     const Bytes file = counting_file(0x5000);
     for (const bool scripted : {true, false}) {
         SCOPED_TRACE(scripted ? "scripted" : "on a terminal");
@@ -242,7 +242,7 @@ TEST(Load, BinaryCancelKeepsWhatWasWritten) {
         s.term.ended_when_empty = false;
         testing::CtrlCWhileWriting ctrl_c(s.term);
         s.driver.set_wait_observer(&ctrl_c);
-        EXPECT_EQ(s.load(dir.write("c.bin", file) + ",0,0,0,0"), kFailed);
+        EXPECT_EQ(s.load(dir.make("c.bin", file) + ",0,0,0,0"), kFailed);
         EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
                                       "Load Incomplete " + std::string(scripted ? "2000" : "0") +
                                       " bytes loaded with #0 corrected RAM write error(s)\n"));
@@ -311,7 +311,7 @@ TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
 // start past the first piece that the file cannot be placed at. What was
 // loaded before it stays loaded.
 TEST(Load, ReadErrorsAreNamed) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string records;
     for (uint16_t a = 0; a < 0x3000; a += 0x10) records += ihex_data(a, 16, static_cast<uint8_t>(a >> 4)) + "\r\n";
     const std::string ended = ihex_data(0, 16) + "\r\n" + kIhexEnd + "\r\n" + std::string(0x3000, ' ');
@@ -338,7 +338,7 @@ TEST(Load, ReadErrorsAreNamed) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
         LoadSession s;
-        const std::string path = dir.write("f", row.bytes);
+        const std::string path = dir.make("f", row.bytes);
         platform::inject_file_fault({row.op, EIO, row.skip});
         EXPECT_EQ(s.load(path + row.arguments), kFailed);
         platform::clear_file_faults();
@@ -351,9 +351,9 @@ TEST(Load, ReadErrorsAreNamed) {
 }
 
 TEST(Load, BinaryFaultyMemory) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     const Bytes file = counting_file(0x3000);
-    const std::string path = dir.write("f.bin", file);
+    const std::string path = dir.make("f.bin", file);
     LoadSession flaky(0x2000, "flaky@P1U0:0100:3");
     EXPECT_EQ(flaky.load(path + ",1000"), kDone);
     EXPECT_NE(flaky.term.screen.find("Load Completed with #"), std::string::npos) << flaky.term.screen;
@@ -372,7 +372,7 @@ TEST(Load, BinaryFaultyMemory) {
 // load counts the bytes of its window, a record file how far the file has
 // been read; either line is gone before the completion line.
 TEST(Load, ProgressOnATerminal) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string records;
     for (uint16_t i = 0; i < 40; ++i) records += ihex_data(static_cast<uint16_t>(i * 16), 16) + "\n";
     records += kIhexEnd + "\n";
@@ -392,11 +392,11 @@ TEST(Load, ProgressOnATerminal) {
         std::string file;
         std::string screen;
     } cases[] = {
-        {dir.write("p.bin", counting_file(0x10000)),
+        {dir.make("p.bin", counting_file(0x10000)),
          "Binary-File Load of 10000 bytes from offset 0 to offset 0\n" + loading + "\r" + std::string(28, ' ') +
              "\rLoad Completed with no errors (10000 Bytes Loaded)\n"},
         // The line shows at the 30th record; the reader stands on its line feed.
-        {dir.write("p.hex", records),
+        {dir.make("p.hex", records),
          "Hex-File Load of all bytes from offset 0 to offset 0\n\rReading Hex-File 527 of 6EC bytes\r" +
              std::string(33, ' ') + "\rLoad Completed with no errors (280 Bytes Loaded)\n"},
     };

@@ -16,11 +16,12 @@
 #include "driver/driver.h"
 #include "load/load_command.h"
 #include "support/crlf.h"
+#include "support/temp_dir.h"
 #include "support/test_session.h"
 
 namespace zv::load::testing {
 
-using testing_support::crlf;
+using test_support::crlf;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -34,29 +35,6 @@ inline Bytes read_bytes(const std::string& path) {
 }
 
 inline std::string fixture(const std::string& name) { return std::string(ZV_LOAD_FIXTURES) + "/" + name; }
-
-class TempDir {
-public:
-    TempDir() {
-        char templ[] = "/tmp/zvl-XXXXXX";
-        path_ = mkdtemp(templ) ? templ : "";
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-        return path_ + "/" + name;
-    }
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        return write(name, std::string(bytes.begin(), bytes.end()));
-    }
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 constexpr int kDone = 0;
 constexpr int kFailed = 2;
@@ -96,11 +74,11 @@ struct LoadSession : zv::test_support::TestSession {
 // Types Ctrl-C at the driver's n-th wait (counted from 1): the key arrives
 // while the load writes. The driver then signals in full, waits and all.
 struct CtrlCWhileWriting : driver::WaitObserver {
-    explicit CtrlCWhileWriting(zv::testing::FakeTerminal& t, uint32_t at_wait = 1) : term(t), at(at_wait) {}
+    explicit CtrlCWhileWriting(zv::test_support::FakeTerminal& t, uint32_t at_wait = 1) : term(t), at(at_wait) {}
     void waited(uint32_t) override {
         if (++waits == at) term.type("\x03");
     }
-    zv::testing::FakeTerminal& term;
+    zv::test_support::FakeTerminal& term;
     uint32_t at;
     uint32_t waits = 0;
 };

@@ -30,7 +30,7 @@ using testing::kIhexEnd;
 using testing::LoadSession;
 using testing::read_bytes;
 using testing::srec;
-using testing::TempDir;
+using test_support::TempDir;
 
 TEST(PlaceRecord, WindowArithmetic) {
     struct Case {
@@ -127,13 +127,13 @@ TEST(RecordLoad, RecordsCutAtEveryPlaceByAPieceEnd) {
     Bytes expected(0x400, 0xFF);
     std::copy(data.begin(), data.end(), expected.begin() + 0x100);
     expected[0x200] = 0x55;
-    TempDir dir;
+    TempDir dir{"zvl"};
     for (const auto& f : formats) {
         for (std::size_t at = 8192 - f.records.size() - 1; at <= 8192; ++at) {
             SCOPED_TRACE(std::string(f.kind) + " records at " + std::to_string(at));
             LoadSession s(0x400);
             const std::string file = f.first + std::string(at - f.first.size(), '\n') + f.records;
-            ASSERT_EQ(s.load(dir.write("f", file)), kDone) << s.term.screen;
+            ASSERT_EQ(s.load(dir.make("f", file)), kDone) << s.term.screen;
             EXPECT_EQ(s.term.screen, crlf(std::string(f.kind) + "-File Load of all bytes from offset 0 to offset 0\n" +
                                           f.special + "Load Completed with no errors (11 Bytes Loaded)\n"));
             EXPECT_EQ(s.memory(), expected);
@@ -181,12 +181,12 @@ TEST(RecordLoad, TruncatedFilesFailOnTheLineCut) {
         {&s19, 200, 6, "BAD HEX DIGIT ON ADDRESS BYTES", 198 * 32},
         {&s19, 200, 73, "BAD HEX DIGIT ON CHECKSUM BYTE", 198 * 32},
     };
-    TempDir dir;
+    TempDir dir{"zvl"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + " " + c.failure);
         const std::size_t cut = line_start(*c.file, c.line) + c.keep;
         LoadSession s(0x4000);
-        EXPECT_EQ(s.load(dir.write("cut", Bytes(c.file->begin(), c.file->begin() + cut))), kFailed);
+        EXPECT_EQ(s.load(dir.make("cut", Bytes(c.file->begin(), c.file->begin() + cut))), kFailed);
         const std::string last = "LOAD FAILURE: " + std::string(c.failure) + " (Line #" + std::to_string(c.line) + ")\a\r\n";
         EXPECT_EQ(s.term.screen.substr(s.term.screen.size() - std::min(s.term.screen.size(), last.size())), last);
         EXPECT_EQ(s.memory(), expected_unit(image, 0, 0x4000, 0, c.loaded, 0, 1));
@@ -218,13 +218,13 @@ TEST(RecordLoad, WindowsOverWholeFiles) {
 }
 
 TEST(RecordLoad, SplitAtFFFFAndBothBases) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     // Linear 0001 and segment 1000 add up to a base of 20000; under the
     // segment base the record at FFF8 wraps to the front of the segment.
     const std::string file = ihex(0, 4, {0x00, 0x01}) + "\n" + ihex(0, 2, {0x10, 0x00}) + "\n" +
                              ihex_data(0xFFF8, 16, 0x40) + "\n" + ihex_data(0x0010, 2, 0x80) + "\n" + kIhexEnd + "\n";
     LoadSession s;
-    ASSERT_EQ(s.load(dir.write("a.hex", file) + ",20000"), kDone) << s.term.screen;
+    ASSERT_EQ(s.load(dir.make("a.hex", file) + ",20000"), kDone) << s.term.screen;
     EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 20000 to offset 0\n"
                                   "Load Completed with no errors (12 Bytes Loaded)\n"));
     const Bytes memory = s.memory();
@@ -235,25 +235,25 @@ TEST(RecordLoad, SplitAtFFFFAndBothBases) {
 }
 
 TEST(RecordLoad, LoadOutsideTheDeviceKeepsWhatCameBefore) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     LoadSession s(0x2000);
     // Records past a window that fits pass, wherever they lie.
     const std::string beyond = ihex_data(0x1FF0, 16, 1) + "\n" + ihex(0, 4, {0x12, 0x34}) + "\n" +
                                ihex_data(0xFF00, 255) + "\n" + kIhexEnd + "\n";
-    ASSERT_EQ(s.load(dir.write("w.hex", beyond) + ",0,2000"), kDone) << s.term.screen;
+    ASSERT_EQ(s.load(dir.make("w.hex", beyond) + ",0,2000"), kDone) << s.term.screen;
     EXPECT_EQ(s.memory(0x1FF0, 16)[15], 16);
 
     LoadSession t(0x2000);
     const std::string crossing =
         ihex_data(0x1000, 16, 1) + "\n" + ihex_data(0x1FF8, 16, 0x20) + "\n" + kIhexEnd + "\n";
-    EXPECT_EQ(t.load(dir.write("c.hex", crossing)), kFailed);
+    EXPECT_EQ(t.load(dir.make("c.hex", crossing)), kFailed);
     EXPECT_EQ(t.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
                                   "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #2)\a\n"));
     EXPECT_EQ(t.memory(0x1000, 16), Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(t.memory(0x1FF8, 8), Bytes(8, 0xFF));  // the crossing record places nothing
     // With a target the record fits under no window but the device.
     LoadSession u(0x2000);
-    EXPECT_EQ(u.load(dir.write("t.hex", ihex_data(0, 16) + "\n" + kIhexEnd) + ",0,0,1FF8"), kFailed);
+    EXPECT_EQ(u.load(dir.make("t.hex", ihex_data(0, 16) + "\n" + kIhexEnd) + ",0,0,1FF8"), kFailed);
     EXPECT_NE(u.term.screen.find("OUTSIDE OF EMULATED DEVICE (Line #1)"), std::string::npos);
 }
 
@@ -268,11 +268,11 @@ struct TypeCase {
 };
 
 void load_each(const char* kind, const std::vector<TypeCase>& cases, const std::string& rest) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(std::string(kind) + " type " + std::to_string(c.type));
         LoadSession s;
-        const int result = s.load(dir.write("f", c.record + "\n" + rest));
+        const int result = s.load(dir.make("f", c.record + "\n" + rest));
         EXPECT_EQ(result, c.shown.find("\a") == std::string::npos ? kDone : kFailed);
         EXPECT_EQ(s.term.screen, crlf(std::string(kind) + "-File Load of all bytes from offset 0 to offset 0\n" + c.shown));
         Bytes want(0x10000, 0xFF);
@@ -356,11 +356,11 @@ TEST(RecordLoad, EndsOfALoad) {
          "Sign On: \"HDR\"\nProgram Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n"
          "WARNING: MORE DATA EXISTS IN S FILE FOLLOWING EOF  RECORD (Line #3) IGNORED\n"},
     };
-    TempDir dir;
+    TempDir dir{"zvl"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadSession s;
-        EXPECT_EQ(s.load(dir.write("f", c.file)), c.result);
+        EXPECT_EQ(s.load(dir.make("f", c.file)), c.result);
         const std::string kind = c.file[0] == ':' ? "Hex" : "S";
         EXPECT_EQ(s.term.screen, crlf(kind + "-File Load of all bytes from offset 0 to offset 0\n" + c.after_description));
     }
@@ -368,24 +368,24 @@ TEST(RecordLoad, EndsOfALoad) {
 
 // Line numbers do not wrap at 65536 lines.
 TEST(RecordLoad, FailureLineBeyond65535) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string file;
     for (int i = 0; i < 70000; ++i) file += ":0000000000\n";
     file += ":00000001FE\n";
     LoadSession s;
-    EXPECT_EQ(s.load(dir.write("many.hex", file)), kFailed);
+    EXPECT_EQ(s.load(dir.make("many.hex", file)), kFailed);
     EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
                                   "LOAD FAILURE: CHECKSUM MISMATCH (Line #70001)\a\n"));
 }
 
 TEST(RecordLoad, CancelAtTheTenthRecord) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string file;
     for (int i = 0; i < 25; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
     file += kIhexEnd;
     LoadSession s;
     s.term.type("\x03");
-    EXPECT_EQ(s.load(dir.write("long.hex", file) + ",0"), kFailed);
+    EXPECT_EQ(s.load(dir.make("long.hex", file) + ",0"), kFailed);
     EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
                                   "Load Incomplete A0 bytes loaded with #0 corrected RAM write error(s)\n"));
     EXPECT_EQ(s.memory(0x9F, 2), (Bytes{9 + 15, 0xFF}));
@@ -395,7 +395,7 @@ TEST(RecordLoad, CancelAtTheTenthRecord) {
 // On a terminal the Ctrl-C found at the tenth record leaves the block still
 // in the buffer unwritten: nothing of the file reaches the unit.
 TEST(RecordLoad, CancelAtTheTenthRecordOnATerminal) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string file;
     for (int i = 0; i < 25; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
     file += kIhexEnd;
@@ -403,7 +403,7 @@ TEST(RecordLoad, CancelAtTheTenthRecordOnATerminal) {
     s.term.scripted = false;
     s.term.ended_when_empty = false;
     s.term.type("\x03");
-    EXPECT_EQ(s.load(dir.write("long.hex", file) + ",0"), kFailed);
+    EXPECT_EQ(s.load(dir.make("long.hex", file) + ",0"), kFailed);
     EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
                                   "Load Incomplete 0 bytes loaded with #0 corrected RAM write error(s)\n"));
     EXPECT_EQ(s.memory(), Bytes(0x10000, 0xFF));
@@ -416,11 +416,11 @@ TEST(RecordLoad, CancelAtTheTenthRecordOnATerminal) {
 // written up to the poll that found the key, the third not at all. A
 // 2764's block, written in eight copies, is cut in its first copy.
 TEST(RecordLoad, CancelInABlockOnATerminal) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string file;
     for (int i = 0; i < 0x600; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
     file += kIhexEnd;
-    const std::string path = dir.write("blocks.hex", file);
+    const std::string path = dir.make("blocks.hex", file);
     const struct {
         uint32_t size;
         uint32_t at_wait;   // the driver's wait at which the key comes
@@ -457,7 +457,7 @@ TEST(RecordLoad, CancelInABlockOnATerminal) {
 // quietly: taken, not shown, not counted as a cancel, and the load is kept
 // as the defaults.
 TEST(RecordLoad, TheLookAfterTheEndRecord) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     const std::string records = ihex_data(0, 4) + "\r\n" + kIhexEnd + "\r\n";
     const struct {
         std::size_t rest;  // blanks after the end record
@@ -469,7 +469,7 @@ TEST(RecordLoad, TheLookAfterTheEndRecord) {
     for (const auto& row : rows) {
         for (const bool scripted : {true, false}) {
             SCOPED_TRACE(std::to_string(row.rest) + (scripted ? " scripted" : " on a terminal"));
-            const std::string path = dir.write("f.hex", records + std::string(row.rest, ' '));
+            const std::string path = dir.make("f.hex", records + std::string(row.rest, ' '));
             LoadSession s;
             s.term.scripted = scripted;
             s.term.ended_when_empty = false;
@@ -486,11 +486,11 @@ TEST(RecordLoad, TheLookAfterTheEndRecord) {
 }
 
 TEST(RecordLoad, FaultyMemory) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string file;
     for (int i = 0; i < 0x40; ++i) file += ihex_data(static_cast<uint16_t>(0x1200 + i * 16), 16) + "\n";
     file += kIhexEnd;
-    const std::string path = dir.write("f.hex", file);
+    const std::string path = dir.make("f.hex", file);
 
     LoadSession flaky(0x10000, "flaky@P1U0:1234:3");
     EXPECT_EQ(flaky.load(path), kDone);
@@ -510,7 +510,7 @@ TEST(RecordLoad, FaultyMemory) {
 // write blocks counts twice, in a record file's buffered writes and in a
 // binary file's pieces alike.
 TEST(RecordLoad, CorrectionsOfSeparateWritesAddUp) {
-    TempDir dir;
+    TempDir dir{"zvl"};
     std::string hex;
     for (int i = 0; i < 0x600; ++i) hex += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
     hex += kIhexEnd;
@@ -521,8 +521,8 @@ TEST(RecordLoad, CorrectionsOfSeparateWritesAddUp) {
         std::string path;
         std::string screen;
     } rows[] = {
-        {dir.write("f.hex", hex), "Hex-File Load of all bytes from offset 0 to offset 0\n" + completed},
-        {dir.write("f.bin", binary), "Binary-File Load of 6000 bytes from offset 0 to offset 0\n" + completed},
+        {dir.make("f.hex", hex), "Hex-File Load of all bytes from offset 0 to offset 0\n" + completed},
+        {dir.make("f.bin", binary), "Binary-File Load of 6000 bytes from offset 0 to offset 0\n" + completed},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);

@@ -19,7 +19,7 @@ using testing::crlf;
 using testing::kDone;
 using testing::kFailed;
 using testing::LoadSession;
-using testing::TempDir;
+using test_support::TempDir;
 
 Bytes counting(std::size_t size) {
     Bytes b(size);
@@ -46,9 +46,9 @@ Defaults defaults_of(const settings::UnitRecord& r) {
 // fails on its arguments keeps what it was given, on a unit that never
 // loaded or over L's defaults.
 TEST(Verify, NeverStoresLoadDefaults) {
-    TempDir dir;
-    const std::string blank = dir.write("blank.bin", Bytes(0x40, 0xFF));
-    const std::string other = dir.write("other.bin", counting(0x40));
+    TempDir dir{"zvl"};
+    const std::string blank = dir.make("blank.bin", Bytes(0x40, 0xFF));
+    const std::string other = dir.make("other.bin", counting(0x40));
     LoadSession s(0x2000);
     const struct {
         std::string arguments;
@@ -74,8 +74,8 @@ TEST(Verify, NeverStoresLoadDefaults) {
 // (a width of 0 shown as stored), the same window, and the same errors
 // without a marker.
 TEST(Verify, BareVRepeatsLsDefaults) {
-    TempDir dir;
-    const std::string path = dir.write("d.bin", counting(0x40));
+    TempDir dir{"zvl"};
+    const std::string path = dir.make("d.bin", counting(0x40));
     LoadSession s(0x2000);
     EXPECT_EQ(verify(s, ""), kFailed);
     EXPECT_EQ(s.term.screen, crlf("LOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"));
@@ -122,9 +122,9 @@ private:
 // A real unit's memory is never read back: the completion line says that
 // the compare was with zv's image. A failed verify needs no such note.
 TEST(Verify, RealUnitsSayWhatWasCompared) {
-    TempDir dir;
-    const std::string path = dir.write("r.bin", counting(0x100));
-    const std::string other = dir.write("o.bin", Bytes(0x100, 0x55));
+    TempDir dir{"zvl"};
+    const std::string path = dir.make("r.bin", counting(0x100));
+    const std::string other = dir.make("o.bin", Bytes(0x100, 0x55));
     RealUnits access;
     zv::test_support::TestSession s(access);
     s.term.scripted = true;

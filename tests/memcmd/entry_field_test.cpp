@@ -45,8 +45,8 @@ TEST(EntryField, TypedCharactersAfterTheQuote) {
          kFieldSpace, "7", "7"},
     };
     for (const auto& c : cases) {
-        testing::FakeTerminal term;
-        testing::FakeClock clock;
+        test_support::FakeTerminal term;
+        test_support::FakeClock clock;
         console::Console con{term, clock};
         for (uint16_t k : c.keys) term.press(k);
         EntryField field;

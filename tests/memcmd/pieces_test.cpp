@@ -19,6 +19,7 @@
 #include "memcmd/fill_command.h"
 #include "memcmd/write_command.h"
 #include "support/test_session.h"
+#include "support/temp_dir.h"
 
 namespace zv::memcmd {
 namespace {
@@ -105,8 +106,8 @@ TEST(Fill, CancelledWithinAPieceOnATerminal) {
 // start one byte into the device: F fills exactly the stretch, polling once
 // a piece, S sums exactly it and W writes exactly it.
 TEST(Pieces, StretchesAroundThePieceEnd) {
-    char dir_template[] = "/tmp/zvm-XXXXXX";
-    const std::string dir = mkdtemp(dir_template);
+    const test_support::TempDir temp("zvm");
+    const std::string& dir = temp.path();
     const struct {
         uint32_t start, length;
     } rows[] = {{0, 0x1FFF}, {0, 0x2000}, {0, 0x2001}, {1, 0x1FFF}, {1, 0x2000}, {0x1FFF, 2},
@@ -144,7 +145,6 @@ TEST(Pieces, StretchesAroundThePieceEnd) {
         EXPECT_EQ(s.memory(0, 0x8000), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 0x8000));
         EXPECT_EQ(s.memory(0x8000, 0x8000), std::vector<uint8_t>(pattern.begin() + 0x8000, pattern.end()));
     }
-    std::filesystem::remove_all(dir);
 }
 
 // Checksum and write have no poll at all.
@@ -161,8 +161,8 @@ TEST(Checksum, NeverPolls) {
 // so its line shows at the third reading and is redrawn at every third
 // after it. The line is gone before the result line.
 TEST(Progress, FillChecksumAndWriteOnATerminal) {
-    char dir_template[] = "/tmp/zvm-XXXXXX";
-    const std::string dir = mkdtemp(dir_template);
+    const test_support::TempDir temp("zvm");
+    const std::string& dir = temp.path();
     const std::string blank = "\r" + std::string(27, ' ') + "\r";
     std::string filling;
     for (unsigned piece = 0; piece < 0x10000; piece += 0x2000) {
@@ -192,7 +192,6 @@ TEST(Progress, FillChecksumAndWriteOnATerminal) {
         EXPECT_EQ(s.run(c.command, c.arguments, s.unit), 0) << c.command.letter;
         EXPECT_EQ(s.term.screen, c.screen);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Progress, NoneInAQuietCommandFile) {

@@ -18,7 +18,7 @@ namespace {
 
 using platform::FileOp;
 
-class WriteFaults : public testing_support::TempDirTest {};
+class WriteFaults : public test_support::TempDirTest {};
 
 TEST_F(WriteFaults, EveryFailingOperationIsReported) {
     const std::string kWriting = "Writing 10000 bytes to file\r\n";

@@ -26,7 +26,7 @@ using Settled = std::vector<int>;
 constexpr int kSettle = FileWatch::kSettleMs;
 constexpr int kPoll = FileWatch::kPollMs;
 
-class FileWatchTest : public testing_support::TempDirTest {
+class FileWatchTest : public test_support::TempDirTest {
 protected:
     void write(const std::string& name, const std::string& bytes) { make(name, bytes); }
     // Makes the change the case is about at the time `now` of the watch's
@@ -47,6 +47,7 @@ struct ChangeCase {
     bool notify;
     void (*change)(const std::string& dir);
 };
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 void rewrite(const std::string& dir) { put(dir + "/fw.hex", "new build, longer than the old"); }

@@ -21,7 +21,7 @@
 namespace zv::platform {
 namespace {
 
-class Files : public testing_support::TempDirTest {
+class Files : public test_support::TempDirTest {
 protected:
     // Everything a TextReader gives, with the end shown as "$" or "!".
     std::string text_of(const std::string& bytes) {

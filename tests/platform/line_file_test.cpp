@@ -18,25 +18,20 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace zv::platform {
 namespace {
 
 class LineFileTest : public ::testing::Test {
 protected:
-    LineFileTest() {
-        char pattern[] = "/tmp/zv_lines_XXXXXX";
-        if (mkdtemp(pattern)) dir = pattern;
-    }
-    ~LineFileTest() override {
-        clear_file_faults();
-        std::filesystem::remove_all(dir);
-    }
+    ~LineFileTest() override { clear_file_faults(); }
     std::string read(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::string dir;
+    test_support::TempDir temp{"zv_lines"};
+    const std::string dir = temp.path();
 };
 
 // 14 bytes, as a trace line of a data register.

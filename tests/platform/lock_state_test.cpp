@@ -14,7 +14,7 @@
 namespace zv::platform {
 namespace {
 
-class LockFile : public testing_support::TempDirTest {
+class LockFile : public test_support::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();

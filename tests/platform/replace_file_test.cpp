@@ -26,7 +26,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-class ReplaceFile : public testing_support::TempDirTest {
+class ReplaceFile : public test_support::TempDirTest {
 protected:
     // The names in `sub` that a save made for itself.
     std::vector<std::string> temporaries(const std::string& sub = "") {

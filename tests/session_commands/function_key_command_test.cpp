@@ -21,7 +21,7 @@ constexpr int kFailed = 2;
 class FunctionKeyCommand : public ::testing::Test {
 protected:
     test_support::TestSession session;
-    testing::FakeTerminal& term = session.term;
+    test_support::FakeTerminal& term = session.term;
     console::FunctionKeyTable& keys = session.console.function_keys;
 
     FunctionKey& key(uint16_t code) { return *keys.find(code); }

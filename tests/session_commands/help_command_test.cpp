@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/temp_dir.h"
 #include "support/test_session.h"
 
 namespace zv::session_commands {
@@ -21,9 +22,8 @@ constexpr int kDone = 0;
 constexpr int kFailed = 2;
 
 TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
-    char dir_template[] = "/tmp/zv-help-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    const test_support::TempDir temp("zv-help");
+    const std::string& dir = temp.path();
     const std::string path = dir + "/ZARVO.HLP";
     std::string text;
     for (int i = 1; i <= 35; ++i) text += "#T" + std::to_string(i) + "\r\ntopic " + std::to_string(i) + "\r\n";
@@ -58,8 +58,6 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     EXPECT_EQ(shows("T31"), "topic 31\r\n");
     EXPECT_EQ(help.topic_count, 30);
     EXPECT_EQ(s.run(kHelpCommand, "T36"), kFailed);
-
-    std::filesystem::remove_all(dir);
 }
 
 // Zero bytes in a help file: the text around one is still shown with its
@@ -82,9 +80,8 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        char dir_template[] = "/tmp/zv-help-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        const std::string dir = dir_template;
+        const test_support::TempDir temp("zv-help");
+        const std::string& dir = temp.path();
         std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << c.file;
         test_support::TestSession s;
         remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
@@ -94,7 +91,6 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
             int result = s.run(kHelpCommand, c.topic);
             EXPECT_EQ(result == kDone ? s.term.screen : "failed", c.screen) << "pass " << pass;
         }
-        std::filesystem::remove_all(dir);
     }
 }
 
@@ -103,9 +99,8 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
 // file again and finds it. The reader takes 4096 bytes at a time, so the
 // third read lies in the topic's text.
 TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
-    char dir_template[] = "/tmp/zv-help-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    const test_support::TempDir temp("zv-help");
+    const std::string& dir = temp.path();
     std::string text;
     for (int i = 0; i < 1000; ++i) text += "topic B\n";
     std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << std::string(4000, ';') + "\n#B\n" + text;
@@ -141,19 +136,13 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         EXPECT_EQ(s.run(kHelpCommand, "B"), kDone);
         EXPECT_EQ(s.term.screen.substr(0, shown.size()), shown);
     }
-    std::filesystem::remove_all(dir);
 }
 
 // A help file in a directory of its own, found beside the program.
 struct HelpDir {
-    std::string dir;
-    explicit HelpDir(const std::string& text) {
-        char dir_template[] = "/tmp/zv-help-XXXXXX";
-        if (!mkdtemp(dir_template)) ADD_FAILURE() << "mkdtemp failed";
-        dir = dir_template;
-        std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << text;
-    }
-    ~HelpDir() { std::filesystem::remove_all(dir); }
+    test_support::TempDir temp{"zv-help"};
+    const std::string dir = temp.path();
+    explicit HelpDir(const std::string& text) { temp.make("ZARVO.HLP", text); }
 };
 
 const std::string kMore = "-- MORE -- (Press SPACE or ESC)\r" + std::string(79, ' ') + "\r";

@@ -2,22 +2,17 @@
 // must neither leak nor grow. It keeps fixed tables, one memory image per
 // declared unit, the function-key definitions and a 50-line history, so a
 // run ten times as long must not need more memory.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -129,13 +124,6 @@ Script make_script(int lines) {
     return s;
 }
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -152,72 +140,33 @@ struct RunResult {
 
 // Runs `argv` in `dir` with the keys on standard input and ZVSTATUS set, so
 // that a failed command shows in the exit status.
-RunResult run_program(const std::string& dir, const std::string& keys_file, const std::vector<std::string>& argv,
+RunResult run_program(const std::string& dir, const std::string& keys, const std::vector<std::string>& argv,
         const std::string& asan_options, int seconds) {
-    std::string out_path = dir + "/.screen";
-    std::string err_path = dir + "/.errors";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open(keys_file.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const char* name : {"ZARVO", "ZVD", "ZVSIM", "ZVTRACE", "ZVLOCKS"}) unsetenv(name);
-        // Named, so that standard error holds the leak reports alone.
-        setenv("ZVIO", "sim", 1);
-        setenv("ZVSTATUS", "1", 1);
-        if (!asan_options.empty()) setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    const char* path = getenv("PATH");
+    zv::test_support::Launch launch{.program = argv[0],
+                                    .args = {argv.begin() + 1, argv.end()},
+                                    .search_path = true,
+                                    .dir = dir,
+                                    .path = path ? path : "/usr/bin:/bin",
+                                    .env = {{"ZVSTATUS", "1"}}};
+    if (!asan_options.empty()) launch.env.emplace_back("ASAN_OPTIONS", asan_options);
+    const zv::test_support::Outcome run = zv::test_support::run(launch, {.bytes = keys}, seconds);
     RunResult r;
-    if (pid < 0) return r;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        pid_t got = waitpid(pid, &status, WNOHANG);
-        if (got == pid) {
-            r.ended = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screen = read_all(out_path);
+    r.ended = run.ended;
+    r.status = run.signal == 0 ? run.exit_status : -1;
+    r.screen = run.out;
     std::size_t at = r.screen.find("VmHWM:");
     if (at != std::string::npos) r.peak_rss_kb = std::strtol(r.screen.c_str() + at + 6, nullptr, 10);
-    r.errors = read_all(err_path);
+    r.errors = run.err;
     return r;
 }
 
 class Soak : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zv-soak-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
         std::vector<unsigned> data = fixture_bytes();
-        std::ofstream(dir_ + "/s.hex") << intel_hex(data);
-        std::ofstream(dir_ + "/s.s19") << s_records(data);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string write_script(const std::string& name, const Script& s) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << s.keys;
-        return path;
+        temp_.make("s.hex", intel_hex(data));
+        temp_.make("s.s19", s_records(data));
     }
 
     // The run went through every line, no command failed and it ended by
@@ -233,7 +182,8 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/ZARVO.CFG")) << what;
     }
 
-    std::string dir_;
+    zv::test_support::TempDir temp_{"zv-soak"};
+    const std::string dir_ = temp_.path();
 };
 
 #ifdef ZV_SANITIZED
@@ -253,13 +203,11 @@ TEST_F(Soak, HundredThousandLinesNeitherLeakNorGrow) {
     Script short_script = make_script(10'000);
     Script long_script = make_script(100'000);
     ASSERT_EQ(long_script.lines, 100'000);
-    std::string short_path = write_script(".keys-10k", short_script);
-    std::string long_path = write_script(".keys-100k", long_script);
     std::string options = kSanitized ? kAsanOptions : "";
 
-    RunResult short_run = run_program(dir_, short_path, {ZV_BINARY, "/n"}, options, 30);
+    RunResult short_run = run_program(dir_, short_script.keys, {ZV_BINARY, "/n"}, options, 30);
     expect_complete(short_run, short_script, "10,000 lines");
-    RunResult long_run = run_program(dir_, long_path, {ZV_BINARY, "/n"}, options, 50);
+    RunResult long_run = run_program(dir_, long_script.keys, {ZV_BINARY, "/n"}, options, 50);
     expect_complete(long_run, long_script, "100,000 lines");
     ASSERT_GT(short_run.peak_rss_kb, 0) << "no peak RSS shown";
     ASSERT_GT(long_run.peak_rss_kb, 0) << "no peak RSS shown";
@@ -277,9 +225,8 @@ TEST_F(Soak, NoLeakUnderValgrind) {
     if (std::system("command -v valgrind >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "valgrind is not installed: no leak check in this build";
     Script script = make_script(10'000);
-    std::string path = write_script(".keys", script);
     RunResult r = run_program(
-        dir_, path, {"valgrind", "-q", "--leak-check=full", "--error-exitcode=99", ZV_BINARY, "/n"}, "", 50);
+        dir_, script.keys, {"valgrind", "-q", "--leak-check=full", "--error-exitcode=99", ZV_BINARY, "/n"}, "", 50);
     expect_complete(r, script, "under valgrind");
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace zv::testing_support {
+namespace zv::test_support {
 
 inline std::string crlf(const std::string& text) {
     std::string out;
@@ -15,4 +15,4 @@ inline std::string crlf(const std::string& text) {
     return out;
 }
 
-}  // namespace zv::testing_support
+}  // namespace zv::test_support

@@ -13,7 +13,7 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 
-namespace zv::testing {
+namespace zv::test_support {
 
 class FakeTerminal : public platform::Terminal {
 public:
@@ -168,4 +168,4 @@ public:
     }
 };
 
-}  // namespace zv::testing
+}  // namespace zv::test_support

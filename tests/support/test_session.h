@@ -13,12 +13,7 @@
 #include "settings/unit_records.h"
 #include "support/fake_terminal.h"
 
-namespace zv::testing {}
-
 namespace zv::test_support {
-
-// The fakes of fake_terminal.h.
-using namespace zv::testing;
 
 // The lock states a session's driver reads: none on, unless a test points
 // `to` at its own.

@@ -22,12 +22,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/child_env.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace zv::live {
@@ -79,27 +80,15 @@ public:
             return;
         }
         int out[2] = {-1, -1};
-        if (piped && pipe(out) != 0) ADD_FAILURE() << "pipe failed";
-        child_ = fork();
-        if (child_ == 0) {
-            setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
-            dup2(slave_, 0);
-            dup2(piped ? out[1] : slave_, 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            testing_support::clean_child_environment("/usr/bin:/bin");
-            setenv("HOME", dir.c_str(), 1);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            setenv("ZVIO", "sim", 1);
-            setenv("ZVSIM", "access@3us", 1);
-            if (!trace.empty()) setenv("ZVTRACE", trace.c_str(), 1);
-            for (int fd = 3; fd < 256; ++fd) close(fd);
-            execl(ZV_BINARY, ZV_BINARY, "/n", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (piped && pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe failed";
+        test_support::Launch launch{.program = ZV_BINARY,
+                                    .args = {"/n"},
+                                    .dir = dir,
+                                    .env = {{"HOME", dir}, {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"},
+                                            {"ZVSIM", "access@3us"}},
+                                    .terminal_on_input = true};
+        if (!trace.empty()) launch.env.emplace_back("ZVTRACE", trace);
+        child_ = std::make_unique<test_support::Child>(launch, slave_, piped ? out[1] : slave_, -1);
         close(slave_);
         slave_ = -1;
         if (piped) {
@@ -111,10 +100,7 @@ public:
     }
 
     ~LiveRun() {
-        if (child_ > 0) {
-            kill(child_, SIGKILL);
-            waitpid(child_, nullptr, 0);
-        }
+        child_.reset();
         if (screen_ != master_ && screen_ >= 0) close(screen_);
         if (master_ >= 0) close(master_);
     }
@@ -145,12 +131,10 @@ public:
     int wait_exit() {
         const long long deadline = now_ms() + 10000;
         while (now_ms() < deadline) {
-            int status = 0;
-            if (waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
+            if (const auto end = child_->ended()) {
                 while (read_some(50)) {
                 }
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return end->signal == 0 ? end->exit_status : -1;
             }
             read_some(20);
         }
@@ -188,11 +172,11 @@ private:
     int master_ = -1;
     int slave_ = -1;
     int screen_ = -1;
-    pid_t child_ = -1;
+    std::unique_ptr<test_support::Child> child_;
     std::vector<std::pair<std::size_t, long long>> arrivals_;
 };
 
-class LiveTerminal : public testing_support::TempDirTest {};
+class LiveTerminal : public test_support::TempDirTest {};
 
 // What a command prints is on the screen within 100 ms of Enter (a wide
 // margin: it is a few ms), before the seconds its work takes on a 2764 at

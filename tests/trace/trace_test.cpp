@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "build_loop/timed_run.h"
+#include "support/timed_run.h"
 
-namespace zv::testing_support {
+namespace zv::test_support {
 namespace {
 
 // The line shapes the README gives the trace: port and unit in hexadecimal,
@@ -140,7 +140,7 @@ TEST(Trace, CtrlCWhileAStalledReaderHoldsTheTraceGivesUpTheTraceOnly) {
     } cases[] = {{"\x03", ""}, {"\x13\x03", "\r[STOPPED]\r"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        TimedRun run;
+        TimedRun run{ZV_BINARY};
         // Past T's accesses (about 230 KB) and well into F's (about 18 MB).
         Reader reader(run.dir + "/trace", 1'000'001);
         run.start({{"ZVTRACE", "trace"}});
@@ -164,7 +164,7 @@ TEST(Trace, CtrlCWhileAStalledReaderHoldsTheTraceGivesUpTheTraceOnly) {
 // typed ahead are the command line's, and the reader that goes away ends
 // the trace, not the fill.
 TEST(Trace, AStalledTraceLeavesTheScriptsOtherKeys) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     auto reader = std::make_unique<Reader>(run.dir + "/trace", 300'000);  // within F
     run.start({{"ZVTRACE", "trace"}});
     run.type("T27512\nF55\n");
@@ -183,7 +183,7 @@ TEST(Trace, AStalledTraceLeavesTheScriptsOtherKeys) {
 // Once the script has ended no key can give the trace up: a reader that
 // takes nothing for 10 s is given up, and the run ends.
 TEST(Trace, WithTheScriptEndedAStalledReaderIsGivenUpAfterTenSeconds) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     Reader reader(run.dir + "/trace", 1000);
     run.start({{"ZVTRACE", "trace"}});
     run.type("T27512\n");
@@ -201,7 +201,7 @@ TEST(Trace, WithTheScriptEndedAStalledReaderIsGivenUpAfterTenSeconds) {
 // that takes nothing is given up after 10 s, and F and the lines after it
 // run.
 TEST(Trace, WithAnotherKeyNextAStalledReaderIsGivenUpAfterTenSeconds) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     Reader reader(run.dir + "/trace", 1'000'001);
     run.start({{"ZVTRACE", "trace"}});
     const auto start = std::chrono::steady_clock::now();
@@ -224,7 +224,7 @@ TEST(Trace, WithAnotherKeyNextAStalledReaderIsGivenUpAfterTenSeconds) {
 TEST(Trace, ASignalCutsTheTraceAfterItsLastWholeLine) {
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "file");
-        TimedRun run;
+        TimedRun run{ZV_BINARY};
         std::unique_ptr<Reader> reader;
         if (fifo) reader = std::make_unique<Reader>(run.dir + "/trace", -1);
         run.start({{"ZVTRACE", "trace"}, {"ZVSIM", "access@3us"}});
@@ -246,7 +246,7 @@ TEST(Trace, ASignalCutsTheTraceAfterItsLastWholeLine) {
 
 // A full device: the warning comes once, and the commands go on.
 TEST(Trace, AFullDeviceIsWarnedAboutOnce) {
-    TimedRun run;
+    TimedRun run{ZV_BINARY};
     if (mknod((run.dir + "/trace").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
         GTEST_SKIP() << "making a device node needs root";
     run.start({{"ZVTRACE", "trace"}});
@@ -258,4 +258,4 @@ TEST(Trace, AFullDeviceIsWarnedAboutOnce) {
 }
 
 }  // namespace
-}  // namespace zv::testing_support
+}  // namespace zv::test_support

@@ -18,37 +18,37 @@ std::string values(int n) {
 
 // The usage on standard output, nothing run.
 Case help_case(const char* name, std::vector<std::string> args) {
-    return {.name = name, .keys = "=1\n", .screen = app::usage_text(), .args = std::move(args), .plain_lines = true,
-            .errors = ""};
+    return {.name = name,
+            .program = {.args = std::move(args)},
+            .input = {.keys = "=1\n"},
+            .expect = {.screen = app::usage_text(), .plain_lines = true, .errors = ""}};
 }
 
 Case version_case(const char* name, std::vector<std::string> args, const std::string& backend,
                   std::vector<std::pair<std::string, std::string>> env = {}) {
     return {.name = name,
-            .keys = "=1\n",
-            .screen = "zv 2.9\nPort access: " + backend + "\n",
-            .args = std::move(args),
-            .env = std::move(env),
-            .plain_lines = true,
-            .errors = ""};
+            .program = {.args = std::move(args), .env = std::move(env)},
+            .input = {.keys = "=1\n"},
+            .expect = {.screen = "zv 2.9\nPort access: " + backend + "\n",
+                       .plain_lines = true,
+                       .errors = ""}};
 }
 
 // A short complaint and the hint on standard error, nothing run.
 Case unknown_option_case(const char* name, std::vector<std::string> args, const std::string& option) {
     return {.name = name,
-            .keys = "=1\n",
-            .screen = "",
-            .args = std::move(args),
-            .exit_status = 2,
-            .errors = "zv: unknown option '" + option + "'\nTry 'zv --help'.\n"};
+            .program = {.args = std::move(args)},
+            .input = {.keys = "=1\n"},
+            .expect = {.screen = "",
+                       .exit_status = 2,
+                       .errors = "zv: unknown option '" + option + "'\nTry 'zv --help'.\n"}};
 }
 
 Case escdelay_case(const char* name, const char* value, std::string errors) {
     return {.name = name,
-            .keys = "QN\n",
-            .screen = banner_then("P1U0>QN\n"),
-            .env = {{"ESCDELAY", value}},
-            .errors = std::move(errors)};
+            .program = {.env = {{"ESCDELAY", value}}},
+            .input = {.keys = "QN\n"},
+            .expect = {.screen = banner_then("P1U0>QN\n"), .errors = std::move(errors)}};
 }
 
 // All forty function keys by name, each pressed as an xterm sends it: the
@@ -75,9 +75,9 @@ Case every_function_key() {
         }
     }
     return {.name = "EveryFunctionKey",
-            .keys = "@keys,QN\n" + keys + "QN\n",
-            .screen = banner_then("P1U0>@keys,QN\n" + screen + "P1U0>QN\n"),
-            .files = {{"keys", definitions}}};
+            .setup = {.files = {{"keys", definitions}}},
+            .input = {.keys = "@keys,QN\n" + keys + "QN\n"},
+            .expect = {.screen = banner_then("P1U0>@keys,QN\n" + screen + "P1U0>QN\n")}};
 }
 
 // Every error message of the commands, each reached through the program
@@ -141,85 +141,97 @@ const ErrorRow kErrorRows[] = {
 
 Case every_error_message() {
     Case c{.name = "EveryErrorMessage",
-           .env = {{"ZVSIM", "stuck@P1U0:0105,stuck@P1U1:3333,noport@2,busy@3"}},
-           .files = {{"f", ""}, {"b.bin", "abcd"}, {"empty", ""}, {"big.bin", std::string(0x2001, 'x')},
+           .setup = {.files = {{"f", ""}, {"b.bin", "abcd"}, {"empty", ""}, {"big.bin", std::string(0x2001, 'x')},
                      {"bad.hex", ":0100000000FF\n:00000001FE\n"}, {"out.hex", ":021FFF000102DD\n:00000001FF\n"},
-                     {"a1", "@a2\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"}, {"a6", "=6\n"}}};
+                     {"a1", "@a2\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"}, {"a6", "=6\n"}}},
+           .program = {.env = {{"ZVSIM", "stuck@P1U0:0105,stuck@P1U1:3333,noport@2,busy@3"}}}};
     std::string screen;
     for (const ErrorRow& r : kErrorRows) {
-        c.keys += std::string(r.line) + "\n";
+        c.input.keys += std::string(r.line) + "\n";
         screen += std::string(r.prompt) + r.line + "\n" + r.before;
         if (r.marked) screen += std::string("COMMAND ERROR NEAR \"") + r.marked + "\"\n";
         screen += std::string(r.message) + "\a\n";
     }
-    c.keys += "QN\n";
-    c.screen = banner_then(screen + "P100U2>QN\n");
+    c.input.keys += "QN\n";
+    c.expect.screen = banner_then(screen + "P100U2>QN\n");
     return c;
 }
 
 const Case kCases[] = {
     every_error_message(),
     every_function_key(),
-    {"Calculator", "=10+#5,FF,-1\nQN\n",
-     banner_then("P1U0>=10+#5,FF,-1\n"
+    {.name = "Calculator",
+     .input = {.keys = "=10+#5,FF,-1\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>=10+#5,FF,-1\n"
                  "10+#5 = 15       = #21\n"
                  "FF    = FF       = #255\n"
                  "-1    = FFFFFFFF = #-1\n"
-                 "P1U0>QN\n")},
-    {"CalculatorForms", "='A\n=1,,2\n=#65536\nq\n",
-     banner_then("P1U0>='A\n'A = 41 = #65\n"
+                 "P1U0>QN\n")}},
+    {.name = "CalculatorForms",
+     .input = {.keys = "='A\n=1,,2\n=#65536\nq\n"},
+     .expect = {.screen = banner_then("P1U0>='A\n'A = 41 = #65\n"
                  "P1U0>=1,,2\n1 = 1  = #1\n2 = 2  = #2\n"
                  "P1U0>=#65536\n#65536 = 10000  = #65536\n"
-                 "P1U0>q\n")},
-    {"ValueRunsToWhitespace", "p1u2\nQN\n",
-     banner_then("P1U0>p1u2\nCOMMAND ERROR NEAR \"p1u2\"\nINVALID VALUE ARGUMENT\a\n"
-                 "P1U0>QN\n")},
-    {"BlankEndsArguments", "P 1\nQN\n",
-     banner_then("P1U0>P 1\nCOMMAND ERROR NEAR \"P\"\nMISSING VALUE ARGUMENT\a\n"
-                 "P1U0>QN\n")},
-    {"CommentsAndBlankLines", ";=1\n   \n=2 ;=3\nQN\n",
-     banner_then("P1U0>;=1\nP1U0>   \nP1U0>=2 ;=3\n2 = 2  = #2\nP1U0>QN\n")},
-    {"SemicolonInsideArgument", "P1;U2\nQN\n",
-     banner_then("P1U0>P1;U2\nCOMMAND ERROR NEAR \"P1;U2\"\nINVALID VALUE ARGUMENT\a\n"
-                 "P1U0>QN\n")},
-    {"UnknownLetter", "X\nQN\n",
-     banner_then("P1U0>X\nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")},
-    {"TypeNeededBeforeArguments", "D1G,,,,\nQN\n",
-     banner_then("P1U0>D1G,,,,\nCOMMAND ERROR NEAR \"D1G,\"\nCURRENT EMULATOR TYPE NOT DEFINED\a\n"
-                 "P1U0>QN\n")},
-    {"ErrorDropsRestOfLine", "=10 X =20\nQN\n",
-     banner_then("P1U0>=10 X =20\n10 = 10 = #16\n"
+                 "P1U0>q\n")}},
+    {.name = "ValueRunsToWhitespace",
+     .input = {.keys = "p1u2\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>p1u2\nCOMMAND ERROR NEAR \"p1u2\"\nINVALID VALUE ARGUMENT\a\n"
+                 "P1U0>QN\n")}},
+    {.name = "BlankEndsArguments",
+     .input = {.keys = "P 1\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>P 1\nCOMMAND ERROR NEAR \"P\"\nMISSING VALUE ARGUMENT\a\n"
+                 "P1U0>QN\n")}},
+    {.name = "CommentsAndBlankLines",
+     .input = {.keys = ";=1\n   \n=2 ;=3\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>;=1\nP1U0>   \nP1U0>=2 ;=3\n2 = 2  = #2\nP1U0>QN\n")}},
+    {.name = "SemicolonInsideArgument",
+     .input = {.keys = "P1;U2\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>P1;U2\nCOMMAND ERROR NEAR \"P1;U2\"\nINVALID VALUE ARGUMENT\a\n"
+                 "P1U0>QN\n")}},
+    {.name = "UnknownLetter",
+     .input = {.keys = "X\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>X\nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                 "P1U0>QN\n")}},
+    {.name = "TypeNeededBeforeArguments",
+     .input = {.keys = "D1G,,,,\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>D1G,,,,\nCOMMAND ERROR NEAR \"D1G,\"\nCURRENT EMULATOR TYPE NOT DEFINED\a\n"
+                 "P1U0>QN\n")}},
+    {.name = "ErrorDropsRestOfLine",
+     .input = {.keys = "=10 X =20\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>=10 X =20\n10 = 10 = #16\n"
                  "COMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")},
-    {"MarkerRules", "=,5\nP1,2\nZ5\n=1, 2\nQN\n",
-     banner_then("P1U0>=,5\nCOMMAND ERROR NEAR \"=,\"\nMISSING VALUE ARGUMENT\a\n"
+                 "P1U0>QN\n")}},
+    {.name = "MarkerRules",
+     .input = {.keys = "=,5\nP1,2\nZ5\n=1, 2\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>=,5\nCOMMAND ERROR NEAR \"=,\"\nMISSING VALUE ARGUMENT\a\n"
                  "P1U0>P1,2\nCOMMAND ERROR NEAR \"2\"\nTOO MANY ARGUMENTS\a\n"
                  "P1U0>Z5\nCOMMAND ERROR NEAR \"Z5\"\nTOO MANY ARGUMENTS\a\n"
                  "P1U0>=1, 2\n1 = 1  = #1\n"
                  "COMMAND ERROR NEAR \"2\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")},
-    {"QuitKeywords", "QX\nQ N\n",
-     banner_then("P1U0>QX\nCOMMAND ERROR NEAR \"X\"\nINVALID KEYWORD FOR THIS COMMAND\a\n"
-                 "P1U0>Q N\n")},
-    {"EndOfInputQuits", "=1\n", banner_then("P1U0>=1\n1 = 1  = #1\nP1U0>\n")},
+                 "P1U0>QN\n")}},
+    {.name = "QuitKeywords",
+     .input = {.keys = "QX\nQ N\n"},
+     .expect = {.screen = banner_then("P1U0>QX\nCOMMAND ERROR NEAR \"X\"\nINVALID KEYWORD FOR THIS COMMAND\a\n"
+                 "P1U0>Q N\n")}},
+    {.name = "EndOfInputQuits", .input = {.keys = "=1\n"}, .expect = {.screen = banner_then("P1U0>=1\n1 = 1  = #1\nP1U0>\n")}},
     // A script's Ctrl-Z and Ctrl-L are bytes of no meaning at the prompt
     // (on a terminal they stop the program and clear the screen).
-    {"CtrlZAndCtrlLMeanNothingInAScript", "=1\x1a" "2\x0c" "3\n\x1a\x0cQN\n",
-     banner_then("P1U0>=123\n123 = 123  = #291\nP1U0>QN\n")},
-    {"EmptyInput", "", banner_then("P1U0>\n")},
+    {.name = "CtrlZAndCtrlLMeanNothingInAScript",
+     .input = {.keys = "=1\x1a" "2\x0c" "3\n\x1a\x0cQN\n"},
+     .expect = {.screen = banner_then("P1U0>=123\n123 = 123  = #291\nP1U0>QN\n")}},
+    {.name = "EmptyInput", .input = {.keys = ""}, .expect = {.screen = banner_then("P1U0>\n")}},
     // Forty values fill the argument table; a forty-first is refused.
     {.name = "FortyValues",
-     .keys = "@vals.cmd\n",
-     .screen = banner_then("P1U0>@vals.cmd\nvals.cmd>" + values(40) + "\n" +
+     .setup = {.files = {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
+     .input = {.keys = "@vals.cmd\n"},
+     .expect = {.screen = banner_then("P1U0>@vals.cmd\nvals.cmd>" + values(40) + "\n" +
                  [] {
                      std::string s;
                      for (int i = 0; i < 40; ++i) s += "1 = 1  = #1\n";
                      return s;
                  }() +
                  "vals.cmd>" + values(41) + "\n" + "COMMAND ERROR NEAR \"1\"\nTOO MANY ARGUMENTS\a\n" +
-                 "P1U0>\n"),
-     .files = {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
+                 "P1U0>\n")}},
     // Options stand before the first command word; from there on every
     // word is command text, dashes and all.
     help_case("HelpOption", {"-h"}),
@@ -230,45 +242,43 @@ const Case kCases[] = {
     version_case("VersionOnRealPorts", {"-V"}, "parallel ports through Linux ppdev (ZVIO=parport)",
                  {{"ZVIO", "parport"}}),
     {.name = "VersionWithoutZvio",
-     .keys = "",
-     .screen = "zv 2.9\nPort access: simulated units (ZVIO=parport drives real ones)\n",
-     .args = {"--version"},
-     .plain_lines = true,
-     .errors = "",
-     .zvio_unset = true},
+     .program = {.args = {"--version"}, .zvio_unset = true},
+     .input = {.keys = ""},
+     .expect = {.screen = "zv 2.9\nPort access: simulated units (ZVIO=parport drives real ones)\n",
+                .plain_lines = true,
+                .errors = ""}},
     {.name = "VersionRefusesUnknownZvio",
-     .keys = "",
-     .screen = "",
-     .args = {"--version"},
-     .env = {{"ZVIO", "lpt"}},
-     .exit_status = 2,
-     .errors = "zv: ZVIO=lpt is not known; use sim or parport\n"},
+     .program = {.args = {"--version"}, .env = {{"ZVIO", "lpt"}}},
+     .input = {.keys = ""},
+     .expect = {.screen = "",
+                .exit_status = 2,
+                .errors = "zv: ZVIO=lpt is not known; use sim or parport\n"}},
     unknown_option_case("UnknownShortOption", {"-x", "=1"}, "-x"),
     unknown_option_case("UnknownLongOption", {"/n", "--bogus"}, "--bogus"),
     unknown_option_case("UnknownBeforeHelp", {"-v", "--help"}, "-v"),
     {.name = "HelpAfterCommandWordIsCommandText",
-     .keys = "",
-     .screen = banner_then("1 = 1  = #1\nCOMMAND LINE: =1 --help \nCOMMAND ERROR NEAR \"--help\"\n"
+     .program = {.args = {"=1", "--help"}},
+     .input = {.keys = ""},
+     .expect = {.screen = banner_then("1 = 1  = #1\nCOMMAND LINE: =1 --help \nCOMMAND ERROR NEAR \"--help\"\n"
                            "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
-     .args = {"=1", "--help"},
-     .errors = ""},
+                .errors = ""}},
     {.name = "DoubleDashEndsOptions",
-     .keys = "",
-     .screen = banner_then("COMMAND LINE: -h \nCOMMAND ERROR NEAR \"-h\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
-     .args = {"/n", "--", "-h"},
-     .errors = ""},
+     .program = {.args = {"/n", "--", "-h"}},
+     .input = {.keys = ""},
+     .expect = {.screen = banner_then("COMMAND LINE: -h \nCOMMAND ERROR NEAR \"-h\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+                .errors = ""}},
     // A dash before anything but a letter or a dash is command text.
     {.name = "DashWordsAreCommandText",
-     .keys = "",
-     .screen = banner_then("COMMAND LINE: -5 =1 \nCOMMAND ERROR NEAR \"-5\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+     .program = {.args = {"-5", "=1"}},
+     .input = {.keys = ""},
+     .expect = {.screen = banner_then("COMMAND LINE: -5 =1 \nCOMMAND ERROR NEAR \"-5\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
                            "P1U0>\n"),
-     .args = {"-5", "=1"},
-     .errors = ""},
+                .errors = ""}},
     {.name = "LoneDashIsCommandText",
-     .keys = "",
-     .screen = banner_then("COMMAND LINE: - \nCOMMAND ERROR NEAR \"-\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
-     .args = {"-"},
-     .errors = ""},
+     .program = {.args = {"-"}},
+     .input = {.keys = ""},
+     .expect = {.screen = banner_then("COMMAND LINE: - \nCOMMAND ERROR NEAR \"-\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+                .errors = ""}},
     // An Escape wait it does not take keeps the default and is said.
     escdelay_case("EscdelayZero", "0", ""),
     escdelay_case("EscdelayLargest", "1000", ""),
@@ -279,20 +289,20 @@ const Case kCases[] = {
     escdelay_case("EscdelayEmpty", "", ""),
     // A start-up text far longer than the line buffer is refused whole.
     {.name = "OverlongZarvoText",
-     .keys = "",
-     .screen = banner_then("ENVIRONMENT ZARVO = ;" + std::string(5000, 'x') +
-                           "\nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n"),
-     .env = {{"ZARVO", ";" + std::string(5000, 'x')}}},
+     .program = {.env = {{"ZARVO", ";" + std::string(5000, 'x')}}},
+     .input = {.keys = ""},
+     .expect = {.screen = banner_then("ENVIRONMENT ZARVO = ;" + std::string(5000, 'x') +
+                           "\nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n")}},
     {.name = "OverlongCommandLine",
-     .keys = "",
-     .screen = banner_then("COMMAND LINE: =1 ;" + std::string(5000, 'y') +
-                           " \nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n"),
-     .args = {"=1", ";" + std::string(5000, 'y')}},
+     .program = {.args = {"=1", ";" + std::string(5000, 'y')}},
+     .input = {.keys = ""},
+     .expect = {.screen = banner_then("COMMAND LINE: =1 ;" + std::string(5000, 'y') +
+                           " \nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n")}},
     {.name = "CommandLineText",
-     .keys = "QN\n",
-     .screen = banner_then("5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n"),
-     .args = {"=5", "X"}},
+     .program = {.args = {"=5", "X"}},
+     .input = {.keys = "QN\n"},
+     .expect = {.screen = banner_then("5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                 "P1U0>QN\n")}},
 };
 
 ZV_TRANSCRIPT_SUITE(Foundation, kCases);

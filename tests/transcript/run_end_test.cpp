@@ -5,12 +5,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -18,75 +16,38 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_env.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "transcript/runner.h"
 
 namespace zv::transcript {
 namespace {
 
-struct Child {
-    std::string dir;
-    pid_t pid = -1;
-};
+using test_support::Child;
+using test_support::Ending;
+using test_support::TempDir;
+using test_support::Variables;
 
-// Starts the program in a fresh directory (or `dir`) with the descriptors
-// given as its standard input and output; standard error goes to
-// dir/.stderr. The test's descriptors are close-on-exec, so that a pipe
-// the test closes is closed.
-Child start(int in, int out, const std::vector<std::string>& args,
-          const std::vector<std::pair<std::string, std::string>>& env = {}, std::string dir = "") {
-    if (dir.empty()) {
-        char templ[] = "/tmp/zv-run-end-XXXXXX";
-        if (mkdtemp(templ)) dir = templ;
-    }
-    Child run{dir, fork()};
-    if (run.pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        testing_support::clean_child_environment("/usr/bin:/bin");
-        setenv("ZVIO", "sim", 1);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(ZV_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZV_BINARY, argv.data());
-        _exit(127);
-    }
+// Starts the program in `dir` with the descriptors given as its standard
+// input and output; standard error goes to dir/.errors. The test's
+// descriptors are close-on-exec, so that a pipe the test closes is closed.
+std::unique_ptr<Child> start(const TempDir& dir, int in, int out, const std::vector<std::string>& args,
+                             const Variables& env = {}) {
+    const int err = open((dir / ".errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    auto run = std::make_unique<Child>(
+        test_support::Launch{.program = ZV_BINARY, .args = args, .dir = dir.path(), .env = env}, in, out, err);
+    close(err);
     return run;
 }
 
-// The run's wait status; a run that outlasts the limit is killed and fails.
-int finish(const Child& run, int seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(run.pid, &status, WNOHANG) != run.pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(run.pid, SIGKILL);
-            waitpid(run.pid, &status, 0);
-            ADD_FAILURE() << "the program did not end";
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
+int exit_status(const Ending& end) { return end.ended && end.signal == 0 ? end.exit_status : -1; }
 
-int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-int open_keys(const std::string& dir, const std::string& keys) {
-    std::string path = dir + "/.keys";
+int open_keys(const TempDir& dir, const std::string& keys) {
+    const std::string path = dir / ".keys";
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "keys not written";
     lseek(fd, 0, SEEK_SET);
     return fd;
-}
-
-std::string new_dir() {
-    char templ[] = "/tmp/zv-run-end-XXXXXX";
-    return mkdtemp(templ) ? templ : "";
 }
 
 // The output of a script goes out in blocks of 64 KB, whether the keys come
@@ -99,7 +60,7 @@ TEST(ScriptedRun, OutputGoesOutInFewWrites) {
     std::string transcripts[2];
     for (bool pipe_input : {false, true}) {
         SCOPED_TRACE(pipe_input ? "pipe" : "file");
-        std::string dir = new_dir();
+        const TempDir dir("zv-run-end");
         int in = -1;
         int keys_pipe[2] = {-1, -1};
         if (pipe_input) {
@@ -110,7 +71,7 @@ TEST(ScriptedRun, OutputGoesOutInFewWrites) {
         }
         int out[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out), 0);
-        Child run = start(in, out[1], {"/n"}, {}, dir);
+        const auto run = start(dir, in, out[1], {"/n"});
         close(out[1]);
         close(in);
         std::thread typist;
@@ -131,12 +92,11 @@ TEST(ScriptedRun, OutputGoesOutInFewWrites) {
         }
         close(out[0]);
         if (typist.joinable()) typist.join();
-        EXPECT_EQ(exit_status(finish(run)), 0);
+        EXPECT_EQ(exit_status(run->wait(20)), 0);
         const int blocks = static_cast<int>((screen.size() + 65535) / 65536);
         EXPECT_GE(blocks, 3);
         // A pipe may run dry for a moment while its writer is at it.
         EXPECT_LE(writes, blocks + (pipe_input ? 4 : 0)) << screen.size() << " bytes";
-        std::filesystem::remove_all(dir);
     }
     EXPECT_TRUE(transcripts[0] == transcripts[1]);
     EXPECT_NE(transcripts[0].find("P1U0>QN\r\n"), std::string::npos);
@@ -159,22 +119,17 @@ TEST(ScriptedRun, SignalEndsTheRunAndSavesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string dir = new_dir();
+        const TempDir dir("zv-run-end");
         // A ZARVO.CFG with a 2764 as P1U0.
-        {
-            int none = open("/dev/null", O_RDWR | O_CLOEXEC);
-            Child setup = start(none, none, {"/n", "T2764", "QY"}, {}, dir);
-            EXPECT_EQ(exit_status(finish(setup)), 0);
-            close(none);
-        }
-        const std::string cfg = read_file(dir + "/ZARVO.CFG");
+        EXPECT_EQ(exit_status(start(dir, -1, -1, {"/n", "T2764", "QY"})->wait(20)), 0);
+        const std::string cfg = read_file(dir / "ZARVO.CFG");
         ASSERT_EQ(cfg.size(), 734u);
         int keys[2];
         ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
         ASSERT_EQ(write(keys[1], c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
-        std::string screen_path = dir + "/.screen";
+        const std::string screen_path = dir / ".screen";
         int out = open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        Child run = start(keys[0], out, {}, {}, dir);
+        const auto run = start(dir, keys[0], out, {});
         close(out);
         close(keys[0]);
         bool seen = false;
@@ -183,13 +138,11 @@ TEST(ScriptedRun, SignalEndsTheRunAndSavesNothing) {
             if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(seen) << "never shown: " << c.shown;
-        kill(run.pid, c.sig);
-        int status = finish(run, 5);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+        const Ending end = run->end_by(c.sig, 5);
+        EXPECT_TRUE(end.ended && end.signal == c.sig) << end.describe();
         close(keys[1]);
-        EXPECT_TRUE(read_file(dir + "/ZARVO.CFG") == cfg) << "ZARVO.CFG was changed";
+        EXPECT_TRUE(read_file(dir / "ZARVO.CFG") == cfg) << "ZARVO.CFG was changed";
         EXPECT_NE(read_file(screen_path).find("Checking P1U0 as 27512"), std::string::npos);
-        std::filesystem::remove_all(dir);
     }
 }
 
@@ -202,7 +155,7 @@ TEST(ScriptedRun, FailingOutputEndsTheRun) {
     const struct {
         const char* what;
         bool closed_pipe;  // else /dev/full
-        std::vector<std::pair<std::string, std::string>> env;
+        Variables env;
         std::vector<std::string> args;
         int exit_status;
         std::string stderr_text;
@@ -229,7 +182,8 @@ TEST(ScriptedRun, FailingOutputEndsTheRun) {
             out = open("/dev/full", O_WRONLY | O_CLOEXEC);
             ASSERT_GE(out, 0);
         }
-        Child run = start(none, out, c.args, c.env);
+        const TempDir dir("zv-run-end");
+        const auto run = start(dir, none, out, c.args, c.env);
         close(out);
         close(none);
         if (reader >= 0) {
@@ -242,11 +196,10 @@ TEST(ScriptedRun, FailingOutputEndsTheRun) {
             EXPECT_EQ(got, sizeof first);
             close(reader);
         }
-        int status = finish(run, 10);
-        EXPECT_EQ(exit_status(status), c.exit_status) << "status " << status;
-        EXPECT_EQ(read_file(run.dir + "/.stderr"), c.stderr_text);
-        EXPECT_FALSE(std::filesystem::exists(run.dir + "/ZARVO.CFG")) << "the settings were saved";
-        std::filesystem::remove_all(run.dir);
+        const Ending end = run->wait(10);
+        EXPECT_EQ(exit_status(end), c.exit_status) << end.describe();
+        EXPECT_EQ(read_file(dir / ".errors"), c.stderr_text);
+        EXPECT_FALSE(std::filesystem::exists(dir / "ZARVO.CFG")) << "the settings were saved";
     }
 }
 

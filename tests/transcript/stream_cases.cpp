@@ -154,25 +154,25 @@ std::string named(std::string text, const std::string& name) {
 
 Case twins_case() {
     Case c{.name = "StreamsLoadAsFilesOfTheirLength"};
-    c.keys = "T2708 U1 T2708\n";
-    c.screen = banner_then("P1U0>T2708 U1 T2708\nChecking P1U0 as 2708\nChecking P1U1 as 2708\n");
+    c.input.keys = "T2708 U1 T2708\n";
+    c.expect.screen = banner_then("P1U0>T2708 U1 T2708\nChecking P1U0 as 2708\nChecking P1U1 as 2708\n");
     std::vector<std::pair<std::string, const Twin*>> fifos;
     for (std::size_t i = 0; i < std::size(kTwins); ++i) {
         const Twin& t = kTwins[i];
         const std::string n = std::to_string(i);
-        c.files.push_back({"f" + n, t.bytes});
+        c.setup.files.push_back({"f" + n, t.bytes});
         fifos.push_back({"p" + n, &t});
-        c.keys += "U0 Lf" + n + t.arguments + "\nU1 Lp" + n + t.arguments + "\n";
-        c.screen += "P1U1>U0 Lf" + n + t.arguments + "\n" + named(t.screen, "f" + n) + "P1U0>U1 Lp" + n +
+        c.input.keys += "U0 Lf" + n + t.arguments + "\nU1 Lp" + n + t.arguments + "\n";
+        c.expect.screen += "P1U1>U0 Lf" + n + t.arguments + "\n" + named(t.screen, "f" + n) + "P1U0>U1 Lp" + n +
                     t.arguments + "\n" + named(t.screen, "p" + n);
     }
-    c.keys += "U0 Wa.bin,0,400\nU1 Wb.bin,0,400\nQN\n";
-    c.screen += "P1U1>U0 Wa.bin,0,400\nWriting 400 bytes to file\nP1U0>U1 Wb.bin,0,400\nWriting 400 bytes to file\n"
+    c.input.keys += "U0 Wa.bin,0,400\nU1 Wb.bin,0,400\nQN\n";
+    c.expect.screen += "P1U1>U0 Wa.bin,0,400\nWriting 400 bytes to file\nP1U0>U1 Wb.bin,0,400\nWriting 400 bytes to file\n"
                 "P1U1>QN\n";
-    c.before = [fifos](const std::string& dir) {
+    c.setup.before = [fifos](const std::string& dir) {
         for (const auto& [name, twin] : fifos) fed_fifo(dir + "/" + name, twin->bytes, twin->piece);
     };
-    c.after = [](const std::string& dir) {
+    c.expect.after = [](const std::string& dir) {
         EXPECT_EQ(read_file(dir + "/a.bin").size(), 0x400u);
         EXPECT_EQ(read_file(dir + "/b.bin"), read_file(dir + "/a.bin"));
     };
@@ -200,24 +200,24 @@ std::vector<Case> ctrl_c_at_the_end_record() {
     for (const auto& f : formats) {
         for (const auto& r : rests) {
             Case c{.name = std::string("CtrlCAtTheEndRecordOf") + f.kind + r.name};
-            c.keys = "T2764\nLf\n\x03?\nQN\n";
-            c.screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Lf\n" + std::string(f.kind) +
+            c.input.keys = "T2764\nLf\n\x03?\nQN\n";
+            c.expect.screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Lf\n" + std::string(f.kind) +
                                    "-File Load of all bytes from offset 0 to offset 0\n" + f.shown + completed("4") +
                                    "P1U0>?\n\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
                                    "No.  No.  Type  Inactive Address Feature Defaults\n\n"
                                    "1    0    2764  LOW      0000    (none)  f\nP1U0>QN\n");
-            c.env = {{"ZVSTATUS", "1"}};
+            c.program.env = {{"ZVSTATUS", "1"}};
             const std::string records = f.records;
             switch (r.rest) {
                 case Rest::none:
-                    c.files = {{"f", records}};
+                    c.setup.files = {{"f", records}};
                     break;
                 case Rest::holes:
-                    c.files = {{"f", records}};
-                    c.before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/f").c_str(), 30LL << 30), 0); };
+                    c.setup.files = {{"f", records}};
+                    c.setup.before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/f").c_str(), 30LL << 30), 0); };
                     break;
                 case Rest::held_open:
-                    c.before = [records](const std::string& dir) { held_fifo(dir + "/f", records); };
+                    c.setup.before = [records](const std::string& dir) { held_fifo(dir + "/f", records); };
                     break;
             }
             out.push_back(c);
@@ -232,23 +232,19 @@ std::vector<Case> listed_cases() {
         // Devices and the files of /proc say nothing of their size: what
         // they hold shows by reading them, an I/O error as itself.
         {.name = "DevicesAndProcFiles",
-         .keys = "T2708\nL/dev/zero\nL/dev/zero,,400\nL/dev/zero,,,3FF\nL/proc/self/status,,40\nL/proc/self/mem\n"
-                 "W/proc/version,0,10,Y\nQN\n",
-         .screen = banner_then(k2708 + "P1U0>L/dev/zero\nLOAD FILE IS TOO BIG\a\n" +
+         .input = {.keys = "T2708\nL/dev/zero\nL/dev/zero,,400\nL/dev/zero,,,3FF\nL/proc/self/status,,40\nL/proc/self/mem\n"
+                 "W/proc/version,0,10,Y\nQN\n"},
+         .expect = {.screen = banner_then(k2708 + "P1U0>L/dev/zero\nLOAD FILE IS TOO BIG\a\n" +
                                "P1U0>L/dev/zero,,400\nBinary-File Load of 400 bytes from offset 0 to offset 0\n" +
                                completed("400") + "P1U0>L/dev/zero,,,3FF\nLOAD FILE IS TOO BIG\a\n" +
                                "P1U0>L/proc/self/status,,40\nBinary-File Load of 40 bytes from offset 0 to offset 0\n" +
                                completed("40") + "P1U0>L/proc/self/mem\nERROR READING LOAD FILE (Input/output error)\a\n" +
-                               "P1U0>W/proc/version,0,10,Y\n" + write_to_proc_version() + "P1U0>QN\n")},
+                               "P1U0>W/proc/version,0,10,Y\n" + write_to_proc_version() + "P1U0>QN\n")}},
         // A FIFO without a writer opens at once; the wait for its bytes, or
         // for the rest of them, ends at Ctrl-C. What came is kept.
         {.name = "LoadWaitsGiveWayToCtrlC",
-         .keys = "T27512\nLnone\n\x03Lheld\n\x03QN\n",
-         .screen = banner_then(k27512 + "P1U0>Lnone\n[CANCELLED]\nP1U0>Lheld\n"
-                               "Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
-                               "Load Incomplete 60 bytes loaded with #0 corrected RAM write error(s)\nP1U0>QN\n"),
-         .before =
-             [](const std::string& dir) {
+         .setup = {
+             .before = [](const std::string& dir) {
                  make_fifo(dir + "/none");
                  // Six records, four to a load buffer, and no end.
                  std::string records;
@@ -259,71 +255,70 @@ std::vector<Case> listed_cases() {
                      records += record + std::string(2000, ' ');
                  }
                  held_fifo(dir + "/held", records);
-             }},
+             },
+         },
+         .input = {.keys = "T27512\nLnone\n\x03Lheld\n\x03QN\n"},
+         .expect = {.screen = banner_then(k27512 + "P1U0>Lnone\n[CANCELLED]\nP1U0>Lheld\n"
+                               "Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                               "Load Incomplete 60 bytes loaded with #0 corrected RAM write error(s)\nP1U0>QN\n")}},
         // The check for data after the end record reads the whole rest:
         // here 30 GB of holes, which take minutes, ended by Ctrl-C. The load
         // is complete: the Ctrl-C only ends the look, quietly.
         {.name = "LongTailAfterTheEndRecordGivesWayToCtrlC",
-         .keys = "T27512\nLs.hex\n\x03QN\n",
-         .screen = banner_then(k27512 + "P1U0>Ls.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" +
-                               completed("4") + "P1U0>QN\n"),
-         .files = {{"s.hex", kIhex}},
-         .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/s.hex").c_str(), 30LL << 30), 0); }},
+         .setup = {.files = {{"s.hex", kIhex}},
+                   .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/s.hex").c_str(), 30LL << 30), 0); }},
+         .input = {.keys = "T27512\nLs.hex\n\x03QN\n"},
+         .expect = {.screen = banner_then(k27512 + "P1U0>Ls.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" +
+                               completed("4") + "P1U0>QN\n")}},
         // A command file read from a FIFO runs as its lines come; one
         // without a writer opens at once, and Ctrl-C closes it.
         {.name = "CommandFilesFromFifos",
-         .keys = "@fed\n@none\n\x03=2\nQN\n",
-         .screen = banner_then("P1U0>@fed\nfed>=1\n1 = 1  = #1\nfed>=3\n3 = 3  = #3\nP1U0>@none\n[CANCELLED]\n"
-                               "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
-         .before =
-             [](const std::string& dir) {
+         .setup = {.before = [](const std::string& dir) {
                  fed_fifo(dir + "/fed", "=1\r\n=3\r\n");
                  make_fifo(dir + "/none");
              }},
+         .input = {.keys = "@fed\n@none\n\x03=2\nQN\n"},
+         .expect = {.screen = banner_then("P1U0>@fed\nfed>=1\n1 = 1  = #1\nfed>=3\n3 = 3  = #3\nP1U0>@none\n[CANCELLED]\n"
+                               "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n")}},
         // The same Ctrl-C while the read of a command file waits on a writer
         // that says nothing: the key comes through a pipe 0.3 s after the
         // line, so that it finds the read waiting. The cancel is its only
         // report, and fails the run.
         {.name = "CommandFileFromASilentWriterGivesWayToCtrlC",
-         .keys = "@held\n\x03=2\nQN\n",
-         .screen = banner_then("P1U0>@held\n[CANCELLED]\nP1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
-         .env = {{"ZVSTATUS", "1"}},
-         .before = [](const std::string& dir) { held_fifo(dir + "/held", ""); },
-         .pipe_piece = 6,
-         .pipe_pause_us = 300'000,
-         .exit_status = 1},
+         .setup = {.before = [](const std::string& dir) { held_fifo(dir + "/held", ""); }},
+         .program = {.env = {{"ZVSTATUS", "1"}}},
+         .input = {.keys = "@held\n\x03=2\nQN\n", .pipe_piece = 6, .pipe_pause_us = 300'000},
+         .expect = {.screen = banner_then("P1U0>@held\n[CANCELLED]\nP1U0>=2\n2 = 2  = #2\nP1U0>QN\n"),
+                    .exit_status = 1}},
         // W to a FIFO: without a reader the open fails at once; with a
         // reader that takes nothing the write waits until Ctrl-C.
         {.name = "WriteToFifos",
-         .keys = "T27512\nWnone,0,10,Y\nWheld,0,2000,Y\n\x03QN\n",
-         .screen = banner_then(k27512 + "P1U0>Wnone,0,10,Y\n" +
-                               error("none", "ERROR CREATING OUTPUT FILE (No such device or address)") +
-                               "P1U0>Wheld,0,2000,Y\nWriting 2000 bytes to file\n[CANCELLED]\nP1U0>QN\n"),
-         .before =
-             [](const std::string& dir) {
+         .setup = {.before = [](const std::string& dir) {
                  make_fifo(dir + "/none");
                  held_fifo(dir + "/held", "", 4096);
              }},
+         .input = {.keys = "T27512\nWnone,0,10,Y\nWheld,0,2000,Y\n\x03QN\n"},
+         .expect = {.screen = banner_then(k27512 + "P1U0>Wnone,0,10,Y\n" +
+                               error("none", "ERROR CREATING OUTPUT FILE (No such device or address)") +
+                               "P1U0>Wheld,0,2000,Y\nWriting 2000 bytes to file\n[CANCELLED]\nP1U0>QN\n")}},
         // A FIFO help file is read as it comes, and opened again for the
         // next H, which waits for a writer until Ctrl-C.
         {.name = "HelpFromAFifo",
-         .keys = "H\nH\n\x03QN\n",
-         .screen = banner_then("P1U0>H\nfrom the FIFO\nP1U0>H\n[CANCELLED]\nP1U0>QN\n"),
-         .before =
-             [](const std::string& dir) {
+         .setup = {.before = [](const std::string& dir) {
                  ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0700), 0);
                  fed_fifo(dir + "/bin/ZARVO.HLP", "#elp\r\nfrom the FIFO\r\n");
-             },
-         .argv0 = "bin/zv"},
+             }},
+         .program = {.argv0 = "bin/zv"},
+         .input = {.keys = "H\nH\n\x03QN\n"},
+         .expect = {.screen = banner_then("P1U0>H\nfrom the FIFO\nP1U0>H\n[CANCELLED]\nP1U0>QN\n")}},
         // A topic that runs on through 30 GB of holes is shown until
         // Ctrl-C, and searched through until Ctrl-C for a topic after it.
         {.name = "HugeHelpFileGivesWayToCtrlC",
-         .keys = "H\n\x03HX\n\x03QN\n",
-         .screen = banner_then("P1U0>H\nhuge\n[CANCELLED]\nP1U0>HX\n[CANCELLED]\nP1U0>QN\n"),
-         .files = {{"bin/ZARVO.HLP", "#elp\r\nhuge\r\n"}},
-         .before =
-             [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/bin/ZARVO.HLP").c_str(), 30LL << 30), 0); },
-         .argv0 = "bin/zv"},
+         .setup = {.files = {{"bin/ZARVO.HLP", "#elp\r\nhuge\r\n"}},
+                   .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/bin/ZARVO.HLP").c_str(), 30LL << 30), 0); }},
+         .program = {.argv0 = "bin/zv"},
+         .input = {.keys = "H\n\x03HX\n\x03QN\n"},
+         .expect = {.screen = banner_then("P1U0>H\nhuge\n[CANCELLED]\nP1U0>HX\n[CANCELLED]\nP1U0>QN\n")}},
     };
 }
 
@@ -354,14 +349,14 @@ std::vector<Case> input_ended_during_fifo_waits() {
         const std::string line = "P1U0>" + typed;
         for (bool writer : {false, true}) {
             Case c{.name = std::string(w.name) + (writer ? "FromASlowWriter" : "WithoutAWriter") + "AfterInputEnded",
-                   .keys = w.keys,
-                   .screen = banner_then(before_line + line + (writer ? w.fed : "[CANCELLED]\n") + "P1U0>\n"),
-                   .argv0 = w.argv0};
+                   .program = {.argv0 = w.argv0},
+                   .input = {.keys = w.keys},
+                   .expect = {.screen = banner_then(before_line + line + (writer ? w.fed : "[CANCELLED]\n") + "P1U0>\n")}};
             // The wait given up fails the run, as a Ctrl-C would.
-            c.env = {{"ZVSTATUS", "1"}};
-            c.exit_status = writer ? 0 : 1;
+            c.program.env = {{"ZVSTATUS", "1"}};
+            c.expect.exit_status = writer ? 0 : 1;
             const std::string fifo = w.fifo, bytes = w.bytes;
-            c.before = [fifo, bytes, writer](const std::string& dir) {
+            c.setup.before = [fifo, bytes, writer](const std::string& dir) {
                 if (fifo.find('/') != std::string::npos) {
                     ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0700), 0);
                 }

@@ -26,8 +26,9 @@ std::string differ(const char* n) { return std::string("Verify FAILED: ") + n + 
 // Memory 00..FF from offset 0; the file the same but for the bytes named.
 const Case kCases[] = {
     {.name = "NoDifferenceAndBareV",
-     .keys = "T2708\nV\nLc.bin\nV\nVc.bin,1,2,1,2\nQN\n",
-     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"
+     .setup = {.files = {{"c.bin", bytes_of(256)}}},
+     .input = {.keys = "T2708\nV\nLc.bin\nV\nVc.bin,1,2,1,2\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"
                            "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
                            "Load Completed with no errors (100 Bytes Loaded)\n"
                            "P1U0>V\nUsing: c.bin,0,0,0,0\nBinary-File Verify of 100 bytes from offset 0 to offset 0\n"
@@ -35,13 +36,15 @@ const Case kCases[] = {
                            "P1U0>Vc.bin,1,2,1,2\n"
                            "Binary-File Verify of 2 bytes from every 2nd byte at offset 1 to offset 1\n"
                            "0002: unit 02, file 03\n" +
-                           differ("1") + "P1U0>QN\n"),
-     .files = {{"c.bin", bytes_of(256)}}},
+                           differ("1") + "P1U0>QN\n")}},
     // The first and the last byte of a window of 3FF..400 on a 27512 and
     // at the top of a 2708; more than 16 differences show 16.
     {.name = "EndsOfTheWindowAndMoreThan16",
-     .keys = "T27512\nLc.bin,0,0,FF00\nVd.bin,0,0,FF00\nVe.bin,0,0,FF00\nQN\n",
-     .screen = banner_then("P1U0>T27512\nChecking P1U0 as 27512\nP1U0>Lc.bin,0,0,FF00\n"
+     .setup = {.files = {{"c.bin", bytes_of(256)},
+               {"d.bin", "\x80" + bytes_of(254, 1) + "\x7F"},
+               {"e.bin", bytes_of(256, 1)}}},
+     .input = {.keys = "T27512\nLc.bin,0,0,FF00\nVd.bin,0,0,FF00\nVe.bin,0,0,FF00\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>T27512\nChecking P1U0 as 27512\nP1U0>Lc.bin,0,0,FF00\n"
                            "Binary-File Load of 100 bytes from offset 0 to offset FF00\n"
                            "Load Completed with no errors (100 Bytes Loaded)\n"
                            "P1U0>Vd.bin,0,0,FF00\nBinary-File Verify of 100 bytes from offset 0 to offset FF00\n"
@@ -54,21 +57,18 @@ const Case kCases[] = {
                            "FF09: unit 09, file 0A\nFF0A: unit 0A, file 0B\nFF0B: unit 0B, file 0C\n"
                            "FF0C: unit 0C, file 0D\nFF0D: unit 0D, file 0E\nFF0E: unit 0E, file 0F\n"
                            "FF0F: unit 0F, file 10\n" +
-                           differ("100") + "P1U0>QN\n"),
-     .files = {{"c.bin", bytes_of(256)},
-               {"d.bin", "\x80" + bytes_of(254, 1) + "\x7F"},
-               {"e.bin", bytes_of(256, 1)}}},
+                           differ("100") + "P1U0>QN\n")}},
     // A hex file that fails is reported as L reports it; under ZVSTATUS a
     // failed verify ends the run with 1.
     {.name = "FileThatFailsAndExitStatus",
-     .keys = "T2708\nVbad.hex\nVc.bin,0,0,3FF\nQN\n",
-     .screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Vbad.hex\n"
+     .setup = {.files = {{"bad.hex", ":0100000011EE\r\n"}, {"c.bin", bytes_of(256)}}},
+     .program = {.env = {{"ZVSTATUS", "1"}}},
+     .input = {.keys = "T2708\nVbad.hex\nVc.bin,0,0,3FF\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Vbad.hex\n"
                            "Hex-File Verify of all bytes from offset 0 to offset 0\n"
                            "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\n"
                            "P1U0>Vc.bin,0,0,3FF\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n"),
-     .env = {{"ZVSTATUS", "1"}},
-     .files = {{"bad.hex", ":0100000011EE\r\n"}, {"c.bin", bytes_of(256)}},
-     .exit_status = 1},
+                .exit_status = 1}},
 };
 
 ZV_TRANSCRIPT_SUITE(Verify, kCases);
@@ -127,9 +127,13 @@ std::vector<Case> both_types() {
         // byte; 16 differences, all shown; 17, of which 16 are shown.
         cases.push_back(
             {.name = "Differences" + t,
-             .keys = "T" + t + "\nV\nLc.bin,0,0," + window + "\nVc.bin,0,0," + window + "\nVd.bin,0,0," + window +
-                     "\nV16.bin,0,0," + window + "\nV17.bin,0,0," + window + "\nQN\n",
-             .screen = banner_then(
+             .setup = {.files = {{"c.bin", c},
+                       {"d.bin", changed(c, {{0x00, 0x80}, {0xFF, 0x7F}})},
+                       {"16.bin", changed(c, sixteen)},
+                       {"17.bin", changed(changed(c, sixteen), {{0xFF, 0x00}})}}},
+             .input = {.keys = "T" + t + "\nV\nLc.bin,0,0," + window + "\nVc.bin,0,0," + window + "\nVd.bin,0,0," + window +
+                     "\nV16.bin,0,0," + window + "\nV17.bin,0,0," + window + "\nQN\n"},
+             .expect = {.screen = banner_then(
                  checking + "P1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n" + "P1U0>Lc.bin,0,0," + window +
                  "\nBinary-File Load of 100 bytes from offset 0 to offset " + window +
                  "\nLoad Completed with no errors (100 Bytes Loaded)\n" + "P1U0>Vc.bin,0,0," + window + "\n" +
@@ -137,37 +141,33 @@ std::vector<Case> both_types() {
                  window + "\n" + verify_window + hex(w, "%04X") + ": unit 00, file 80\n" + hex(w + 0xFF, "%04X") +
                  ": unit FF, file 7F\n" + differ("2") + "P1U0>V16.bin,0,0," + window + "\n" + verify_window +
                  shown + differ("10") + "P1U0>V17.bin,0,0," + window + "\n" + verify_window + shown + differ("11") +
-                 "P1U0>QN\n"),
-             .files = {{"c.bin", c},
-                       {"d.bin", changed(c, {{0x00, 0x80}, {0xFF, 0x7F}})},
-                       {"16.bin", changed(c, sixteen)},
-                       {"17.bin", changed(changed(c, sixteen), {{0xFF, 0x00}})}}});
+                 "P1U0>QN\n")}});
 
         // Loaded and verified from every 2nd byte at offset 1: a changed
         // byte the window takes differs, one it steps over does not.
         cases.push_back(
             {.name = "EveryOtherByteFromAnOddStart" + t,
-             .keys = "T" + t + "\nLc.bin,1,0," + window + ",2\nVc.bin,1,0," + window + ",2\nVf.bin,1,0," + window +
-                     ",2\nQN\n",
-             .screen = banner_then(
+             .setup = {.files = {{"c.bin", c}, {"f.bin", changed(c, {{0x40, 0xBB}, {0x41, 0xAA}})}}},
+             .input = {.keys = "T" + t + "\nLc.bin,1,0," + window + ",2\nVc.bin,1,0," + window + ",2\nVf.bin,1,0," + window +
+                     ",2\nQN\n"},
+             .expect = {.screen = banner_then(
                  checking + "P1U0>Lc.bin,1,0," + window + ",2\n" +
                  "Binary-File Load of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
                  "Load Completed with no errors (80 Bytes Loaded)\n" + "P1U0>Vc.bin,1,0," + window + ",2\n" +
                  "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
                  "Verify Completed: no differences (80 Bytes Compared)\n" + "P1U0>Vf.bin,1,0," + window + ",2\n" +
                  "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
-                 hex(w + 0x20, "%04X") + ": unit 41, file AA\n" + differ("1") + "P1U0>QN\n"),
-             .files = {{"c.bin", c}, {"f.bin", changed(c, {{0x40, 0xBB}, {0x41, 0xAA}})}}});
+                 hex(w + 0x20, "%04X") + ": unit 41, file AA\n" + differ("1") + "P1U0>QN\n")}});
 
         // A hex file that fails after a record that differs shows the
         // failure alone; a window one byte past the unit's end is refused.
         cases.push_back(
             {.name = "FilesThatFail" + t,
-             .keys = "T" + t + "\nVbad.hex\nVc.bin,0,0," + hex(w + 1) + "\nQN\n",
-             .screen = banner_then(checking + "P1U0>Vbad.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
+             .setup = {.files = {{"bad.hex", ":0100000011EE\r\n"}, {"c.bin", c}}},
+             .input = {.keys = "T" + t + "\nVbad.hex\nVc.bin,0,0," + hex(w + 1) + "\nQN\n"},
+             .expect = {.screen = banner_then(checking + "P1U0>Vbad.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
                                               "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\n"
-                                              "P1U0>Vc.bin,0,0," + hex(w + 1) + "\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n"),
-             .files = {{"bad.hex", ":0100000011EE\r\n"}, {"c.bin", c}}});
+                                              "P1U0>Vc.bin,0,0," + hex(w + 1) + "\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n")}});
 
         // Ctrl-C waiting in the script when V is 10 records into a file that
         // differs from the unit: cancelled, nothing compared, the run's only
@@ -175,17 +175,17 @@ std::vector<Case> both_types() {
         // defaults and finds the unit as L left it.
         cases.push_back(
             {.name = "CtrlC" + t,
-             .keys = "T" + t + "\nLc.bin\nVlong.hex\n\x03V\nQN\n",
-             .screen = banner_then(checking + "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
+             .setup = {.files = {{"c.bin", c}, {"long.hex", ihex_counting(40)}}},
+             .program = {.env = {{"ZVSTATUS", "1"}}},
+             .input = {.keys = "T" + t + "\nLc.bin\nVlong.hex\n\x03V\nQN\n"},
+             .expect = {.screen = banner_then(checking + "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
                                               "Load Completed with no errors (100 Bytes Loaded)\n"
                                               "P1U0>Vlong.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
                                               "[CANCELLED]\n"
                                               "P1U0>V\nUsing: c.bin,0,0,0,0\n"
                                               "Binary-File Verify of 100 bytes from offset 0 to offset 0\n"
                                               "Verify Completed: no differences (100 Bytes Compared)\nP1U0>QN\n"),
-             .env = {{"ZVSTATUS", "1"}},
-             .files = {{"c.bin", c}, {"long.hex", ihex_counting(40)}},
-             .exit_status = 1});
+                        .exit_status = 1}});
     }
     return cases;
 }

@@ -19,6 +19,7 @@
 #include "transcript/config_fixture.h"
 #include "units/config_file.h"
 #include "units/eprom_types.h"
+#include "support/temp_dir.h"
 
 namespace zv::units {
 namespace {
@@ -30,15 +31,9 @@ class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
         set_defaults(cfg);
-        char dir_template[] = "/tmp/zv-config-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
         path = dir + "/ZARVO.CFG";
     }
-    void TearDown() override {
-        detach_all();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { detach_all(); }
     void detach_all() {
         for (settings::UnitSlot& slot : cfg.units) {
             session.driver.detach(slot.open.Handle);
@@ -59,10 +54,11 @@ protected:
     bool changed() { return configuration_changed(cfg, keys); }
 
     test_support::TestSession session;
-    testing::FakeTerminal& term = session.term;
+    test_support::FakeTerminal& term = session.term;
     console::FunctionKeyTable& keys = session.console.function_keys;
     Config cfg;
-    std::string dir;
+    test_support::TempDir temp{"zv-config"};
+    const std::string dir = temp.path();
     std::string path;
 };
 

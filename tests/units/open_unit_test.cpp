@@ -13,6 +13,7 @@
 #include "driver/port_access/parport.h"
 #include "support/test_session.h"
 #include "units/open_unit.h"
+#include "support/temp_dir.h"
 
 namespace zv::units {
 namespace {
@@ -30,9 +31,8 @@ std::string opening(test_support::TestSession& s, uint16_t port, std::string& er
 }
 
 TEST(PortFailure, RealPortNamesItsDeviceOnStandardError) {
-    char dir_template[] = "/tmp/zv-open-unit-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    const test_support::TempDir temp("zv-open-unit");
+    const std::string& dir = temp.path();
     const std::string prefix = dir + "/parport";
     std::fclose(std::fopen((prefix + "1").c_str(), "w"));  // no ppdev device
     driver::port_access::ParportAccess access(driver::port_access::linux_ppdev_system(), prefix);
@@ -61,7 +61,6 @@ TEST(PortFailure, RealPortNamesItsDeviceOnStandardError) {
         // The console's message is out before the line that explains it.
         EXPECT_GT(s.term.flushes, flushes);
     }
-    std::filesystem::remove_all(dir);
 }
 
 // The simulated units' missing and busy ports have nothing to add.
