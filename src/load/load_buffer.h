@@ -30,10 +30,10 @@ public:
     // platform::InputFile); a source that never waits ignores it.
     virtual void set_cancel_poll(std::function<bool()> poll) { (void)poll; }
 
-    enum class State : uint8_t { reading, failed, cancelled };
-    // Once not `reading`, the source gives no more bytes: the loader stops
+    enum class State : uint8_t { kReading, kFailed, kCancelled };
+    // Once not `kReading`, the source gives no more bytes: the loader stops
     // where it is and says why.
-    State state = State::reading;
+    State state = State::kReading;
     std::string error;  // why reading failed, as the system words it
 };
 

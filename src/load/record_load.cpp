@@ -14,20 +14,20 @@ namespace {
 
 constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
-enum class AfterEnd { nothing, data, stopped };
+enum class AfterEnd { kNothing, kData, kStopped };
 
-enum class Written { done, stopped, failed };
+enum class Written { kDone, kStopped, kFailed };
 
-// Adds what a buffered write corrected to the tally; `failed` after
-// reporting the byte that would not take, `stopped` when the write's poll
+// Adds what a buffered write corrected to the tally; `kFailed` after
+// reporting the byte that would not take, `kStopped` when the write's poll
 // cut it short (the cancel has been shown).
 Written tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
     tally.corrected += written.corrected;
     if (!written.ok) {
         interp::report_uncorrectable_write(in, written.failing_address);
-        return Written::failed;
+        return Written::kFailed;
     }
-    return written.stopped ? Written::stopped : Written::done;
+    return written.stopped ? Written::kStopped : Written::kDone;
 }
 
 // What follows the end record: nothing but separators up to the end of the
@@ -40,13 +40,13 @@ AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
     b.source->set_cancel_poll([&con] { return console::quiet_cancel(con); });
     for (bool first = true;; first = false) {
         while (b.pos < b.end && is_separator(b.bytes[b.pos])) ++b.pos;
-        if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::nothing : AfterEnd::data;
+        if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::kNothing : AfterEnd::kData;
         // A piece that did not fill the buffer ended the file, or what a
         // stream had; a wait for more polls as it waits.
-        if (!first && b.end == kLoadBufferSize && console::quiet_cancel(con)) return AfterEnd::nothing;
+        if (!first && b.end == kLoadBufferSize && console::quiet_cancel(con)) return AfterEnd::kNothing;
         if (refill(b) == 0) {
-            if (b.source->state == LoadSource::State::cancelled) return AfterEnd::nothing;
-            return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::stopped : AfterEnd::nothing;
+            if (b.source->state == LoadSource::State::kCancelled) return AfterEnd::kNothing;
+            return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::kStopped : AfterEnd::kNothing;
         }
     }
 }
@@ -97,7 +97,7 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
                         LoadTally& tally) {
     interp::Interpreter& in = ctx.interp;
     console::Console& con = ctx.console;
-    constexpr LoadOutcome failed = LoadOutcome::failed;
+    constexpr LoadOutcome failed = LoadOutcome::kFailed;
     print_load_description(in, reader.kind_name(), sink.verb(), p.start, p.length, p.target, p.width);
 
     // On a terminal a buffered block, every copy of a small device written
@@ -130,33 +130,33 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
     uint32_t polled_records = 0;
     for (;;) {
         if (!reader.next(record, false)) break;
-        if (record.kind == RecordKind::end) {
+        if (record.kind == RecordKind::kEnd) {
             ended = true;
             break;
         }
         switch (record.kind) {
-            case RecordKind::start_address:
+            case RecordKind::kStartAddress:
                 console::console_print(con, "Start Address: %02X%02X%02X%02X\n", record.data[0], record.data[1],
                                        record.data[2], record.data[3]);
                 break;
-            case RecordKind::segment_base:
+            case RecordKind::kSegmentBase:
                 segment_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 4;
                 break;
-            case RecordKind::linear_base:
+            case RecordKind::kLinearBase:
                 linear_base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 16;
                 break;
-            case RecordKind::sign_on:
+            case RecordKind::kSignOn:
                 console::console_print(con, "Sign On: \"%.*s\"\n", static_cast<int>(record.count),
                                        reinterpret_cast<const char*>(record.data));
                 break;
-            case RecordKind::data: {
+            case RecordKind::kData: {
                 const uint32_t address = segment_base + linear_base + record.address;
                 const Placement put = place_record(window, address, record.data, record.count);
                 if (put.count == 0) break;
                 if (put.destination + put.count > sink.size()) {
                     const Written flushed = tallied(in, sink.flush(), tally);
-                    if (flushed == Written::failed) return failed;
-                    if (flushed == Written::stopped) {
+                    if (flushed == Written::kFailed) return failed;
+                    if (flushed == Written::kStopped) {
                         cancelled = true;
                         break;
                     }
@@ -171,8 +171,8 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
                     sink.add(static_cast<uint16_t>(put.destination), record.data + put.first,
                              static_cast<uint16_t>(put.count)),
                     tally);
-                if (added == Written::failed) return failed;
-                if (added == Written::stopped) {
+                if (added == Written::kFailed) return failed;
+                if (added == Written::kStopped) {
                     cancelled = true;
                     break;
                 }
@@ -182,8 +182,8 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
                 tally.bytes_loaded.value += put.count;
                 break;
             }
-            case RecordKind::end:
-            case RecordKind::ignored:
+            case RecordKind::kEnd:
+            case RecordKind::kIgnored:
                 break;
         }
         if (cancelled) break;
@@ -202,23 +202,23 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
     // script's cancel writes it, as it always has.
     if (!(cancelled && live)) {
         const Written flushed = tallied(in, sink.flush(), tally);
-        if (flushed == Written::failed) return failed;
-        if (flushed == Written::stopped) cancelled = true;
+        if (flushed == Written::kFailed) return failed;
+        if (flushed == Written::kStopped) cancelled = true;
         else written_whole = tally.bytes_loaded;
     }
     // A read that failed cut the record short: that is what to report,
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;
     if (!ended && !cancelled && report_source_stopped(in, source)) {
-        if (source.state == LoadSource::State::failed) return failed;
+        if (source.state == LoadSource::State::kFailed) return failed;
         cancelled = true;
     }
     // A wait for the bytes of the end record's text that gave way to Ctrl-C
     // has shown the cancel: the load does not complete after it.
-    if (source.state == LoadSource::State::cancelled) cancelled = true;
+    if (source.state == LoadSource::State::kCancelled) cancelled = true;
     if (cancelled) {
         sink.incomplete(in, written_whole, tally.corrected);
-        return LoadOutcome::cancelled;
+        return LoadOutcome::kCancelled;
     }
     if (!ended) {
         interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
@@ -229,17 +229,17 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
         console::console_print(con, "Program Entry: %06lX\n", static_cast<unsigned long>(record.address));
     const bool good = sink.completed(in, tally.corrected, tally.bytes_loaded);
     switch (after_end(ctx, reader.buffer())) {
-        case AfterEnd::data:
+        case AfterEnd::kData:
             console::console_print(con,
                                    "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
                                    reader.kind_name(), static_cast<unsigned>(reader.record_number()));
             break;
-        case AfterEnd::stopped:
+        case AfterEnd::kStopped:
             return failed;
-        case AfterEnd::nothing:
+        case AfterEnd::kNothing:
             break;
     }
-    return good ? LoadOutcome::completed : failed;
+    return good ? LoadOutcome::kCompleted : failed;
 }
 
 }  // namespace zv::load
