@@ -188,8 +188,8 @@ enum QuitArg { kQuitKeyword, kQuitArgs };
 CommandResult cmd_command_file(CommandContext& ctx) {
     Interpreter& in = ctx.interp;
     CommandSources& s = in.sources;
-    const ParsedArg* name = ctx.arg(kCommandFileName);
-    const ParsedArg* keyword = ctx.arg(kCommandFileKeyword);
+    const ParsedArg* name = &ctx.named(kCommandFileName);
+    const ParsedArg* keyword = &ctx.named(kCommandFileKeyword);
     const FileKeyword* change = nullptr;
     if (keyword->kind != kAbsent) {
         change = records::keyword_lookup(keyword->text, kFileKeywords);
@@ -225,7 +225,7 @@ CommandResult cmd_command_file(CommandContext& ctx) {
 }
 
 CommandResult cmd_quit(CommandContext& ctx) {
-    const ParsedArg* keyword = ctx.arg(kQuitKeyword);
+    const ParsedArg* keyword = &ctx.named(kQuitKeyword);
     if (keyword->kind == kAbsent) return CommandResult::kQuitAsk;
     const QuitKeyword* q = records::keyword_lookup(keyword->text, kQuitKeywords);
     if (!q) {

@@ -184,7 +184,7 @@ LoadOutcome run_binary(interp::CommandContext& ctx, LoadSink& sink, const LoadRe
 
 bool request_of_command(interp::CommandContext& ctx, LoadRequest& load) {
     for (int i = 0; i < kLoadPositions; ++i) {
-        load.args[i] = ctx.arg(i);
+        load.args[i] = &ctx.named(i);
         load.given |= load.args[i]->kind != interp::kAbsent;
     }
     if (!load.given) {

@@ -147,7 +147,7 @@ enum UnitArg { kUnitNumber, kUnitArgs };
 enum TypeArg { kTypeKeyword, kTypeArgs };
 
 CommandResult cmd_port(CommandContext& ctx) {
-    const interp::ParsedArg* a = ctx.arg(kPortNumber);
+    const interp::ParsedArg* a = &ctx.named(kPortNumber);
     if (!is_valid_port(a->value)) {
         interp::command_error(ctx.interp, a->text, "INVALID PORT SELECTION\a\n");
         return kFailed;
@@ -157,7 +157,7 @@ CommandResult cmd_port(CommandContext& ctx) {
 }
 
 CommandResult cmd_unit(CommandContext& ctx) {
-    const interp::ParsedArg* a = ctx.arg(kUnitNumber);
+    const interp::ParsedArg* a = &ctx.named(kUnitNumber);
     if (a->value > 3) {
         interp::command_error(ctx.interp, a->text, "INVALID UNIT SELECTION\a\n");
         return kFailed;
@@ -168,7 +168,7 @@ CommandResult cmd_unit(CommandContext& ctx) {
 
 CommandResult cmd_type(CommandContext& ctx) {
     UnitSlot* slot = ctx.unit;
-    const interp::ParsedArg* keyword = ctx.arg(kTypeKeyword);
+    const interp::ParsedArg* keyword = &ctx.named(kTypeKeyword);
     if (keyword->kind == interp::kAbsent) {
         if (!slot) {
             interp::command_error(ctx.interp, nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n");
