@@ -332,7 +332,7 @@ char scripted_answer(Console& con) {
     // No one is left to answer: take it as no.
     if (end == End::kInput && keys.empty()) return 'N';
     std::string word;
-    const char answer = end == End::kNoAnswer ? 0 : line_answer(line, word);
+    const char answer = end == End::kNoAnswer ? '\0' : line_answer(line, word);
     if (answer) {
         console_put_text(con, word.c_str());
         // Only a line's end confirms: input that ends after the y is no.

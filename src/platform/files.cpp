@@ -585,7 +585,7 @@ std::string program_directory(const char* command) {
     for (const char* p = path;; ++p) {
         const char* end = std::strchr(p, ':');
         std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
-        dir = dir.empty() ? std::string("./") : dir + "/";
+        dir += dir.empty() ? "./" : "/";
         std::string candidate = dir + name;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
@@ -742,7 +742,7 @@ bool follow_links(const char* path, std::string& target, std::string& error) {
             return false;
         }
         std::string link(buffer, static_cast<std::size_t>(n));
-        target = link[0] == '/' ? link : directory_of(target) + "/" + link;
+        target = link[0] == '/' ? link : directory_of(target).append("/").append(link);
     }
     error = error_text(ELOOP);
     return false;

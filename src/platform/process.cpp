@@ -60,6 +60,7 @@ void stop_with_child(int tty, pid_t child) {
 
 ChildEnd run_program(const char* path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
