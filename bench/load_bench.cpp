@@ -35,7 +35,7 @@ std::string g_dir;
 // bytes straight between buffer and image.
 class NullPort final : public driver::port_access::PortAccess {
 public:
-    driver::port_access::OpenResult open(uint16_t) override { return driver::port_access::OpenResult::ok; }
+    driver::port_access::OpenResult open(uint16_t) override { return driver::port_access::OpenResult::kOk; }
     void close(uint16_t) override {}
     void write(driver::port_access::Link, driver::port_access::Register, uint8_t) override {}
     uint8_t read_status(driver::port_access::Link) override { return 0; }
@@ -113,7 +113,7 @@ void read_records(benchmark::State& state, const char* name) {
         reader.restart();
         load::Record record;
         uint32_t records = 0;
-        while (reader.next(record, false) && record.kind != load::RecordKind::end) ++records;
+        while (reader.next(record, false) && record.kind != load::RecordKind::kEnd) ++records;
         benchmark::DoNotOptimize(records);
     }
 }

@@ -53,8 +53,8 @@ const char* const kFaults[] = {"", "stuck@P1U0:10", "flaky@P1U0:20:2", "noport@2
 
 // The child ! would start: a command line fails when it holds a z.
 platform::ChildEnd stand_in(const char*, const std::vector<std::string>& args) {
-    if (args.size() == 3 && args[2].find('z') != std::string::npos) return {platform::ChildEnd::How::exited, 1};
-    return {platform::ChildEnd::How::exited, 0};
+    if (args.size() == 3 && args[2].find('z') != std::string::npos) return {platform::ChildEnd::How::kExited, 1};
+    return {platform::ChildEnd::How::kExited, 0};
 }
 
 // Past this much output the operator presses Ctrl-C at every chance: a

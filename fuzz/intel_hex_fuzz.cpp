@@ -18,12 +18,12 @@ using zv::load::RecordKind;
 
 uint8_t type_of(RecordKind kind) {
     switch (kind) {
-        case RecordKind::data: return 0;
-        case RecordKind::end: return 1;
-        case RecordKind::segment_base: return 2;
-        case RecordKind::start_address: return 3;
-        case RecordKind::linear_base: return 4;
-        case RecordKind::ignored: return 5;
+        case RecordKind::kData: return 0;
+        case RecordKind::kEnd: return 1;
+        case RecordKind::kSegmentBase: return 2;
+        case RecordKind::kStartAddress: return 3;
+        case RecordKind::kLinearBase: return 4;
+        case RecordKind::kIgnored: return 5;
         default: broken("a kind the Intel hex reader never delivers");
     }
 }
@@ -55,17 +55,17 @@ void check_records(const Reading& reading, const std::vector<std::string>& texts
         Bytes data(r.data, r.data + r.count);
         if (i + 1 < records.size() && records[i + 1].number == records[i].number) {
             const zv::load::Record& rest = records[i + 1].record;
-            require(r.kind == RecordKind::data && rest.kind == RecordKind::data && !linear &&
+            require(r.kind == RecordKind::kData && rest.kind == RecordKind::kData && !linear &&
                         rest.address == 0 && r.address + r.count == 0x10000,
                     "only data past FFFF under a segment base is split, and it goes to 0000");
             data.insert(data.end(), rest.data, rest.data + rest.count);
         } else if (i > 0 && records[i - 1].number == records[i].number) {
             continue;
-        } else if (r.kind == RecordKind::data) {
+        } else if (r.kind == RecordKind::kData) {
             require(linear || r.address + r.count <= 0x10000, "data under a segment base stays below 10000");
         }
-        if (r.kind == RecordKind::linear_base) linear = true;
-        if (r.kind == RecordKind::segment_base) linear = false;
+        if (r.kind == RecordKind::kLinearBase) linear = true;
+        if (r.kind == RecordKind::kSegmentBase) linear = false;
         require(upper(texts[records[i].number - 1]) ==
                     intel_text(static_cast<uint16_t>(r.address), type_of(r.kind), data),
                 "a record read is its text decoded");

@@ -46,7 +46,7 @@ Decoded feed(KeyDecoder d, const std::string& input, const std::vector<std::size
         if (buf.empty()) arrive();
         const bool more = arrived < input.size();
         const KeyDecoder::Result r = d.decode(reinterpret_cast<const uint8_t*>(buf.data()), buf.size(), more);
-        if (r.status == Status::incomplete) {
+        if (r.status == Status::kIncomplete) {
             require(more, "the decoder asks for more only while more may follow");
             require(buf.size() < KeyDecoder::kMaxSequence, "a whole sequence's worth of bytes is always decided");
             arrive();
@@ -54,7 +54,7 @@ Decoded feed(KeyDecoder d, const std::string& input, const std::vector<std::size
         }
         require(r.used > 0 && r.used <= buf.size(), "a decode takes some of the bytes it was given, no more");
         buf.erase(0, r.used);
-        if (r.status == Status::key) {
+        if (r.status == Status::kKey) {
             out.keys.push_back(r.word);
             out.pasted.push_back(d.pasting());
         }

@@ -45,12 +45,12 @@ inline Window window_from(const uint8_t* h) {
     return w;
 }
 
-enum class End { completed, reader_failed, outside };
+enum class End { kCompleted, kReaderFailed, kOutside };
 
 struct Expected {
     Bytes unit;
     uint32_t loaded = 0;
-    End end = End::completed;
+    End end = End::kCompleted;
     uint32_t line = 0;
 };
 
@@ -63,9 +63,9 @@ inline Expected model(const Reading& reading, const Window& w) {
     uint32_t segment = 0, linear = 0;
     for (const Delivered& d : reading.records) {
         const load::Record& r = d.record;
-        if (r.kind == load::RecordKind::segment_base) segment = (uint32_t{r.data[0]} << 8 | r.data[1]) << 4;
-        if (r.kind == load::RecordKind::linear_base) linear = (uint32_t{r.data[0]} << 8 | r.data[1]) << 16;
-        if (r.kind != load::RecordKind::data) continue;
+        if (r.kind == load::RecordKind::kSegmentBase) segment = (uint32_t{r.data[0]} << 8 | r.data[1]) << 4;
+        if (r.kind == load::RecordKind::kLinearBase) linear = (uint32_t{r.data[0]} << 8 | r.data[1]) << 16;
+        if (r.kind != load::RecordKind::kData) continue;
         const uint32_t base = segment + linear + r.address;
         std::vector<std::pair<uint64_t, uint8_t>> put;
         for (unsigned i = 0; i < r.count; ++i) {
@@ -75,7 +75,7 @@ inline Expected model(const Reading& reading, const Window& w) {
         }
         for (const auto& [at, value] : put) {
             if (at >= w.size) {
-                e.end = End::outside;
+                e.end = End::kOutside;
                 e.line = d.number;
                 return e;
             }
@@ -83,7 +83,7 @@ inline Expected model(const Reading& reading, const Window& w) {
         for (const auto& [at, value] : put) e.unit[at] = value;
         e.loaded += static_cast<uint32_t>(put.size());
     }
-    e.end = reading.ended ? End::completed : End::reader_failed;
+    e.end = reading.ended ? End::kCompleted : End::kReaderFailed;
     e.line = reading.ended ? 0 : reading.failure_number;
     return e;
 }
@@ -108,9 +108,9 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
     Reader reader(buffer);
     load::LoadTally tally;
     load::UnitSink sink(ctx.memory());
-    const bool ok = load::record_load(ctx, sink, reader, w.params, tally) == load::LoadOutcome::completed;
+    const bool ok = load::record_load(ctx, sink, reader, w.params, tally) == load::LoadOutcome::kCompleted;
 
-    require(ok == (want.end == End::completed), "the load succeeds exactly when the end record is reached");
+    require(ok == (want.end == End::kCompleted), "the load succeeds exactly when the end record is reached");
     Bytes got(w.size);
     const driver::UnitMemory memory = ctx.memory();
     for (uint32_t at = 0; at < w.size; at += 0x8000) {
@@ -121,18 +121,18 @@ void check_load(const uint8_t* file, std::size_t size, const Window& w, const Re
     const std::string& screen = s.term.screen;
     char line[96];
     switch (want.end) {
-        case End::completed:
+        case End::kCompleted:
             require(tally.bytes_loaded.value == want.loaded, "bytes loaded are counted right");
             std::snprintf(line, sizeof line, "(%lX Bytes Loaded)", static_cast<unsigned long>(want.loaded));
             require(screen.find(line) != std::string::npos, "the completion line gives the count");
             break;
-        case End::reader_failed:
+        case End::kReaderFailed:
             std::snprintf(line, sizeof line, "LOAD FAILURE: %s (Line #%u)\a\r\n", reading.failure.c_str(), want.line);
             require(screen.size() >= std::strlen(line) &&
                         screen.compare(screen.size() - std::strlen(line), std::string::npos, line) == 0,
                     "a reader failure ends the load with its text and line");
             break;
-        case End::outside:
+        case End::kOutside:
             std::snprintf(line, sizeof line, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\r\n", want.line);
             require(screen.size() >= std::strlen(line) &&
                         screen.compare(screen.size() - std::strlen(line), std::string::npos, line) == 0,

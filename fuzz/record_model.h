@@ -121,7 +121,7 @@ Reading read_all(const uint8_t* data, std::size_t size, std::size_t piece) {
         }
         d.number = reader.record_number();
         out.records.push_back(d);
-        if (d.record.kind == load::RecordKind::end) {
+        if (d.record.kind == load::RecordKind::kEnd) {
             out.ended = true;
             return out;
         }

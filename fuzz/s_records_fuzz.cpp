@@ -43,11 +43,11 @@ void check_records(const Reading& reading, const std::vector<std::string>& texts
         require(records[i].number <= texts.size(), "a record comes from a text");
         const std::string& text = texts[i];
         const unsigned type = hex_value(text.size() > 1 ? text[1] : 'X');
-        const RecordKind want = type == 0 ? RecordKind::sign_on
-                                : type <= 3 ? RecordKind::data
-                                : type >= 7 && type <= 9 ? RecordKind::end
-                                            : RecordKind::ignored;
-        require(r.kind == want && want != RecordKind::ignored, "the type decides the kind");
+        const RecordKind want = type == 0 ? RecordKind::kSignOn
+                                : type <= 3 ? RecordKind::kData
+                                : type >= 7 && type <= 9 ? RecordKind::kEnd
+                                            : RecordKind::kIgnored;
+        require(r.kind == want && want != RecordKind::kIgnored, "the type decides the kind");
         require(upper(text) == s_text(type, r.address, Bytes(r.data, r.data + r.count)), "a record read is its text decoded");
     }
     if (!reading.ended) {

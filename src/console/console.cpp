@@ -309,34 +309,34 @@ bool may_become_answer(const std::string& line) {
 char scripted_answer(Console& con) {
     std::vector<uint16_t> keys;
     std::string line;
-    enum class End { enter, input, no_answer } end;
+    enum class End { kEnter, kInput, kNoAnswer } end;
     for (;;) {
         const uint16_t key = wait_key(con);
         if (key == platform::key::kCtrlC && input_ended(con)) {
-            end = End::input;
+            end = End::kInput;
             break;
         }
         keys.push_back(key);
         if ((key & 0xFF) == kCharEnter) {
-            end = End::enter;
+            end = End::kEnter;
             break;
         }
         const int code = key & 0xFF;
         // Other keys (editing keys, Ctrl-C) make a line no answer.
         line += code == '\t' || (code >= 0x20 && code <= 0x7E) ? static_cast<char>(code) : '\0';
         if (!may_become_answer(line)) {
-            end = End::no_answer;
+            end = End::kNoAnswer;
             break;
         }
     }
     // No one is left to answer: take it as no.
-    if (end == End::input && keys.empty()) return 'N';
+    if (end == End::kInput && keys.empty()) return 'N';
     std::string word;
-    const char answer = end == End::no_answer ? 0 : line_answer(line, word);
+    const char answer = end == End::kNoAnswer ? '\0' : line_answer(line, word);
     if (answer) {
         console_put_text(con, word.c_str());
         // Only a line's end confirms: input that ends after the y is no.
-        return end == End::enter ? answer : 'N';
+        return end == End::kEnter ? answer : 'N';
     }
     con.held_keys.insert(con.held_keys.begin(), keys.begin(), keys.end());
     console_put_char(con, 'n');

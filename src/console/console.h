@@ -21,7 +21,7 @@ constexpr std::size_t kPrintBufferSize = 500;
 // The console of one run: its device and clock, and what the operator has
 // set up on it (function keys, history).
 struct Console {
-    Console(platform::Terminal& device, platform::Clock& clock) : terminal(device), clock(clock) {}
+    Console(platform::Terminal& device, platform::Clock& time) : terminal(device), clock(time) {}
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 

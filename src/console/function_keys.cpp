@@ -36,7 +36,8 @@ constexpr std::array<KeySpec, kFunctionKeyCount> build_specs() {
     std::array<KeySpec, kFunctionKeyCount> specs{};
     for (int g = 0; g < 4; ++g) {
         for (int i = 0; i < 10; ++i) {
-            KeySpec& k = specs[static_cast<std::size_t>(g * 10 + i)];
+            const int index = g * 10 + i;
+            KeySpec& k = specs[static_cast<std::size_t>(index)];
             k.name[0] = kLetters[g];
             k.name[1] = i == 9 ? '1' : static_cast<char>('1' + i);
             k.name[2] = i == 9 ? '0' : 0;
@@ -160,8 +161,9 @@ FunctionKey* FunctionKeyTable::find_by_name(const char* text) {
     char name[8] = "F";
     if (text[0] >= '0' && text[0] <= '9') {
         // A number alone names an F key.
-        if (std::strlen(text) >= sizeof name - 1) return nullptr;
-        std::strcpy(name + 1, text);
+        const std::size_t length = std::strlen(text);
+        if (length >= sizeof name - 1) return nullptr;
+        std::memcpy(name + 1, text, length + 1);
         text = name;
     }
     for (FunctionKey& key : keys)

@@ -85,11 +85,11 @@ void Driver::wait(uint16_t count) {
 }
 
 void Driver::data(const UnitHandle& entry, uint8_t value) {
-    if (!silent_) port_.write(entry.link, Register::data, value);
+    if (!silent_) port_.write(entry.link, Register::kData, value);
 }
 
 void Driver::control(const UnitHandle& entry, uint8_t value) {
-    if (!silent_) port_.write(entry.link, Register::control, value);
+    if (!silent_) port_.write(entry.link, Register::kControl, value);
 }
 
 void Driver::strobe(const UnitHandle& entry, uint8_t value) {
@@ -167,14 +167,14 @@ UnitHandle* Driver::attach(uint16_t port, uint16_t unit, uint16_t size) {
 
     entry.link = port_access::Link{port, unit};
     switch (port_.open(port)) {
-        case port_access::OpenResult::ok:
+        case port_access::OpenResult::kOk:
             entry.port_open = true;
             break;
-        case port_access::OpenResult::missing:
+        case port_access::OpenResult::kMissing:
             status_ = kStatusPortMissing;
             attach_failure_ = port_.open_failure();
             return fail_attach(entry);
-        case port_access::OpenResult::unavailable:
+        case port_access::OpenResult::kUnavailable:
             status_ = kStatusPortUnusable;
             attach_failure_ = port_.open_failure();
             return fail_attach(entry);

@@ -1,5 +1,6 @@
 // M: watches the active features of every configured unit at once, one
 // column a unit, until a key or the once rule ends it.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +86,7 @@ bool start(CommandContext& ctx, Monitor& m) {
         Entry& e = m.entries[m.count];
         e.unit = &unit;
         e.handle = ctx.units[i].open.Handle;
-        e.field = m.line + m.count * kFieldWidth;
+        e.field = m.line + static_cast<std::ptrdiff_t>(m.count) * kFieldWidth;
         e.snap = unit.feature == settings::kSnap;
         e.trigger = unit.feature == settings::kTrigger;
         char field[kFieldWidth + 1];

@@ -45,8 +45,14 @@ struct CommandContext {
     console::Console& console;
     Interpreter& interp;  // arguments, command sources, error report
 
-    // The parsed argument at position n, or nullptr past the last one.
+    // The parsed argument at position n, or nullptr past the last one. Only
+    // a repeated position (a spec's `*`) can lie past the last one after a
+    // successful parse; interp::given() takes the null as not typed.
     const ParsedArg* arg(int n) const;
+    // A position the command's spec names (n below spec_positions): a
+    // successful parse fills every one of them, an omitted one as kAbsent,
+    // so there is always an argument; past the table it reads as absent.
+    const ParsedArg& named(int n) const;
 
     // The current unit's memory; only while it has a declared type.
     driver::UnitMemory memory() const { return {driver, unit->open.Handle, unit->record.device_size}; }

@@ -13,7 +13,7 @@ namespace zv::load {
 
 namespace {
 LoadOutcome stopped(const LoadSource& source) {
-    return source.state == LoadSource::State::cancelled ? LoadOutcome::cancelled : LoadOutcome::failed;
+    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
 }
 }  // namespace
 
@@ -66,7 +66,7 @@ LoadOutcome place_binary(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer
         tally.corrected += written.corrected;
         if (!written.ok) {
             interp::report_uncorrectable_write(in, written.failing_address);
-            return LoadOutcome::failed;
+            return LoadOutcome::kFailed;
         }
         // A piece cut short is not counted as loaded.
         if (written.stopped) break;
@@ -91,10 +91,10 @@ LoadOutcome place_binary(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer
         sink.incomplete(in, tally.bytes_loaded, tally.corrected);
         if (file_ended && !report_source_stopped(in, *b.source))
             interp::info_print(in, "UNEXPECTED EOF ON Binary FILE\n");
-        if (cancelled || b.source->state == LoadSource::State::cancelled) return LoadOutcome::cancelled;
-        return LoadOutcome::failed;
+        if (cancelled || b.source->state == LoadSource::State::kCancelled) return LoadOutcome::kCancelled;
+        return LoadOutcome::kFailed;
     }
-    return sink.completed(in, tally.corrected, tally.bytes_loaded) ? LoadOutcome::completed : LoadOutcome::failed;
+    return sink.completed(in, tally.corrected, tally.bytes_loaded) ? LoadOutcome::kCompleted : LoadOutcome::kFailed;
 }
 
 LoadOutcome read_stream(interp::CommandContext& ctx, LoadBuffer& b, uint64_t start, uint32_t width, uint64_t cap,
@@ -105,13 +105,13 @@ LoadOutcome read_stream(interp::CommandContext& ctx, LoadBuffer& b, uint64_t sta
         const uint64_t end = std::min<uint64_t>(front + b.end, cap);
         for (; next < end; next += width) selected.push_back(b.bytes[next - front]);
         length = end;
-        if (end == cap) return LoadOutcome::completed;
+        if (end == cap) return LoadOutcome::kCompleted;
         // A device never runs dry, and a window of wide steps reaches far:
         // gigabytes can go by before the cap.
-        if (console::check_cancel(ctx.console)) return LoadOutcome::cancelled;
+        if (console::check_cancel(ctx.console)) return LoadOutcome::kCancelled;
         empty(b);
         if (refill(b) == 0)
-            return report_source_stopped(ctx.interp, *b.source) ? stopped(*b.source) : LoadOutcome::completed;
+            return report_source_stopped(ctx.interp, *b.source) ? stopped(*b.source) : LoadOutcome::kCompleted;
     }
 }
 

@@ -142,8 +142,8 @@ struct Staged {
     int unit = 0;
     std::string output;
     StagedLoad load;
-    FileFormat format = FileFormat::unknown;
-    LoadOutcome outcome = LoadOutcome::failed;
+    FileFormat format = FileFormat::kUnknown;
+    LoadOutcome outcome = LoadOutcome::kFailed;
 };
 
 // Reads the file for the unit as a bare L on it would, with the format of
@@ -185,14 +185,14 @@ Round reload_file(CommandContext& ctx, const Watched& w, bool reset, WatchState&
     bool good = true;
     for (int i : w.units) {
         staged.push_back(stage(ctx, i));
-        if (staged.back().outcome != LoadOutcome::completed) {
+        if (staged.back().outcome != LoadOutcome::kCompleted) {
             good = false;
             break;
         }
     }
     if (!good) {
         for (const Staged& s : staged) show(con, s.output, 0, s.output.size());
-        if (staged.back().outcome == LoadOutcome::cancelled) return Round::kCancelled;
+        if (staged.back().outcome == LoadOutcome::kCancelled) return Round::kCancelled;
         // Nothing of the file reached a unit: each runs what it ran.
         for (int i : w.units) {
             const settings::UnitRecord& unit = unit_record(ctx, i);

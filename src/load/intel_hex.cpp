@@ -15,12 +15,12 @@ struct IntelType {
 };
 
 constexpr IntelType kTypes[] = {
-    {0x00, RecordKind::data, nullptr, 0, false},
-    {0x01, RecordKind::end, "EOF", 0, false},
-    {0x02, RecordKind::segment_base, "EAR", 2, true},
-    {0x03, RecordKind::start_address, "SAR", 4, true},
-    {0x04, RecordKind::linear_base, "ELAR", 2, true},
-    {0x05, RecordKind::ignored, "SLAR", 4, true},
+    {0x00, RecordKind::kData, nullptr, 0, false},
+    {0x01, RecordKind::kEnd, "EOF", 0, false},
+    {0x02, RecordKind::kSegmentBase, "EAR", 2, true},
+    {0x03, RecordKind::kStartAddress, "SAR", 4, true},
+    {0x04, RecordKind::kLinearBase, "ELAR", 2, true},
+    {0x05, RecordKind::kIgnored, "SLAR", 4, true},
 };
 
 }  // namespace
@@ -36,7 +36,7 @@ bool IntelHexReader::next(Record& r, bool accept_any_type) {
         std::memcpy(r.data, split_, split_count_);
         r.count = static_cast<uint8_t>(split_count_);
         r.address = 0;
-        r.kind = RecordKind::data;
+        r.kind = RecordKind::kData;
         split_count_ = 0;
         return true;
     }
@@ -61,7 +61,7 @@ bool IntelHexReader::next(Record& r, bool accept_any_type) {
         if (t.type == type) known = &t;
     if (known == nullptr) {
         if (!accept_any_type) return fail("INVALID HEX RECORD TYPE: %02X", type);
-        r.kind = RecordKind::ignored;
+        r.kind = RecordKind::kIgnored;
     } else {
         if (known->name != nullptr &&
             (length != known->length || (known->zero_address && address != 0)))
@@ -70,13 +70,13 @@ bool IntelHexReader::next(Record& r, bool accept_any_type) {
     }
     r.address = address;
     r.count = length;
-    if (r.kind == RecordKind::linear_base) linear_ = true;
-    if (r.kind == RecordKind::segment_base) linear_ = false;
+    if (r.kind == RecordKind::kLinearBase) linear_ = true;
+    if (r.kind == RecordKind::kSegmentBase) linear_ = false;
     // Under a segment base (or none) offsets wrap at the end of the 64 KB
     // segment: what lies past FFFF goes to the front of the same segment,
     // in the next call. Under a linear base the address runs on into the
     // next 64 KB, as the tools that write linear records mean it.
-    if (r.kind == RecordKind::data && !linear_ && address + length > 0x10000u) {
+    if (r.kind == RecordKind::kData && !linear_ && address + length > 0x10000u) {
         const unsigned first = 0x10000u - address;
         split_count_ = static_cast<uint16_t>(length - first);
         std::memcpy(split_, r.data + first, split_count_);

@@ -30,13 +30,13 @@ bool ends_a_text(const LoadBuffer& b) {
 }  // namespace
 
 std::size_t FileSource::read(uint8_t* into, std::size_t n) {
-    if (state != State::reading) return 0;
+    if (state != State::kReading) return 0;
     const long got = file_.read(into, n);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (file_.cancelled()) {
-        state = State::cancelled;
+        state = State::kCancelled;
     } else {
-        state = State::failed;
+        state = State::kFailed;
         error = file_.error();
     }
     return 0;
@@ -48,7 +48,7 @@ void FileSource::set_cancel_poll(std::function<bool()> poll) { file_.set_cancel_
 
 bool FileSource::seek(uint64_t offset) {
     if (file_.seek(offset)) return true;
-    state = State::failed;
+    state = State::kFailed;
     error = file_.error();
     return false;
 }

@@ -27,13 +27,15 @@ public:
     // Whether a read now would not wait: bytes, or the end, are there.
     virtual bool ready() const { return true; }
     // What a read that waits asks whether to give up (see
-    // platform::InputFile); a source that never waits ignores it.
+    // platform::InputFile); a source that never waits ignores it. By value,
+    // as the sources that keep it take it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void set_cancel_poll(std::function<bool()> poll) { (void)poll; }
 
-    enum class State : uint8_t { reading, failed, cancelled };
-    // Once not `reading`, the source gives no more bytes: the loader stops
+    enum class State : uint8_t { kReading, kFailed, kCancelled };
+    // Once not `kReading`, the source gives no more bytes: the loader stops
     // where it is and says why.
-    State state = State::reading;
+    State state = State::kReading;
     std::string error;  // why reading failed, as the system words it
 };
 

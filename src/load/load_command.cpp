@@ -41,20 +41,20 @@ struct OpenLoad {
 };
 
 LoadOutcome stopped(const LoadSource& source) {
-    return source.state == LoadSource::State::cancelled ? LoadOutcome::cancelled : LoadOutcome::failed;
+    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
 }
 
 FileFormat format_of(const DetectedFormat& detected) {
-    if (!detected.reader) return FileFormat::binary;
-    return detected.reader->kind_name()[0] == 'S' ? FileFormat::s_record : FileFormat::intel_hex;
+    if (!detected.reader) return FileFormat::kBinary;
+    return detected.reader->kind_name()[0] == 'S' ? FileFormat::kSRecord : FileFormat::kIntelHex;
 }
 
 const char* format_noun(FileFormat format) {
     switch (format) {
-        case FileFormat::intel_hex: return "an Intel hex file";
-        case FileFormat::s_record: return "an S-record file";
-        case FileFormat::binary: return "a binary image";
-        case FileFormat::unknown: break;
+        case FileFormat::kIntelHex: return "an Intel hex file";
+        case FileFormat::kSRecord: return "an S-record file";
+        case FileFormat::kBinary: return "a binary image";
+        case FileFormat::kUnknown: break;
     }
     return "";
 }
@@ -97,7 +97,7 @@ LoadOutcome open_and_detect(interp::CommandContext& ctx, const LoadRequest& load
     std::string error;
     if (!open.file.open(load.name.c_str(), error)) {
         interp::command_error(in, load.name_marker(), "CAN'T OPEN LOAD FILE (%s)\a\n", error.c_str());
-        return LoadOutcome::failed;
+        return LoadOutcome::kFailed;
     }
     // A FIFO or a device may keep the load waiting for its bytes.
     open.file.set_cancel_poll([&ctx] { return console::check_cancel(ctx.console); },
@@ -108,15 +108,15 @@ LoadOutcome open_and_detect(interp::CommandContext& ctx, const LoadRequest& load
     if (report_source_stopped(in, open.source)) return stopped(open.source);
     if (open.buffer.end == 0) {
         interp::command_error(in, load.name_marker(), "LOAD FILE IS EMPTY\a\n");
-        return LoadOutcome::failed;
+        return LoadOutcome::kFailed;
     }
     open.format = detect_format(open.buffer);
     const FileFormat format = format_of(open.format);
-    if (load.required != FileFormat::unknown && format != load.required) {
+    if (load.required != FileFormat::kUnknown && format != load.required) {
         interp::command_error(in, nullptr, "%s: no longer %s\a\n", load.shown.c_str(), format_noun(load.required));
-        return LoadOutcome::failed;
+        return LoadOutcome::kFailed;
     }
-    return LoadOutcome::completed;
+    return LoadOutcome::kCompleted;
 }
 
 LoadOutcome run_records(interp::CommandContext& ctx, LoadSink& sink, const LoadRequest& load, OpenLoad& open) {
@@ -149,11 +149,11 @@ LoadOutcome run_binary(interp::CommandContext& ctx, LoadSink& sink, const LoadRe
         const uint64_t reach = p.length != 0 ? p.length - 1 : device_size - p.target;
         const uint64_t cap = p.start + reach * p.width + 1;
         const LoadOutcome read = read_stream(ctx, open.buffer, p.start, p.width, cap, selected, file_length);
-        if (read != LoadOutcome::completed) return read;
+        if (read != LoadOutcome::kCompleted) return read;
     }
     if (p.start >= file_length) {
         interp::command_error(in, load.marker(kLoadStart), "INVALID START ARGUMENT\a\n");
-        return LoadOutcome::failed;
+        return LoadOutcome::kFailed;
     }
     // Wide arithmetic: start, length and width of 32 bits each may
     // name a last byte far past what 32 bits hold.
@@ -165,7 +165,7 @@ LoadOutcome run_binary(interp::CommandContext& ctx, LoadSink& sink, const LoadRe
             interp::command_error(in, nullptr, "LOAD FILE IS TOO BIG\a\n");
         else
             interp::command_error(in, load.marker(kLoadLength), "INVALID LENGTH ARGUMENT\a\n");
-        return LoadOutcome::failed;
+        return LoadOutcome::kFailed;
     }
     LoadParams binary = p;
     binary.length = static_cast<uint32_t>(length);
@@ -184,7 +184,7 @@ LoadOutcome run_binary(interp::CommandContext& ctx, LoadSink& sink, const LoadRe
 
 bool request_of_command(interp::CommandContext& ctx, LoadRequest& load) {
     for (int i = 0; i < kLoadPositions; ++i) {
-        load.args[i] = ctx.arg(i);
+        load.args[i] = &ctx.named(i);
         load.given |= load.args[i]->kind != interp::kAbsent;
     }
     if (!load.given) {
@@ -207,10 +207,10 @@ LoadRequest request_of_defaults(const settings::UnitRecord& unit) {
 }
 
 LoadOutcome read_load(interp::CommandContext& ctx, LoadRequest& load, LoadSink& sink, FileFormat& format) {
-    if (!check(ctx, load)) return LoadOutcome::failed;
+    if (!check(ctx, load)) return LoadOutcome::kFailed;
     OpenLoad open;
     const LoadOutcome opened = open_and_detect(ctx, load, open);
-    if (opened != LoadOutcome::completed) return opened;
+    if (opened != LoadOutcome::kCompleted) return opened;
     format = format_of(open.format);
     const LoadOutcome outcome = open.format.reader != nullptr ? run_records(ctx, sink, load, open)
                                                               : run_binary(ctx, sink, load, open);
@@ -244,8 +244,8 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     if (!request_of_command(ctx, load)) return CommandResult::kFailed;
     // The units take the bytes as they are read.
     UnitSink unit(ctx.memory());
-    FileFormat format = FileFormat::unknown;
-    if (read_load(ctx, load, unit, format) != LoadOutcome::completed) return CommandResult::kFailed;
+    FileFormat format = FileFormat::kUnknown;
+    if (read_load(ctx, load, unit, format) != LoadOutcome::kCompleted) return CommandResult::kFailed;
     ctx.unit->loaded_format = static_cast<uint8_t>(format);
     if (load.given) remember(ctx, load);
     return CommandResult::kDone;

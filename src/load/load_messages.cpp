@@ -47,9 +47,9 @@ void print_load_incomplete(interp::Interpreter& in, BytesLoaded bytes_loaded, dr
 }
 
 bool report_source_stopped(interp::Interpreter& in, const LoadSource& source) {
-    if (source.state == LoadSource::State::failed)
+    if (source.state == LoadSource::State::kFailed)
         interp::command_error(in, nullptr, "ERROR READING LOAD FILE (%s)\a\n", source.error.c_str());
-    return source.state != LoadSource::State::reading;
+    return source.state != LoadSource::State::kReading;
 }
 
 }  // namespace zv::load

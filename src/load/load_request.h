@@ -21,7 +21,7 @@ inline constexpr char kLoadSpec[] = "fvvvv";
 static_assert(interp::spec_positions(kLoadSpec) == kLoadPositions);
 
 // How a load file was read.
-enum class FileFormat : uint8_t { unknown = 0, binary, intel_hex, s_record };
+enum class FileFormat : uint8_t { kUnknown = 0, kBinary, kIntelHex, kSRecord };
 
 struct LoadRequest {
     bool given = false;  // arguments were typed; else the unit's defaults are repeated
@@ -32,7 +32,7 @@ struct LoadRequest {
     uint32_t width_argument = 0;  // as asked for: a width of 0 is kept as 0
     // When set, a file of another format is not read: B keeps a unit's
     // program from turning into the text of a failed build.
-    FileFormat required = FileFormat::unknown;
+    FileFormat required = FileFormat::kUnknown;
 
     // Argument errors point at the argument as typed; a load repeated from
     // the defaults has nothing typed to point at.

@@ -20,19 +20,19 @@ void StagingSink::keep(StagedWrite::Kind kind, uint16_t address, const uint8_t* 
 
 driver::WriteResult StagingSink::write(uint16_t address, const uint8_t* bytes, uint16_t count,
                                        const driver::WritePoll*) {
-    keep(StagedWrite::Kind::verified, address, bytes, count);
+    keep(StagedWrite::Kind::kVerified, address, bytes, count);
     return {};
 }
 
-void StagingSink::begin(const driver::WritePoll*) { keep(StagedWrite::Kind::begin, 0, nullptr, 0); }
+void StagingSink::begin(const driver::WritePoll*) { keep(StagedWrite::Kind::kBegin, 0, nullptr, 0); }
 
 driver::WriteResult StagingSink::add(uint16_t address, const uint8_t* bytes, uint16_t count) {
-    keep(StagedWrite::Kind::add, address, bytes, count);
+    keep(StagedWrite::Kind::kAdd, address, bytes, count);
     return {};
 }
 
 driver::WriteResult StagingSink::flush() {
-    keep(StagedWrite::Kind::flush, 0, nullptr, 0);
+    keep(StagedWrite::Kind::kFlush, 0, nullptr, 0);
     return {};
 }
 
@@ -58,10 +58,10 @@ bool write_staged(interp::Interpreter& in, const driver::UnitMemory& memory, con
         const uint8_t* bytes = staged.bytes.data() + w.at;
         driver::WriteResult written;
         switch (w.kind) {
-            case StagedWrite::Kind::verified: written = unit.write(w.address, bytes, w.count, nullptr); break;
-            case StagedWrite::Kind::begin: unit.begin(nullptr); break;
-            case StagedWrite::Kind::add: written = unit.add(w.address, bytes, w.count); break;
-            case StagedWrite::Kind::flush: written = unit.flush(); break;
+            case StagedWrite::Kind::kVerified: written = unit.write(w.address, bytes, w.count, nullptr); break;
+            case StagedWrite::Kind::kBegin: unit.begin(nullptr); break;
+            case StagedWrite::Kind::kAdd: written = unit.add(w.address, bytes, w.count); break;
+            case StagedWrite::Kind::kFlush: written = unit.flush(); break;
         }
         corrected += written.corrected;
         if (!written.ok) {

@@ -19,7 +19,7 @@ struct Interpreter;
 namespace zv::load {
 
 // How a load ended.
-enum class LoadOutcome : uint8_t { completed, failed, cancelled };
+enum class LoadOutcome : uint8_t { kCompleted, kFailed, kCancelled };
 
 class LoadSink {
 public:
@@ -73,8 +73,8 @@ private:
 
 // One write of a staged load, in the order L makes them.
 struct StagedWrite {
-    enum class Kind : uint8_t { verified, begin, add, flush };
-    Kind kind = Kind::verified;
+    enum class Kind : uint8_t { kVerified, kBegin, kAdd, kFlush };
+    Kind kind = Kind::kVerified;
     uint16_t address = 0;
     uint16_t count = 0;
     uint32_t at = 0;  // where its bytes start in StagedLoad::bytes

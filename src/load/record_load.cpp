@@ -14,20 +14,20 @@ namespace {
 
 constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
-enum class AfterEnd { nothing, data, stopped };
+enum class AfterEnd { kNothing, kData, kStopped };
 
-enum class Written { done, stopped, failed };
+enum class Written { kDone, kStopped, kFailed };
 
-// Adds what a buffered write corrected to the tally; `failed` after
-// reporting the byte that would not take, `stopped` when the write's poll
+// Adds what a buffered write corrected to the tally; `kFailed` after
+// reporting the byte that would not take, `kStopped` when the write's poll
 // cut it short (the cancel has been shown).
 Written tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
     tally.corrected += written.corrected;
     if (!written.ok) {
         interp::report_uncorrectable_write(in, written.failing_address);
-        return Written::failed;
+        return Written::kFailed;
     }
-    return written.stopped ? Written::stopped : Written::done;
+    return written.stopped ? Written::kStopped : Written::kDone;
 }
 
 // What follows the end record: nothing but separators up to the end of the
@@ -40,23 +40,23 @@ AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
     b.source->set_cancel_poll([&con] { return console::quiet_cancel(con); });
     for (bool first = true;; first = false) {
         while (b.pos < b.end && is_separator(b.bytes[b.pos])) ++b.pos;
-        if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::nothing : AfterEnd::data;
+        if (b.pos < b.end) return b.bytes[b.pos] == kCtrlZ ? AfterEnd::kNothing : AfterEnd::kData;
         // A piece that did not fill the buffer ended the file, or what a
         // stream had; a wait for more polls as it waits.
-        if (!first && b.end == kLoadBufferSize && console::quiet_cancel(con)) return AfterEnd::nothing;
+        if (!first && b.end == kLoadBufferSize && console::quiet_cancel(con)) return AfterEnd::kNothing;
         if (refill(b) == 0) {
-            if (b.source->state == LoadSource::State::cancelled) return AfterEnd::nothing;
-            return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::stopped : AfterEnd::nothing;
+            if (b.source->state == LoadSource::State::kCancelled) return AfterEnd::kNothing;
+            return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::kStopped : AfterEnd::kNothing;
         }
     }
 }
 
 // What a step of the load leaves: the load goes on, ends as cancelled
 // (the cancel has been shown), or fails (the reason has been printed).
-enum class Step { go_on, cancelled, failed };
+enum class Step { kGoOn, kCancelled, kFailed };
 
 Step step_after(Written w) {
-    return w == Written::failed ? Step::failed : w == Written::stopped ? Step::cancelled : Step::go_on;
+    return w == Written::kFailed ? Step::kFailed : w == Written::kStopped ? Step::kCancelled : Step::kGoOn;
 }
 
 // The base address a segment or linear base record gives, before its shift.
@@ -91,26 +91,26 @@ struct RecordRun {
 Step RecordRun::apply(Record& r) {
     console::Console& con = ctx.console;
     switch (r.kind) {
-        case RecordKind::start_address:
+        case RecordKind::kStartAddress:
             console::console_print(con, "Start Address: %02X%02X%02X%02X\n", r.data[0], r.data[1], r.data[2],
                                    r.data[3]);
             break;
-        case RecordKind::segment_base: segment_base = base_of(r) << 4; break;
-        case RecordKind::linear_base: linear_base = base_of(r) << 16; break;
-        case RecordKind::sign_on:
+        case RecordKind::kSegmentBase: segment_base = base_of(r) << 4; break;
+        case RecordKind::kLinearBase: linear_base = base_of(r) << 16; break;
+        case RecordKind::kSignOn:
             console::console_print(con, "Sign On: \"%.*s\"\n", static_cast<int>(r.count),
                                    reinterpret_cast<const char*>(r.data));
             break;
-        case RecordKind::data: return add_data(r);
-        case RecordKind::end:
-        case RecordKind::ignored: break;
+        case RecordKind::kData: return add_data(r);
+        case RecordKind::kEnd:
+        case RecordKind::kIgnored: break;
     }
-    return Step::go_on;
+    return Step::kGoOn;
 }
 
 Step RecordRun::add_data(Record& r) {
     const Placement put = place_record(window, segment_base + linear_base + r.address, r.data, r.count);
-    if (put.count == 0) return Step::go_on;
+    if (put.count == 0) return Step::kGoOn;
     if (put.destination + put.count > sink.size()) return refuse_outside();
     const BytesLoaded before = tally.bytes_loaded;
     const uint32_t blocks = sink.blocks_written();
@@ -118,59 +118,59 @@ Step RecordRun::add_data(Record& r) {
         ctx.interp,
         sink.add(static_cast<uint16_t>(put.destination), r.data + put.first, static_cast<uint16_t>(put.count)),
         tally));
-    if (added != Step::go_on) return added;
+    if (added != Step::kGoOn) return added;
     // The record did not join the block: the block before it is in the unit.
     if (sink.blocks_written() != blocks) written_whole = before;
     tally.bytes_loaded.value += put.count;
-    return Step::go_on;
+    return Step::kGoOn;
 }
 
 // A record that reaches past the device: the buffered records before it
 // go in first.
 Step RecordRun::refuse_outside() {
     const Step flushed = step_after(tallied(ctx.interp, sink.flush(), tally));
-    if (flushed != Step::go_on) return flushed;
+    if (flushed != Step::kGoOn) return flushed;
     interp::command_error(ctx.interp, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
                           static_cast<unsigned>(reader.record_number()));
-    return Step::failed;
+    return Step::kFailed;
 }
 
 // Ctrl-C and the progress line, every tenth record.
 Step RecordRun::poll() {
-    if (++polled_records % kPollEvery != 0) return Step::go_on;
-    if (console::check_cancel(ctx.console)) return Step::cancelled;
+    if (++polled_records % kPollEvery != 0) return Step::kGoOn;
+    if (console::check_cancel(ctx.console)) return Step::kCancelled;
     const LoadBuffer& b = reader.buffer();
     console::progress_update(ctx.console, b.front_offset + b.pos);
-    return Step::go_on;
+    return Step::kGoOn;
 }
 
 // The records up to the end record, and what is left to do after them.
 LoadOutcome RecordRun::run() {
     Record record;
-    Step step = Step::go_on;
+    Step step = Step::kGoOn;
     bool ended = false;
-    while (step == Step::go_on && reader.next(record, false)) {
-        if (record.kind == RecordKind::end) {
+    while (step == Step::kGoOn && reader.next(record, false)) {
+        if (record.kind == RecordKind::kEnd) {
             ended = true;
             break;
         }
         step = apply(record);
-        if (step == Step::go_on) step = poll();
+        if (step == Step::kGoOn) step = poll();
     }
-    if (step == Step::failed) return LoadOutcome::failed;
-    return finish(step == Step::cancelled, ended, record);
+    if (step == Step::kFailed) return LoadOutcome::kFailed;
+    return finish(step == Step::kCancelled, ended, record);
 }
 
 // After a Ctrl-C on a terminal the block still in the buffer is left
 // unwritten, as the operator asked: on a slow port it takes seconds. A
 // script's cancel writes it, as it always has.
 Step RecordRun::flush_rest(bool cancelled) {
-    if (cancelled && live) return Step::cancelled;
+    if (cancelled && live) return Step::kCancelled;
     const Written flushed = tallied(ctx.interp, sink.flush(), tally);
-    if (flushed == Written::failed) return Step::failed;
-    if (flushed == Written::stopped) return Step::cancelled;
+    if (flushed == Written::kFailed) return Step::kFailed;
+    if (flushed == Written::kStopped) return Step::kCancelled;
     written_whole = tally.bytes_loaded;
-    return cancelled ? Step::cancelled : Step::go_on;
+    return cancelled ? Step::kCancelled : Step::kGoOn;
 }
 
 // The records have run out, been cancelled or reached the end record
@@ -178,26 +178,26 @@ Step RecordRun::flush_rest(bool cancelled) {
 LoadOutcome RecordRun::finish(bool cancelled, bool ended, const Record& last) {
     interp::Interpreter& in = ctx.interp;
     const Step flushed = flush_rest(cancelled);
-    if (flushed == Step::failed) return LoadOutcome::failed;
-    cancelled = flushed == Step::cancelled;
+    if (flushed == Step::kFailed) return LoadOutcome::kFailed;
+    cancelled = flushed == Step::kCancelled;
     // A read that failed cut the record short: that is what to report,
     // not the record as it was cut.
     const LoadSource& source = *reader.buffer().source;
     if (!ended && !cancelled && report_source_stopped(in, source)) {
-        if (source.state == LoadSource::State::failed) return LoadOutcome::failed;
+        if (source.state == LoadSource::State::kFailed) return LoadOutcome::kFailed;
         cancelled = true;
     }
     // A wait for the bytes of the end record's text that gave way to Ctrl-C
     // has shown the cancel: the load does not complete after it.
-    if (source.state == LoadSource::State::cancelled) cancelled = true;
+    if (source.state == LoadSource::State::kCancelled) cancelled = true;
     if (cancelled) {
         sink.incomplete(in, written_whole, tally.corrected);
-        return LoadOutcome::cancelled;
+        return LoadOutcome::kCancelled;
     }
     if (!ended) {
         interp::command_error(in, nullptr, "LOAD FAILURE: %s (Line #%u)\a\n", reader.failure(),
                               static_cast<unsigned>(reader.record_number()));
-        return LoadOutcome::failed;
+        return LoadOutcome::kFailed;
     }
     return complete(last);
 }
@@ -210,17 +210,17 @@ LoadOutcome RecordRun::complete(const Record& end) {
         console::console_print(con, "Program Entry: %06lX\n", static_cast<unsigned long>(end.address));
     const bool good = sink.completed(ctx.interp, tally.corrected, tally.bytes_loaded);
     switch (after_end(ctx, reader.buffer())) {
-        case AfterEnd::data:
+        case AfterEnd::kData:
             console::console_print(con,
                                    "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
                                    reader.kind_name(), static_cast<unsigned>(reader.record_number()));
             break;
-        case AfterEnd::stopped:
-            return LoadOutcome::failed;
-        case AfterEnd::nothing:
+        case AfterEnd::kStopped:
+            return LoadOutcome::kFailed;
+        case AfterEnd::kNothing:
             break;
     }
-    return good ? LoadOutcome::completed : LoadOutcome::failed;
+    return good ? LoadOutcome::kCompleted : LoadOutcome::kFailed;
 }
 
 }  // namespace

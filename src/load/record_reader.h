@@ -25,12 +25,12 @@ inline constexpr std::array<uint8_t, 256> kHexValues = [] {
     return t;
 }();
 
-enum class RecordKind : uint8_t { data, end, start_address, segment_base, sign_on, linear_base, ignored };
+enum class RecordKind : uint8_t { kData, kEnd, kStartAddress, kSegmentBase, kSignOn, kLinearBase, kIgnored };
 
 constexpr std::size_t kRecordDataSize = 255;
 
 struct Record {
-    RecordKind kind = RecordKind::ignored;
+    RecordKind kind = RecordKind::kIgnored;
     uint32_t address = 0;
     uint8_t count = 0;
     uint8_t data[kRecordDataSize] = {};

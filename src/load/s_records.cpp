@@ -12,18 +12,18 @@ struct SType {
 
 // By the type digit.
 constexpr SType kTypes[16] = {
-    {true, RecordKind::sign_on, 2},   // S0
-    {true, RecordKind::data, 2},      // S1
-    {true, RecordKind::data, 3},      // S2
-    {true, RecordKind::data, 4},      // S3
-    {false, RecordKind::ignored, 2},  // S4
-    {false, RecordKind::ignored, 2},  // S5 record count
-    {false, RecordKind::ignored, 2},  // S6 record count
-    {true, RecordKind::end, 4},       // S7
-    {true, RecordKind::end, 3},       // S8
-    {true, RecordKind::end, 2},       // S9
-    {false, RecordKind::ignored, 2}, {false, RecordKind::ignored, 2}, {false, RecordKind::ignored, 2},
-    {false, RecordKind::ignored, 2}, {false, RecordKind::ignored, 2}, {false, RecordKind::ignored, 2},
+    {true, RecordKind::kSignOn, 2},   // S0
+    {true, RecordKind::kData, 2},      // S1
+    {true, RecordKind::kData, 3},      // S2
+    {true, RecordKind::kData, 4},      // S3
+    {false, RecordKind::kIgnored, 2},  // S4
+    {false, RecordKind::kIgnored, 2},  // S5 record count
+    {false, RecordKind::kIgnored, 2},  // S6 record count
+    {true, RecordKind::kEnd, 4},       // S7
+    {true, RecordKind::kEnd, 3},       // S8
+    {true, RecordKind::kEnd, 2},       // S9
+    {false, RecordKind::kIgnored, 2}, {false, RecordKind::kIgnored, 2}, {false, RecordKind::kIgnored, 2},
+    {false, RecordKind::kIgnored, 2}, {false, RecordKind::kIgnored, 2}, {false, RecordKind::kIgnored, 2},
 };
 
 }  // namespace
@@ -59,10 +59,10 @@ bool SRecordReader::next(Record& r, bool accept_any_type) {
 
     if (!form.known) {
         if (!accept_any_type) return fail("INVALID S RECORD TYPE: %02X", type);
-        r.kind = RecordKind::ignored;
-    } else if (form.kind == RecordKind::sign_on && address != 0) {
+        r.kind = RecordKind::kIgnored;
+    } else if (form.kind == RecordKind::kSignOn && address != 0) {
         return fail("INVALID ADDR FIELD ON SIGNON RECORD");
-    } else if (form.kind == RecordKind::end && data_count != 0) {
+    } else if (form.kind == RecordKind::kEnd && data_count != 0) {
         return fail("INVALID LENGTH FIELD ON EOF RECORD");
     } else {
         r.kind = form.kind;

@@ -101,8 +101,8 @@ CommandResult cmd_verify(interp::CommandContext& ctx) {
     LoadRequest load;
     if (!request_of_command(ctx, load)) return CommandResult::kFailed;
     CompareSink compare(ctx.memory(), ctx.driver.real_units());
-    FileFormat format = FileFormat::unknown;
-    return read_load(ctx, load, compare, format) == LoadOutcome::completed ? CommandResult::kDone
+    FileFormat format = FileFormat::kUnknown;
+    return read_load(ctx, load, compare, format) == LoadOutcome::kCompleted ? CommandResult::kDone
                                                                          : CommandResult::kFailed;
 }
 

@@ -32,11 +32,11 @@ void tell(const std::string& line) {
 // script has ended, or has some other key next, no Ctrl-C can come, and a
 // reader that takes nothing for a while is given up.
 zv::platform::WaitVerdict trace_wait(zv::console::Console& con) {
-    if (zv::console::quiet_cancel(con)) return zv::platform::WaitVerdict::give_up;
+    if (zv::console::quiet_cancel(con)) return zv::platform::WaitVerdict::kGiveUp;
     if (con.terminal.keys_scripted() &&
         (zv::console::input_ended(con) || !con.held_keys.empty() || con.terminal.peek_key() != 0))
-        return zv::platform::WaitVerdict::unattended;
-    return zv::platform::WaitVerdict::go_on;
+        return zv::platform::WaitVerdict::kUnattended;
+    return zv::platform::WaitVerdict::kGoOn;
 }
 
 }  // namespace
@@ -44,23 +44,23 @@ zv::platform::WaitVerdict trace_wait(zv::console::Console& con) {
 int main(int argc, char** argv) {
     zv::app::Options options = zv::app::read_options(argc, argv);
     switch (options.action) {
-    case zv::app::OptionAction::help:
+    case zv::app::OptionAction::kHelp:
         std::fputs(zv::app::usage_text().c_str(), stdout);
         return 0;
-    case zv::app::OptionAction::unknown:
+    case zv::app::OptionAction::kUnknown:
         tell("unknown option '" + options.unknown + "'");
         std::fputs(zv::app::kUsageHint, stderr);
         return 2;
-    case zv::app::OptionAction::version: {
+    case zv::app::OptionAction::kVersion: {
         const port_access::Backend backend = port_access::backend_from_environment();
-        if (backend == port_access::Backend::unknown) {
+        if (backend == port_access::Backend::kUnknown) {
             tell(port_access::backend_error());
             return 2;
         }
         std::printf("zv 2.9\n%s\n", port_access::backend_description(backend));
         return 0;
     }
-    case zv::app::OptionAction::run:
+    case zv::app::OptionAction::kRun:
         break;
     }
 

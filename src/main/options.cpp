@@ -18,8 +18,8 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptions[] = {
-    {"-h", "--help", OptionAction::help},
-    {"-V", "--version", OptionAction::version},
+    {"-h", "--help", OptionAction::kHelp},
+    {"-V", "--version", OptionAction::kVersion},
 };
 
 // A dash before a letter or a dash; "-", "-5" and the like are command text.
@@ -90,7 +90,7 @@ Options read_options(int argc, const char* const* argv) {
                 return options;
             }
         }
-        options.action = OptionAction::unknown;
+        options.action = OptionAction::kUnknown;
         options.unknown = word;
         return options;
     }

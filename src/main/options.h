@@ -8,10 +8,10 @@
 
 namespace zv::app {
 
-enum class OptionAction { run, help, version, unknown };
+enum class OptionAction { kRun, kHelp, kVersion, kUnknown };
 
 struct Options {
-    OptionAction action = OptionAction::run;
+    OptionAction action = OptionAction::kRun;
     std::string unknown;  // the unknown option, as typed
     // The words left for the run: a /n standing among the options, then the
     // command words, in their order.

@@ -21,7 +21,7 @@ namespace {
 enum FillArg { kFillValue, kFillStart, kFillLength, kFillArgs };
 
 CommandResult cmd_fill(CommandContext& ctx) {
-    const interp::ParsedArg* value = ctx.arg(kFillValue);
+    const interp::ParsedArg* value = &ctx.named(kFillValue);
     if (value->value > 0xFF) {
         interp::command_error(ctx.interp, value->text, "INVALID FILL VALUE, 00 - FF REQUIRED\a\n");
         return CommandResult::kFailed;

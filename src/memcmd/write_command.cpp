@@ -31,7 +31,7 @@ constexpr ExistingKeyword kExistingKeywords[] = {{"Y", Existing::kOverwrite}, {"
 enum WriteArg { kWriteFile, kWriteStart, kWriteLength, kWriteKeyword, kWriteArgs };
 
 CommandResult cmd_write(CommandContext& ctx) {
-    const interp::ParsedArg* name = ctx.arg(kWriteFile);
+    const interp::ParsedArg* name = &ctx.named(kWriteFile);
     uint32_t start = 0;
     uint32_t length = 0;
     if (!memory_range(ctx, kWriteStart, kWriteLength, start, length)) return CommandResult::kFailed;

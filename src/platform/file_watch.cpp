@@ -70,7 +70,8 @@ bool FileWatch::add(const std::string& path, std::string& error) {
     }
     struct stat st {};
     int failure = 0;
-    if (stat(f.directory.c_str(), &st) != 0) failure = errno;
+    // Each step's errno is its own, though the branches read alike.
+    if (stat(f.directory.c_str(), &st) != 0) failure = errno;  // NOLINT(bugprone-branch-clone)
     else if (!S_ISDIR(st.st_mode)) failure = ENOTDIR;
     else if (access(f.directory.c_str(), R_OK | X_OK) != 0) failure = errno;
     if (failure != 0) {

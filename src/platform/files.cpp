@@ -42,14 +42,14 @@ bool injected(FileOp op) {
 
 // The system calls of the service, each behind its seam.
 int sys_open(const char* path, int flags, mode_t mode = 0) {
-    return injected(FileOp::open) ? -1 : ::open(path, flags, mode);
+    return injected(FileOp::kOpen) ? -1 : ::open(path, flags, mode);
 }
-int sys_mkstemp(char* pattern) { return injected(FileOp::open) ? -1 : mkstemp(pattern); }
+int sys_mkstemp(char* pattern) { return injected(FileOp::kOpen) ? -1 : mkstemp(pattern); }
 ssize_t sys_read(int fd, void* buffer, std::size_t n) {
-    return injected(FileOp::read) ? -1 : ::read(fd, buffer, n);
+    return injected(FileOp::kRead) ? -1 : ::read(fd, buffer, n);
 }
 ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
-    return injected(FileOp::write) ? -1 : ::write(fd, bytes, n);
+    return injected(FileOp::kWrite) ? -1 : ::write(fd, bytes, n);
 }
 // Waiting for data or room: short, so that the cancel poll is asked a
 // few times a second.
@@ -60,9 +60,9 @@ int sys_poll(int fd, short events, FileOp op) {
     pollfd p{fd, events, 0};
     return injected(op) ? -1 : ::poll(&p, 1, kWaitMs);
 }
-int sys_fsync(int fd) { return injected(FileOp::fsync) ? -1 : fsync(fd); }
+int sys_fsync(int fd) { return injected(FileOp::kFsync) ? -1 : fsync(fd); }
 int sys_close(int fd) {
-    if (injected(FileOp::close)) {
+    if (injected(FileOp::kClose)) {
         const int error = errno;
         ::close(fd);
         errno = error;
@@ -70,9 +70,9 @@ int sys_close(int fd) {
     }
     return ::close(fd);
 }
-off_t sys_lseek(int fd, off_t offset) { return injected(FileOp::seek) ? -1 : lseek(fd, offset, SEEK_SET); }
+off_t sys_lseek(int fd, off_t offset) { return injected(FileOp::kSeek) ? -1 : lseek(fd, offset, SEEK_SET); }
 int sys_rename(const char* from, const char* to) {
-    return injected(FileOp::rename) ? -1 : std::rename(from, to);
+    return injected(FileOp::kRename) ? -1 : std::rename(from, to);
 }
 
 std::string directory_of(const std::string& path) {
@@ -126,7 +126,7 @@ bool write_waiting(int fd, const char* p, std::size_t n, const CancelPoll& cance
         if (w < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN) return false;
-            const int ready = sys_poll(fd, POLLOUT, FileOp::write);
+            const int ready = sys_poll(fd, POLLOUT, FileOp::kWrite);
             if (ready < 0 && errno != EINTR) return false;
             if (ready == 0 && cancel && cancel()) {
                 cancelled = true;
@@ -213,7 +213,7 @@ long InputFile::read_waiting(void* buffer, std::size_t n) {
         // as not ready, where a read gives its end at once: so the poll
         // comes first. Ready also covers the end (a writer came and went)
         // and errors, which the read then tells.
-        const int ready = sys_poll(fd_, POLLIN, FileOp::read);
+        const int ready = sys_poll(fd_, POLLIN, FileOp::kRead);
         if (ready < 0) {
             if (errno == EINTR) continue;
             error_ = error_text(errno);
@@ -499,18 +499,18 @@ bool LineFile::flush() {
             fail(error_text(w == 0 ? ENOSPC : error));
             return false;
         }
-        const int ready = sys_poll(fd_, POLLOUT, FileOp::write);
+        const int ready = sys_poll(fd_, POLLOUT, FileOp::kWrite);
         if (ready < 0 && errno != EINTR) {
             fail(error_text(errno));
             return false;
         }
         if (ready > 0) continue;
-        const WaitVerdict verdict = poll_ ? poll_() : WaitVerdict::unattended;
-        if (verdict == WaitVerdict::give_up) {
+        const WaitVerdict verdict = poll_ ? poll_() : WaitVerdict::kUnattended;
+        if (verdict == WaitVerdict::kGiveUp) {
             fail(error_text(ECANCELED));
             return false;
         }
-        if (verdict == WaitVerdict::unattended && now_ms() - progress_at >= kUnattendedStallMs) {
+        if (verdict == WaitVerdict::kUnattended && now_ms() - progress_at >= kUnattendedStallMs) {
             fail("nothing was read from it for " + std::to_string(kUnattendedStallMs / 1000) + " s");
             return false;
         }
@@ -585,7 +585,7 @@ std::string program_directory(const char* command) {
     for (const char* p = path;; ++p) {
         const char* end = std::strchr(p, ':');
         std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
-        dir = dir.empty() ? std::string("./") : dir + "/";
+        dir += dir.empty() ? "./" : "/";
         std::string candidate = dir + name;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
@@ -742,7 +742,7 @@ bool follow_links(const char* path, std::string& target, std::string& error) {
             return false;
         }
         std::string link(buffer, static_cast<std::size_t>(n));
-        target = link[0] == '/' ? link : directory_of(target) + "/" + link;
+        target = link[0] == '/' ? link : directory_of(target).append("/").append(link);
     }
     error = error_text(ELOOP);
     return false;
@@ -755,21 +755,21 @@ bool is_regular_file(const char* path) {
 
 Replace replace_file(const char* path, const void* bytes, std::size_t n, std::string& error) {
     std::string target;
-    if (!follow_links(path, target, error)) return Replace::failed;
+    if (!follow_links(path, target, error)) return Replace::kFailed;
     struct stat old {};
     bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         error = error_text(errno);
-        return Replace::failed;
+        return Replace::kFailed;
     }
     if (exists && !S_ISREG(old.st_mode))
-        return write_into(target, old, bytes, n, error) ? Replace::done : Replace::failed;
+        return write_into(target, old, bytes, n, error) ? Replace::kDone : Replace::kFailed;
     if (exists) {
         // What cannot be read is not thrown away: the user may still mend it.
         int probe = sys_open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) {
             error = error_text(errno);
-            return Replace::unreadable;
+            return Replace::kUnreadable;
         }
         ::close(probe);
     }
@@ -778,7 +778,7 @@ Replace replace_file(const char* path, const void* bytes, std::size_t n, std::st
     int fd = sys_mkstemp(temporary.data());
     if (fd < 0) {
         error = error_text(errno);
-        return Replace::failed;
+        return Replace::kFailed;
     }
     bool ok = keep_owner_and_mode(fd, exists ? &old : nullptr) && write_all(fd, bytes, n) && sys_fsync(fd) == 0;
     if (!ok) error = error_text(errno);
@@ -792,11 +792,11 @@ Replace replace_file(const char* path, const void* bytes, std::size_t n, std::st
     }
     if (!ok) {
         unlink(temporary.c_str());
-        return Replace::failed;
+        return Replace::kFailed;
     }
     // The new name must survive a power cut as well as the new bytes.
     sync_directory(directory_of(target));
-    return Replace::done;
+    return Replace::kDone;
 }
 
 }  // namespace zv::platform

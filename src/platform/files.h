@@ -19,7 +19,7 @@ namespace zv::platform {
 bool write_all(int fd, const void* bytes, std::size_t n);
 
 // The operations of the file service that a test can make fail.
-enum class FileOp : uint8_t { open, read, write, fsync, close, rename, seek, kCount };
+enum class FileOp : uint8_t { kOpen, kRead, kWrite, kFsync, kClose, kRename, kSeek, kCount };
 
 // A test seam: the next calls of `op` anywhere in the file service fail
 // with `error` as errno, after `skip` calls that succeed and for `times`
@@ -28,7 +28,7 @@ enum class FileOp : uint8_t { open, read, write, fsync, close, rename, seek, kCo
 // lets the descriptor go). Waiting for a pipe or a device to have data, or
 // room, counts as reading or writing it. Production never sets one.
 struct FileFault {
-    FileOp op = FileOp::open;
+    FileOp op = FileOp::kOpen;
     int error = 0;
     int skip = 0;
     int times = -1;
@@ -196,7 +196,7 @@ std::string error_text(int error);
 // waited a while: go on, give up (the operator has said so), or go on with
 // no one left to ask, so that a reader that takes nothing for
 // LineFile::kUnattendedStallMs is given up.
-enum class WaitVerdict : uint8_t { go_on, give_up, unattended };
+enum class WaitVerdict : uint8_t { kGoOn, kGiveUp, kUnattended };
 using WaitPoll = std::function<WaitVerdict()>;
 
 // A file that takes whole lines appended (made when missing, 0666 less the
@@ -218,7 +218,7 @@ public:
     LineFile& operator=(const LineFile&) = delete;
 
     bool open(const char* path, std::string& error);
-    // Asked while a write waits for room; none: as WaitVerdict::unattended.
+    // Asked while a write waits for room; none: as WaitVerdict::kUnattended.
     void set_wait_poll(WaitPoll poll) { poll_ = std::move(poll); }
     // One line, its line feed included; false once the file has failed.
     bool add(const char* line, std::size_t n);
@@ -291,7 +291,7 @@ bool follow_links(const char* path, std::string& target, std::string& error);
 // Whether `path` (through links) is a regular file.
 bool is_regular_file(const char* path);
 
-enum class Replace : uint8_t { done, unreadable, failed };
+enum class Replace : uint8_t { kDone, kUnreadable, kFailed };
 
 // Puts `bytes` where `path` (through its links) leads without ever leaving
 // a torn file: they are written to a temporary beside the target, with the
@@ -299,7 +299,7 @@ enum class Replace : uint8_t { done, unreadable, failed };
 // renamed over the old file. A target that is not a regular file (a device,
 // a FIFO) is never replaced: it is written in place when it can be opened
 // without waiting, and a block device or directory is refused. A regular
-// file that cannot be read is kept (`unreadable`). Temporaries left by a
+// file that cannot be read is kept (`kUnreadable`). Temporaries left by a
 // save that was killed are removed first; those of a save still running
 // are not. The reason of a failure is in `error`.
 Replace replace_file(const char* path, const void* bytes, std::size_t n, std::string& error);

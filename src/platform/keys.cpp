@@ -183,7 +183,7 @@ constexpr char kPasteStart[] = "\x1b[200~";
 constexpr char kPasteEnd[] = "\x1b[201~";
 constexpr std::size_t kMarkerLength = sizeof kPasteStart - 1;
 
-enum class Marker { none, part, start, end };
+enum class Marker { kNone, kPart, kStart, kEnd };
 
 // What the bytes are to a paste marker: one, the start of one (they may
 // still grow into it), or none.
@@ -191,9 +191,9 @@ Marker paste_marker(const uint8_t* bytes, std::size_t count) {
     const std::size_t n = std::min(count, kMarkerLength);
     const bool start = std::memcmp(bytes, kPasteStart, n) == 0;
     const bool end = std::memcmp(bytes, kPasteEnd, n) == 0;
-    if (!start && !end) return Marker::none;
-    if (count < kMarkerLength) return Marker::part;
-    return start ? Marker::start : Marker::end;
+    if (!start && !end) return Marker::kNone;
+    if (count < kMarkerLength) return Marker::kPart;
+    return start ? Marker::kStart : Marker::kEnd;
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ void KeyDecoder::add_key_string(const std::string& bytes, uint16_t word) {
 
 KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
                                       bool more_may_follow) {
-    if (count == 0) return {more_may_follow ? Status::incomplete : Status::nothing, 0, 0};
+    if (count == 0) return {more_may_follow ? Status::kIncomplete : Status::kNothing, 0, 0};
     if (skipping_) {
         Result r = skip_rest(bytes, count);
         if (r.used > 0) return r;
@@ -229,11 +229,11 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
     uint8_t c = bytes[0];
     if (c == '\n' && after_cr_) {
         after_cr_ = false;
-        return {Status::nothing, 0, 1};
+        return {Status::kNothing, 0, 1};
     }
     if (c == kEsc && bracketed_paste_) {
         Result marker = take_paste_marker(bytes, count, more_may_follow);
-        if (marker.status == Status::incomplete) return marker;
+        if (marker.status == Status::kIncomplete) return marker;
         if (marker.used > 0) {
             after_cr_ = false;
             return marker;
@@ -242,10 +242,10 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
     // Pasted bytes come all at once, so an Escape among them is no Alt.
     const bool alt = alt_prefix_ && !pasting_;
     Result r = c >= 0x80 && utf8_   ? decode_utf8(bytes, count, more_may_follow)
-               : c != kEsc          ? Result{Status::key, single_byte_word(c), 1}
+               : c != kEsc          ? Result{Status::kKey, single_byte_word(c), 1}
                : alt && count > 1   ? decode_alt(bytes, count, more_may_follow)
                                     : decode_escape(bytes, count, more_may_follow, kMaxSequence);
-    if (r.status != Status::incomplete) after_cr_ = r.used > 0 && bytes[r.used - 1] == '\r';
+    if (r.status != Status::kIncomplete) after_cr_ = r.used > 0 && bytes[r.used - 1] == '\r';
     return r;
 }
 
@@ -258,35 +258,35 @@ KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t coun
         // never takes it as its Alt.
         if (bracketed_paste_) {
             const Marker m = paste_marker(bytes + 1, count - 1);
-            if (m == Marker::part && more_may_follow) return {Status::incomplete, 0, 0};
-            if (m == Marker::start || m == Marker::end) return {Status::key, key::kEscape, 1};
+            if (m == Marker::kPart && more_may_follow) return {Status::kIncomplete, 0, 0};
+            if (m == Marker::kStart || m == Marker::kEnd) return {Status::kKey, key::kEscape, 1};
         }
         // The second Escape may start a sequence (Alt-F1 is ESC ESC O P);
         // if it does not, the first is a key of its own.
         Result tail = decode_escape(bytes + 1, count - 1, more_may_follow, kMaxSequence - 1);
-        if (tail.status == Status::incomplete) return tail;
-        if (tail.used < 2) return {Status::key, key::kEscape, 1};
-        uint16_t word = tail.status == Status::key ? with_alt(tail.word) : 0;
+        if (tail.status == Status::kIncomplete) return tail;
+        if (tail.used < 2) return {Status::kKey, key::kEscape, 1};
+        uint16_t word = tail.status == Status::kKey ? with_alt(tail.word) : 0;
         return {tail.status, word, tail.used + 1};
     }
     Result r = decode_escape(bytes, count, more_may_follow, kMaxSequence);
     // ESC [ and ESC O with nothing after them are Alt-[ and Alt-O.
-    if (r.status == Status::nothing && r.used == 2 && count == 2 && !more_may_follow)
-        return {Status::key, alt_byte_word(bytes[1]), 2};
-    if (r.status != Status::key || r.word != key::kEscape || r.used != 1) return r;
+    if (r.status == Status::kNothing && r.used == 2 && count == 2 && !more_may_follow)
+        return {Status::kKey, alt_byte_word(bytes[1]), 2};
+    if (r.status != Status::kKey || r.word != key::kEscape || r.used != 1) return r;
     uint16_t alt = alt_byte_word(bytes[1]);
     if (alt == 0) return r;  // Escape, then a control byte of its own
-    return {Status::key, alt, 2};
+    return {Status::kKey, alt, 2};
 }
 
 KeyDecoder::Result KeyDecoder::take_paste_marker(const uint8_t* bytes, std::size_t count,
                                                  bool more_may_follow) {
     const Marker m = paste_marker(bytes, count);
-    if (m == Marker::none || (m == Marker::part && !more_may_follow)) return {Status::nothing, 0, 0};
-    if (m == Marker::part) return {Status::incomplete, 0, 0};
+    if (m == Marker::kNone || (m == Marker::kPart && !more_may_follow)) return {Status::kNothing, 0, 0};
+    if (m == Marker::kPart) return {Status::kIncomplete, 0, 0};
     // A start inside a paste, an end outside one: nothing changes.
-    pasting_ = m == Marker::start;
-    return {Status::nothing, 0, kMarkerLength};
+    pasting_ = m == Marker::kStart;
+    return {Status::kNothing, 0, kMarkerLength};
 }
 
 // The rest of a sequence that outgrew kMaxSequence: its parameter bytes and
@@ -294,10 +294,10 @@ KeyDecoder::Result KeyDecoder::take_paste_marker(const uint8_t* bytes, std::size
 KeyDecoder::Result KeyDecoder::skip_rest(const uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
-    if (i == count) return {Status::nothing, 0, count};
+    if (i == count) return {Status::kNothing, 0, count};
     skipping_ = false;
     if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) ++i;
-    return {Status::nothing, 0, i};
+    return {Status::kNothing, 0, i};
 }
 
 // One character's bytes: a lead byte, then as many continuation bytes as it
@@ -310,19 +310,19 @@ KeyDecoder::Result KeyDecoder::decode_utf8(const uint8_t* bytes, std::size_t cou
                                : lead >= 0xE0 && lead <= 0xEF ? 3
                                : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                               : 1;
-    if (length == 1) return {Status::nothing, 0, 1};  // a stray or impossible byte
+    if (length == 1) return {Status::kNothing, 0, 1};  // a stray or impossible byte
     for (std::size_t i = 1; i < length; ++i) {
         if (i == count) {
-            if (more_may_follow) return {Status::incomplete, 0, 0};
-            return {Status::nothing, 0, count};
+            if (more_may_follow) return {Status::kIncomplete, 0, 0};
+            return {Status::kNothing, 0, count};
         }
-        if ((bytes[i] & 0xC0) != 0x80) return {Status::nothing, 0, i};
+        if ((bytes[i] & 0xC0) != 0x80) return {Status::kNothing, 0, i};
     }
     const int code = cp437_byte(reinterpret_cast<const char*>(bytes), length);
-    if (code < 0) return {Status::nothing, 0, length};
+    if (code < 0) return {Status::kNothing, 0, length};
     const uint16_t word = code < 0x20 ? typed_control_word(static_cast<uint8_t>(code))
                                       : static_cast<uint16_t>(code);
-    return {Status::key, word, length};
+    return {Status::kKey, word, length};
 }
 
 namespace {
@@ -333,8 +333,8 @@ using Status = KeyDecoder::Status;
 // The bytes end inside a sequence: wait for the rest, or drop them when
 // none may follow.
 Result cut_off(std::size_t have, bool more_may_follow) {
-    if (more_may_follow) return {Status::incomplete, 0, 0};
-    return {Status::nothing, 0, have};
+    if (more_may_follow) return {Status::kIncomplete, 0, 0};
+    return {Status::kNothing, 0, have};
 }
 
 // The terminal's own strings first, the longest that matches; wait while
@@ -354,8 +354,8 @@ std::optional<Result> match_key_string(const std::vector<std::pair<std::string, 
             best_word = word;
         }
     }
-    if (could_grow && more_may_follow) return Result{Status::incomplete, 0, 0};
-    if (best > 0) return Result{Status::key, best_word, best};
+    if (could_grow && more_may_follow) return Result{Status::kIncomplete, 0, 0};
+    if (best > 0) return Result{Status::kKey, best_word, best};
     return std::nullopt;
 }
 
@@ -363,8 +363,8 @@ std::optional<Result> match_key_string(const std::vector<std::pair<std::string, 
 Result linux_function_key(const uint8_t* bytes, std::size_t count, bool more_may_follow) {
     if (count == 3) return cut_off(3, more_may_follow);
     uint8_t f = bytes[3];
-    if (f >= 'A' && f <= 'E') return {Status::key, key_word(kF1 + (f - 'A'), 0), 4};
-    return {Status::nothing, 0, std::size_t(f >= 0x40 && f <= 0x7E ? 4 : 3)};
+    if (f >= 'A' && f <= 'E') return {Status::kKey, key_word(kF1 + (f - 'A'), 0), 4};
+    return {Status::kNothing, 0, std::size_t(f >= 0x40 && f <= 0x7E ? 4 : 3)};
 }
 
 // Parameter and intermediate bytes from bytes[2] up to the final byte
@@ -478,12 +478,12 @@ KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t c
                                              bool more_may_follow, std::size_t limit) {
     if (const std::optional<Result> r = match_key_string(strings_, bytes, count, more_may_follow, limit)) return *r;
     if (count == 1) {
-        if (more_may_follow) return {Status::incomplete, 0, 0};
-        return {Status::key, key::kEscape, 1};
+        if (more_may_follow) return {Status::kIncomplete, 0, 0};
+        return {Status::kKey, key::kEscape, 1};
     }
     // Escape followed by anything else is the Escape key; the next byte is
     // a key of its own (decode_alt makes Alt keys of the pair on a keyboard).
-    if (bytes[1] != '[' && bytes[1] != 'O') return {Status::key, key::kEscape, 1};
+    if (bytes[1] != '[' && bytes[1] != 'O') return {Status::kKey, key::kEscape, 1};
     const bool csi = bytes[1] == '[';
     if (csi && count > 2 && bytes[2] == '[') return linux_function_key(bytes, count, more_may_follow);
     return decode_sequence(bytes, count, more_may_follow, limit, csi);
@@ -496,17 +496,17 @@ KeyDecoder::Result KeyDecoder::decode_sequence(const uint8_t* bytes, std::size_t
     if (i == limit) {
         // Too long for any key: given up on, and the rest is swallowed.
         skipping_ = true;
-        return {Status::nothing, 0, limit};
+        return {Status::kNothing, 0, limit};
     }
     if (i == count) return cut_off(count, more_may_follow);
     const uint8_t f = bytes[i];
     // Another byte breaks the sequence off: drop what came before it and
     // let that byte be read afresh (it may start the next key).
-    if (f != '$' && (f < 0x40 || f > 0x7E)) return {Status::nothing, 0, i};
+    if (f != '$' && (f < 0x40 || f > 0x7E)) return {Status::kNothing, 0, i};
     const std::size_t used = i + 1;
     const uint16_t word = p.ok ? final_byte_key(Sequence{csi, f, p, vt220_function_keys_}) : 0;
-    if (word == 0) return {Status::nothing, 0, used};
-    return {Status::key, word, used};
+    if (word == 0) return {Status::kNothing, 0, used};
+    return {Status::kKey, word, used};
 }
 
 uint8_t typed_character(uint16_t word) {

@@ -59,11 +59,11 @@ uint8_t typed_character(uint16_t word);
 class KeyDecoder {
 public:
     enum class Status {
-        key,         // a key: `word` holds it, `used` bytes were taken
-        nothing,     // `used` bytes were taken and give no key (a sequence
-                     // not understood, the LF of a CR LF pair)
-        incomplete,  // the bytes so far may start a longer sequence: call
-                     // again with more bytes, or with more_may_follow false
+        kKey,         // a key: `word` holds it, `used` bytes were taken
+        kNothing,     // `used` bytes were taken and give no key (a sequence
+                      // not understood, the LF of a CR LF pair)
+        kIncomplete,  // the bytes so far may start a longer sequence: call
+                      // again with more bytes, or with more_may_follow false
     };
     struct Result {
         Status status;
@@ -72,7 +72,7 @@ public:
     };
 
     // Once this many bytes are in hand the decoder never answers
-    // `incomplete`, so a caller's buffer of this size is always enough.
+    // `kIncomplete`, so a caller's buffer of this size is always enough.
     static constexpr std::size_t kMaxSequence = 32;
 
     // Decodes what xterm-compatible terminals and the Linux console send;

@@ -266,8 +266,8 @@ PosixTerminal::PosixTerminal(int input_fd, int output_fd)
     stop_ignored_ = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
     struct stat info {};
     if (!input_tty_ && fstat(input_fd, &info) == 0) {
-        if (S_ISREG(info.st_mode)) source_ = Source::file;
-        else if (S_ISFIFO(info.st_mode)) source_ = Source::pipe;
+        if (S_ISREG(info.st_mode)) source_ = Source::kFile;
+        else if (S_ISFIFO(info.st_mode)) source_ = Source::kPipe;
     }
 }
 
@@ -439,7 +439,7 @@ int PosixTerminal::rows() const {
 bool PosixTerminal::fill(int timeout_ms) {
     if (eof_) return false;
     if (timeout_ms == 0 && monotonic_ns() - idle_since_ns_ < kIdlePollNs) return false;
-    if (source_ == Source::pipe) return fill_from_pipe(timeout_ms);
+    if (source_ == Source::kPipe) return fill_from_pipe(timeout_ms);
     if (!wait_readable(timeout_ms)) return false;
     if (in_pos_ > 0 && in_pos_ == in_buf_.size()) {
         in_buf_.clear();
@@ -513,7 +513,7 @@ int PosixTerminal::poll_input(pollfd& pfd, int timeout_ms) {
 
 bool PosixTerminal::fill_from_pipe(int timeout_ms) {
     if (copy_[0] < 0 && pipe2(copy_, O_CLOEXEC) != 0) {
-        source_ = Source::other;
+        source_ = Source::kOther;
         return fill(timeout_ms);
     }
     // What has been decoded leaves the pipe for good.
@@ -531,7 +531,7 @@ bool PosixTerminal::fill_from_pipe(int timeout_ms) {
     if (n < 0) {
         // A pipe tee(2) does not take: read it as any other input, after
         // what is already in hand.
-        source_ = Source::other;
+        source_ = Source::kOther;
         drop_from_pipe(pending);
         return fill(timeout_ms);
     }
@@ -605,7 +605,7 @@ uint16_t PosixTerminal::next_key(bool wait, bool until_pasted) {
         }
         bool more = !eof_;
         KeyDecoder::Result r = decoder_.decode(in_buf_.data() + in_pos_, in_buf_.size() - in_pos_, more);
-        if (r.status == KeyDecoder::Status::incomplete) {
+        if (r.status == KeyDecoder::Status::kIncomplete) {
             // A keyboard sends a whole sequence at once: if the rest does not
             // come within the Escape wait the Escape was pressed on its own.
             if (fill(sequence_wait())) continue;
@@ -613,7 +613,7 @@ uint16_t PosixTerminal::next_key(bool wait, bool until_pasted) {
         }
         if (r.used == 0) r.used = 1;  // never stall on a byte
         in_pos_ += r.used;
-        if (r.status != KeyDecoder::Status::key) continue;
+        if (r.status != KeyDecoder::Status::kKey) continue;
         if (decoder_.pasting()) {
             if (pasted_.size() < kPasteLimit) pasted_.push_back(r.word);
             continue;
@@ -769,16 +769,16 @@ void PosixTerminal::hand_over_input() {
     // The LF of a CR LF line end went with its CR.
     if (!peeked_ && decoder_.lf_belongs_to_last_key() && start < in_buf_.size() && in_buf_[start] == '\n') ++start;
     switch (source_) {
-        case Source::file: {
+        case Source::kFile: {
             off_t back = static_cast<off_t>(in_buf_.size() - start);
             // Should the file not wind back, the program keeps the bytes.
             if (back > 0 && lseek(in_, -back, SEEK_CUR) < 0) return;
             break;
         }
-        case Source::pipe:
+        case Source::kPipe:
             drop_from_pipe(start);
             break;
-        case Source::other:
+        case Source::kOther:
             return;  // keys typed ahead on a terminal stay the program's
     }
     in_buf_.clear();

@@ -130,8 +130,8 @@ private:
     std::size_t peeked_at_ = 0;   // where the peeked key's bytes start in in_buf_
     std::size_t last_key_at_ = 0;
     // What standard input is decides how unread bytes go back to it.
-    enum class Source { other, file, pipe };
-    Source source_ = Source::other;
+    enum class Source { kOther, kFile, kPipe };
+    Source source_ = Source::kOther;
     // The pipe tee(2) copies a piped input into. A piped input still holds
     // every byte of in_buf_ until the next fill.
     int copy_[2] = {-1, -1};

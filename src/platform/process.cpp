@@ -60,13 +60,14 @@ void stop_with_child(int tty, pid_t child) {
 
 ChildEnd run_program(const char* path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     // The child says through this pipe why exec failed; a successful exec
     // closes it unwritten.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return {ChildEnd::How::not_started, errno};
+    if (pipe2(report, O_CLOEXEC) != 0) return {ChildEnd::How::kNotStarted, errno};
     const int tty = foreground_terminal();
 
     // No handler of the program's may run in the child before exec.
@@ -83,7 +84,7 @@ ChildEnd run_program(const char* path, const std::vector<std::string>& args) {
     if (pid < 0) {
         sigprocmask(SIG_SETMASK, &saved, nullptr);
         close(report[0]);
-        return {ChildEnd::How::not_started, fork_error};
+        return {ChildEnd::How::kNotStarted, fork_error};
     }
     if (tty >= 0) {
         // Also here: whichever of the two comes first, the child never runs
@@ -115,20 +116,20 @@ ChildEnd run_program(const char* path, const std::vector<std::string>& args) {
     }
     if (tty >= 0) give_foreground(tty, getpgrp());
 
-    if (got == static_cast<ssize_t>(sizeof exec_error)) return {ChildEnd::How::not_started, exec_error};
-    if (WIFSIGNALED(status)) return {ChildEnd::How::signalled, WTERMSIG(status)};
-    return {ChildEnd::How::exited, WEXITSTATUS(status)};
+    if (got == static_cast<ssize_t>(sizeof exec_error)) return {ChildEnd::How::kNotStarted, exec_error};
+    if (WIFSIGNALED(status)) return {ChildEnd::How::kSignalled, WTERMSIG(status)};
+    return {ChildEnd::How::kExited, WEXITSTATUS(status)};
 }
 
 std::string describe(const ChildEnd& end) {
     switch (end.how) {
-        case ChildEnd::How::exited:
+        case ChildEnd::How::kExited:
             return "exit status " + std::to_string(end.code);
-        case ChildEnd::How::signalled: {
+        case ChildEnd::How::kSignalled: {
             const char* name = strsignal(end.code);
             return "signal " + std::to_string(end.code) + (name ? std::string(", ") + name : "");
         }
-        case ChildEnd::How::not_started:
+        case ChildEnd::How::kNotStarted:
             break;
     }
     return std::strerror(end.code);

@@ -9,14 +9,14 @@ namespace zv::platform {
 
 struct ChildEnd {
     enum class How {
-        exited,       // `code` is its exit status
-        signalled,    // `code` is the signal that ended it
-        not_started,  // `code` is the error number that stopped the start
+        kExited,      // `code` is its exit status
+        kSignalled,   // `code` is the signal that ended it
+        kNotStarted,  // `code` is the error number that stopped the start
     };
     How how;
     int code;
 
-    bool succeeded() const { return how == How::exited && code == 0; }
+    bool succeeded() const { return how == How::kExited && code == 0; }
 };
 
 // Runs the program at `path` (taken as it is, not searched along PATH) with

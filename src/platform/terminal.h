@@ -94,7 +94,9 @@ public:
     // Runs when the window has been resized, before any note about it: a
     // terminal may wrap the row the cursor is on anew at the new width, so
     // a line drawn to be taken back is best taken back now, while it is
-    // still the cursor's row, and drawn again afterwards.
+    // still the cursor's row, and drawn again afterwards. By value, as the
+    // terminals that keep it take it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void set_resize_hook(std::function<void()> hook) { (void)hook; }
     // While held, notes about the terminal itself (that it is too narrow)
     // wait, so that a screen being drawn, the monitor or a help page, is

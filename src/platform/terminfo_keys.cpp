@@ -53,7 +53,8 @@ bool with_entry(const char* term, Read read) {
 
 const char* string_capability(const char* name) {
     const char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
+    // (char*)-1 is terminfo's answer for a name that is no string capability.
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;  // NOLINT(performance-no-int-to-ptr)
     return s;
 }
 

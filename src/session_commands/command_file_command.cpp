@@ -32,8 +32,8 @@ enum CommandFileArg { kCommandFileName, kCommandFileKeyword, kCommandFileArgs };
 
 CommandResult cmd_command_file(CommandContext& ctx) {
     interp::Interpreter& in = ctx.interp;
-    const interp::ParsedArg* name = ctx.arg(kCommandFileName);
-    const interp::ParsedArg* keyword = ctx.arg(kCommandFileKeyword);
+    const interp::ParsedArg* name = &ctx.named(kCommandFileName);
+    const interp::ParsedArg* keyword = &ctx.named(kCommandFileKeyword);
     int8_t quiet = -1;
     int8_t echo = -1;
     if (keyword->kind != interp::kAbsent) {

@@ -16,13 +16,20 @@ namespace {
 
 using interp::CommandResult;
 
+// A backslash and `letter`, the two characters of an escape.
+std::size_t escape(char letter, char* out) {
+    out[0] = '\\';
+    out[1] = letter;
+    return 2;
+}
+
 // Appends one definition character in the notation K's string accepts.
 std::size_t list_notation(unsigned char c, char* out) {
     switch (c) {
-        case '\r': std::memcpy(out, "\\r", 2); return 2;
-        case '\n': std::memcpy(out, "\\n", 2); return 2;
-        case '"': std::memcpy(out, "\\\"", 2); return 2;
-        case '\\': std::memcpy(out, "\\\\", 2); return 2;
+        case '\r': return escape('r', out);
+        case '\n': return escape('n', out);
+        case '"': return escape('"', out);
+        case '\\': return escape('\\', out);
         default: break;
     }
     if (c >= 0x20 && c <= 0x7E) {

@@ -138,7 +138,7 @@ bool open_help_file(console::Console& con, HelpState& help, std::string& error, 
     return false;
 }
 
-enum class Search { found, missing, failed, cancelled };
+enum class Search { kFound, kMissing, kFailed, kCancelled };
 
 // Whether the operator cancels, asked once every kPollEvery bytes read: a
 // help file can be gigabytes long, or a device that never ends.
@@ -152,7 +152,7 @@ struct ReadPoll {
 };
 
 // How a read of the help file that gave up ended.
-Search stopped(const platform::TextFile& file) { return file.cancelled() ? Search::cancelled : Search::failed; }
+Search stopped(const platform::TextFile& file) { return file.cancelled() ? Search::kCancelled : Search::kFailed; }
 
 // Leaves the file at the start of the topic's text.
 Search find_topic(console::Console& con, HelpState& help, const char* name) {
@@ -160,22 +160,22 @@ Search find_topic(console::Console& con, HelpState& help, const char* name) {
     const std::size_t length = std::strlen(name);
     int known = find_in_table(help, name, length);
     if (known >= 0)
-        return file.seek(help.topics[static_cast<std::size_t>(known)].position) ? Search::found : Search::failed;
+        return file.seek(help.topics[static_cast<std::size_t>(known)].position) ? Search::kFound : Search::kFailed;
     // Every topic before the last one noted is in the table already. A
     // file that cannot be gone back in is not one without the topic.
     if (!file.seek(help.topic_count > 0 ? help.topics[static_cast<std::size_t>(help.topic_count - 1)].position : 0))
-        return Search::failed;
+        return Search::kFailed;
     ReadPoll poll{file.position() + kPollEvery};
     Piece piece;
     while (read_piece(file, piece)) {
-        if (poll.cancels(con, file)) return Search::cancelled;
+        if (poll.cancels(con, file)) return Search::kCancelled;
         if (!piece.is_control()) continue;
         if (!piece.names_topic()) continue;
         std::size_t n = piece.name_length();
         note_topic(help, piece.name(), n, file.position());
-        if (n == length && strncasecmp(piece.name(), name, n) == 0) return Search::found;
+        if (n == length && strncasecmp(piece.name(), name, n) == 0) return Search::kFound;
     }
-    return piece.failed ? stopped(file) : Search::missing;
+    return piece.failed ? stopped(file) : Search::kMissing;
 }
 
 // At a page break: false when the operator stops the topic.
@@ -241,13 +241,13 @@ Search show_topic(console::Console& con, HelpState& help) {
     int limit = page_limit(con);
     int lines = 0;  // on this page
     while (read_piece(file, piece)) {
-        if (poll.cancels(con, file)) return Search::cancelled;
+        if (poll.cancels(con, file)) return Search::kCancelled;
         if (!piece.is_control()) {
             // The break comes before a line that would not fit, so that a
             // page of the file that fits whole is not followed by an empty one.
             if (limit > 0 && lines == limit) {
                 if (line_open) console::console_new_line(con);
-                if (!next_page(con)) return Search::found;
+                if (!next_page(con)) return Search::kFound;
                 limit = page_limit(con);
                 lines = 0;
             }
@@ -261,18 +261,18 @@ Search show_topic(console::Console& con, HelpState& help) {
         }
         std::size_t n = piece.name_length();
         if (n == 0) {
-            if (!next_page(con)) return Search::found;
+            if (!next_page(con)) return Search::kFound;
             limit = page_limit(con);
             lines = 0;
             continue;
         }
         // The next topic's header ends this one.
         if (piece.names_topic()) note_topic(help, piece.name(), n, file.position());
-        return Search::found;
+        return Search::kFound;
     }
     // A last line without its line end must not run into the prompt.
     if (line_open) console::console_new_line(con);
-    return piece.failed ? stopped(file) : Search::found;
+    return piece.failed ? stopped(file) : Search::kFound;
 }
 
 // The next H looks for the file again and reads it from its start.
@@ -310,11 +310,11 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
         }
     }
     Search search = find_topic(ctx.console, help, name);
-    if (search == Search::found) search = show_topic(ctx.console, help);
+    if (search == Search::kFound) search = show_topic(ctx.console, help);
     platform::TextFile& file = *help.file;
-    if (search == Search::failed || search == Search::cancelled) {
+    if (search == Search::kFailed || search == Search::kCancelled) {
         // The text that cannot be read now may be there for the next H.
-        if (search == Search::failed)
+        if (search == Search::kFailed)
             interp::command_error(ctx.interp, nullptr, "ERROR READING HELP FILE \"%s\" (%s)\a\n", kHelpFile,
                                   file.error().c_str());
         forget_help_file(help);
@@ -323,7 +323,7 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
     // A FIFO or a device is read once, front to back: the next H opens it
     // again, and its places are not kept.
     if (!file.is_regular()) forget_help_file(help);
-    if (search == Search::missing) {
+    if (search == Search::kMissing) {
         interp::command_error(ctx.interp, given ? topic->text : "", "SORRY, NO HELP IS AVAILABLE ON THAT SUBJECT\a\n");
         return CommandResult::kFailed;
     }

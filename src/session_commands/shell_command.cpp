@@ -50,7 +50,7 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
         // Ended, since a shell's prompt starts where the cursor is.
         console::console_suspend(con, nullptr, "Type 'exit' to resume ZV\n");
         platform::ChildEnd end = run_program(shell, {shell});
-        if (end.how == platform::ChildEnd::How::not_started) return failed(ctx, end);
+        if (end.how == platform::ChildEnd::How::kNotStarted) return failed(ctx, end);
         console::console_resume(con, true);
         return CommandResult::kDone;
     }

@@ -63,7 +63,7 @@ void report_invalid(Config& cfg, console::Console& con) {
 // a key section running past it counts as damaged.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
-enum class FileRead { missing, read, cannot_open, read_error };
+enum class FileRead { kMissing, kRead, kCannotOpen, kReadError };
 
 // Only a file that is not there leaves the defaults without a word; one
 // that is there but cannot be opened or read is reported with the reason.
@@ -71,10 +71,10 @@ enum class FileRead { missing, read, cannot_open, read_error };
 // keep no settings) counts as missing.
 FileRead read_whole(const char* path, console::Console& con, std::vector<uint8_t>& bytes, std::string& reason) {
     std::string target;
-    if (!platform::follow_links(path, target, reason)) return FileRead::cannot_open;
+    if (!platform::follow_links(path, target, reason)) return FileRead::kCannotOpen;
     platform::InputFile file;
     if (!file.open(target.c_str(), reason))
-        return platform::path_exists(target.c_str()) ? FileRead::cannot_open : FileRead::missing;
+        return platform::path_exists(target.c_str()) ? FileRead::kCannotOpen : FileRead::kMissing;
     // A FIFO nobody writes is a file of no settings; one whose writer is
     // slow can be given up with Ctrl-C.
     file.set_writer_awaited(false);
@@ -84,13 +84,13 @@ FileRead read_whole(const char* path, console::Console& con, std::vector<uint8_t
         long n = file.read(chunk, sizeof chunk);
         if (n < 0) {
             reason = file.error();
-            return FileRead::read_error;
+            return FileRead::kReadError;
         }
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    if (bytes.empty() && !platform::is_regular_file(target.c_str())) return FileRead::missing;
-    return FileRead::read;
+    if (bytes.empty() && !platform::is_regular_file(target.c_str())) return FileRead::kMissing;
+    return FileRead::kRead;
 }
 
 // The key section: records of a key code and a zero-terminated definition,
@@ -195,9 +195,9 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
     std::string reason;
     cfg.unreadable.clear();
     FileRead result = read_whole(path, con, bytes, reason);
-    if (result == FileRead::missing) return;
-    if (result != FileRead::read) {
-        console::console_print(con, result == FileRead::cannot_open ? "CAN'T OPEN CONFIGURATION FILE (%s)\nUsing Defaults\a\n"
+    if (result == FileRead::kMissing) return;
+    if (result != FileRead::kRead) {
+        console::console_print(con, result == FileRead::kCannotOpen ? "CAN'T OPEN CONFIGURATION FILE (%s)\nUsing Defaults\a\n"
                                                                     : "ERROR READING CONFIGURATION FILE (%s)\nUsing Defaults\a\n",
                                reason.c_str());
         cfg.unreadable = reason;
@@ -252,16 +252,16 @@ bool update_configuration(Config& cfg, console::Console& con, interp::CommandRes
 
 bool save_configuration(Config& cfg, console::Console& con, const char* path) {
     std::string error = cfg.unreadable;
-    platform::Replace result = platform::Replace::unreadable;
+    platform::Replace result = platform::Replace::kUnreadable;
     if (error.empty()) {
         std::vector<uint8_t> bytes = file_contents(cfg, con.function_keys);
         result = platform::replace_file(path, bytes.data(), bytes.size(), error);
     }
-    if (result == platform::Replace::unreadable) {
+    if (result == platform::Replace::kUnreadable) {
         console::console_print(con, "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (%s)\a\n", error.c_str());
         return false;
     }
-    if (result == platform::Replace::failed) {
+    if (result == platform::Replace::kFailed) {
         console::console_print(con, "UNABLE TO WRITE CONFIGURATION FILE (%s)\a\n", error.c_str());
         return false;
     }

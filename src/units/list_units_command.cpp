@@ -78,7 +78,7 @@ enum ListArg { kListKeyword, kListArgs };
 
 interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
     Console& con = ctx.console;
-    const interp::ParsedArg* keyword = ctx.arg(kListKeyword);
+    const interp::ParsedArg* keyword = &ctx.named(kListKeyword);
     bool diagnostic = false;
     if (keyword->kind != interp::kAbsent) {
         if (std::strcmp(keyword->text, "????") != 0) {

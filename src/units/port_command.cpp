@@ -14,7 +14,7 @@ namespace {
 enum PortArg { kPortNumber, kPortArgs };
 
 CommandResult cmd_port(CommandContext& ctx) {
-    const interp::ParsedArg* a = ctx.arg(kPortNumber);
+    const interp::ParsedArg* a = &ctx.named(kPortNumber);
     if (!is_valid_port(a->value)) {
         interp::command_error(ctx.interp, a->text, "INVALID PORT SELECTION\a\n");
         return CommandResult::kFailed;

@@ -26,7 +26,7 @@ void detach(driver::Driver& drv, OpenUnit& state) {
 
 CommandResult cmd_type(CommandContext& ctx) {
     UnitSlot* slot = ctx.unit;
-    const interp::ParsedArg* keyword = ctx.arg(kTypeKeyword);
+    const interp::ParsedArg* keyword = &ctx.named(kTypeKeyword);
     if (keyword->kind == interp::kAbsent) {
         if (!slot) {
             interp::command_error(ctx.interp, nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n");

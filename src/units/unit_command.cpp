@@ -13,7 +13,7 @@ namespace {
 enum UnitArg { kUnitNumber, kUnitArgs };
 
 CommandResult cmd_unit(CommandContext& ctx) {
-    const interp::ParsedArg* a = ctx.arg(kUnitNumber);
+    const interp::ParsedArg* a = &ctx.named(kUnitNumber);
     if (a->value > 3) {
         interp::command_error(ctx.interp, a->text, "INVALID UNIT SELECTION\a\n");
         return CommandResult::kFailed;

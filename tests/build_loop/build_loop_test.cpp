@@ -91,7 +91,7 @@ TEST_P(Reload, LoadsTheNewBuildAsABareL) {
 INSTANTIATE_TEST_SUITE_P(Ways, Reload,
                          ::testing::Values(PutInPlace{"WrittenAndClosed", write_and_close},
                                            PutInPlace{"RenamedOver", rename_over}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // B follows the load file's name, not the file it first found: a link put
 // in its place and its target rebuilt, a directory link in its path
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          cur_to_out2},
                       NameLeadsElsewhere{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", build_tree, nullptr,
                                          build_moved_and_made_again}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A file written in two steps, closed after each, is loaded once, whole:
 // the second step comes within the settling time of the first.
@@ -531,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a"},
                       BadBuild{"SecondUnitsWindowFails", kBig,
                                "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #129)\a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The old build, a new one that always loads, then a change that leaves
 // the writes as they were: one line, nothing loaded, no reset.
@@ -651,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "fw.hex: no longer an Intel hex file"},
         FormatChange{"BinaryByHex", "fw.bin", std::string("\x11\x22\x33\x44", 4), kNew,
                      "fw.bin: no longer a binary image"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace staged
 

@@ -96,8 +96,8 @@ TEST_F(AttachTest, PortFailuresGiveTheirOwnCodesAndSendNothing) {
         OpenResult result;
         uint16_t status;
     };
-    for (const Case c : {Case{OpenResult::missing, kStatusPortMissing},
-                         Case{OpenResult::unavailable, kStatusPortUnusable}}) {
+    for (const Case c : {Case{OpenResult::kMissing, kStatusPortMissing},
+                         Case{OpenResult::kUnavailable, kStatusPortUnusable}}) {
         port.open_result = c.result;
         port.clear();
         EXPECT_EQ(driver.attach(3, 0, 0x0400), nullptr);
@@ -105,7 +105,7 @@ TEST_F(AttachTest, PortFailuresGiveTheirOwnCodesAndSendNothing) {
         EXPECT_TRUE(port.events.empty());
         EXPECT_TRUE(port.closed.empty());
     }
-    port.open_result = OpenResult::ok;
+    port.open_result = OpenResult::kOk;
     EXPECT_EQ(driver.handle_index(driver.attach(3, 0, 0x0400)), 0);
 }
 

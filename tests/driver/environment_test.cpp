@@ -55,9 +55,9 @@ TEST(TraceAccess, OneLinePerRegisterAccessInHexadecimal) {
         std::string why;
         ASSERT_TRUE(lines->open(file.path.c_str(), why)) << why;
         TraceAccess trace(std::move(inner), std::move(lines), file.path);
-        EXPECT_EQ(trace.open(0x378), OpenResult::ok);
-        trace.write({1, 0}, Register::data, 0x0F);
-        trace.write({0x378, 3}, Register::control, 0x0B);
+        EXPECT_EQ(trace.open(0x378), OpenResult::kOk);
+        trace.write({1, 0}, Register::kData, 0x0F);
+        trace.write({0x378, 3}, Register::kControl, 0x0B);
         EXPECT_EQ(trace.read_status({0x2BC, 1}), 0x7F);
         trace.close(0x378);
         EXPECT_EQ(recording.events.size(), 3u);
@@ -98,10 +98,10 @@ TEST_F(Environment, ChoosesTheBackendAndRefusesAnUnknownOne) {
         Backend backend;
         std::size_t notices;  // unset or empty: the units are said to be simulated
     };
-    for (const Case c : {Case{nullptr, Backend::simulated_by_default, 1}, Case{"", Backend::simulated_by_default, 1},
-                         Case{"sim", Backend::simulated, 0}, Case{"SIM", Backend::simulated, 0},
-                         Case{"parport", Backend::parport, 0}, Case{"lpt", Backend::unknown, 0},
-                         Case{"parport ", Backend::unknown, 0}}) {
+    for (const Case c : {Case{nullptr, Backend::kSimulatedByDefault, 1}, Case{"", Backend::kSimulatedByDefault, 1},
+                         Case{"sim", Backend::kSimulated, 0}, Case{"SIM", Backend::kSimulated, 0},
+                         Case{"parport", Backend::kParport, 0}, Case{"lpt", Backend::kUnknown, 0},
+                         Case{"parport ", Backend::kUnknown, 0}}) {
         SCOPED_TRACE(c.zvio ? c.zvio : "(unset)");
         if (c.zvio)
             setenv("ZVIO", c.zvio, 1);
@@ -110,8 +110,8 @@ TEST_F(Environment, ChoosesTheBackendAndRefusesAnUnknownOne) {
         EXPECT_EQ(backend_from_environment(), c.backend);
         PortSetup setup = from_environment();
         std::unique_ptr<PortAccess>& access = setup.access;
-        const bool parport = c.backend == Backend::parport;
-        const bool unknown = c.backend == Backend::unknown;
+        const bool parport = c.backend == Backend::kParport;
+        const bool unknown = c.backend == Backend::kUnknown;
         EXPECT_EQ(dynamic_cast<ParportAccess*>(access.get()) != nullptr, parport);
         EXPECT_EQ(dynamic_cast<SimulatedAccess*>(access.get()) != nullptr, !parport && !unknown);
         EXPECT_EQ(setup.notices.size(), c.notices);
@@ -139,9 +139,9 @@ TEST_F(Environment, UnreadableFaultEntriesStopTheRunAndGoodOnesApply) {
     ASSERT_NE(sim.access, nullptr);
     EXPECT_TRUE(sim.error.empty());
     EXPECT_TRUE(sim.notices.empty());
-    EXPECT_EQ(sim.access->open(2), OpenResult::missing);
-    EXPECT_EQ(sim.access->open(3), OpenResult::unavailable);
-    EXPECT_EQ(sim.access->open(1), OpenResult::ok);
+    EXPECT_EQ(sim.access->open(2), OpenResult::kMissing);
+    EXPECT_EQ(sim.access->open(3), OpenResult::kUnavailable);
+    EXPECT_EQ(sim.access->open(1), OpenResult::kOk);
 
     // Faults mean nothing to real ports, readable or not: a notice only.
     setenv("ZVSIM", "zap", 1);
@@ -220,7 +220,7 @@ TEST_F(Environment, TraceIntoAFifoNeverWaits) {
     ASSERT_GE(reader, 0);
     PortSetup read = from_environment();
     EXPECT_TRUE(read.notices.empty());
-    read.access->write({1, 0}, Register::data, 0x5A);
+    read.access->write({1, 0}, Register::kData, 0x5A);
     read.access.reset();
     char got[64] = {};
     EXPECT_EQ(std::string(got, static_cast<std::size_t>(::read(reader, got, sizeof got))), "P1 U0 DATA 5A\n");
@@ -236,7 +236,7 @@ TEST_F(Environment, UnwritableTraceWarnsOnce) {
     PortSetup setup = from_environment();
     EXPECT_TRUE(setup.notices.empty());
     ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 2000; ++i) setup.access->write({1, 0}, Register::control, 0x0B);
+    for (int i = 0; i < 2000; ++i) setup.access->write({1, 0}, Register::kControl, 0x0B);
     setup.access->close(1);
     setup.access->close(1);
     setup.access.reset();

@@ -89,11 +89,11 @@ protected:
 TEST_F(ParportTest, ClaimsExclusivelyAndMapsRegistersToIoctls) {
     {
         ParportAccess access(kernel);
-        ASSERT_EQ(access.open(1), OpenResult::ok);
+        ASSERT_EQ(access.open(1), OpenResult::kOk);
         EXPECT_EQ(kernel.calls, (Calls{"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM"}));
         kernel.calls.clear();
-        access.write({1, 2}, Register::data, 0x2F);
-        access.write({1, 2}, Register::control, 0x0B);
+        access.write({1, 2}, Register::kData, 0x2F);
+        access.write({1, 2}, Register::kControl, 0x0B);
         EXPECT_EQ(access.read_status({1, 2}), 0x78);
         access.close(1);
         EXPECT_EQ(kernel.calls, (Calls{"10 PPWDATA 2F", "10 PPWCONTROL 0B", "10 PPRSTATUS",
@@ -105,10 +105,10 @@ TEST_F(ParportTest, ClaimsExclusivelyAndMapsRegistersToIoctls) {
 
 TEST_F(ParportTest, ControlValuesNeverTurnTheDataLinesAround) {
     ParportAccess access(kernel);
-    ASSERT_EQ(access.open(1), OpenResult::ok);
+    ASSERT_EQ(access.open(1), OpenResult::kOk);
     kernel.calls.clear();
     for (const uint8_t value : {0x09, 0x0C, 0x2B, 0xFF, 0x20})
-        access.write({1, 0}, Register::control, value);
+        access.write({1, 0}, Register::kControl, value);
     EXPECT_EQ(kernel.calls, (Calls{"10 PPWCONTROL 09", "10 PPWCONTROL 0C", "10 PPWCONTROL 0B",
                                    "10 PPWCONTROL DF", "10 PPWCONTROL 00"}));
 }
@@ -128,10 +128,10 @@ TEST_F(ParportTest, PortNumberOrBaseAddressSelectsTheDevice) {
         ParportAccess access(kernel);
         const OpenResult result = access.open(c.port);
         if (!c.device) {
-            EXPECT_EQ(result, OpenResult::missing);
+            EXPECT_EQ(result, OpenResult::kMissing);
             for (const std::string& call : kernel.calls) EXPECT_NE(call.rfind("open", 0), 0u) << call;
         } else {
-            EXPECT_EQ(result, OpenResult::ok);
+            EXPECT_EQ(result, OpenResult::kOk);
             EXPECT_EQ(kernel.calls.front(), std::string("open ") + c.device);
         }
     }
@@ -139,18 +139,18 @@ TEST_F(ParportTest, PortNumberOrBaseAddressSelectsTheDevice) {
 
 TEST_F(ParportTest, UnitsOnOneDeviceShareOneClaim) {
     ParportAccess access(kernel);
-    ASSERT_EQ(access.open(1), OpenResult::ok);
-    ASSERT_EQ(access.open(1), OpenResult::ok);
-    ASSERT_EQ(access.open(0x378), OpenResult::ok);  // parport0 as well
+    ASSERT_EQ(access.open(1), OpenResult::kOk);
+    ASSERT_EQ(access.open(1), OpenResult::kOk);
+    ASSERT_EQ(access.open(0x378), OpenResult::kOk);  // parport0 as well
     EXPECT_EQ(kernel.calls.size(), 4u);
-    access.write({0x378, 0}, Register::data, 0x0F);
+    access.write({0x378, 0}, Register::kData, 0x0F);
     EXPECT_EQ(kernel.calls.back(), "10 PPWDATA 0F");
 
     kernel.calls.clear();
     access.close(1);
     access.close(0x378);
     EXPECT_TRUE(kernel.calls.empty());
-    access.write({0x378, 0}, Register::data, 0x0F);  // that alias is gone
+    access.write({0x378, 0}, Register::kData, 0x0F);  // that alias is gone
     EXPECT_TRUE(kernel.calls.empty());
     access.close(1);
     EXPECT_EQ(kernel.calls, (Calls{"10 PPRELEASE", "close 10"}));
@@ -171,23 +171,23 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
     const std::string modules = ": load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
     const std::string lp = ": lp or another driver holds it (sudo rmmod lp)";
     const Case cases[] = {
-        {"no device node", ENOENT, 0, 0, OpenResult::missing, {"open /dev/parport0"},
+        {"no device node", ENOENT, 0, 0, OpenResult::kMissing, {"open /dev/parport0"},
          "/dev/parport0: No such file or directory" + modules},
-        {"no such minor", ENXIO, 0, 0, OpenResult::missing, {"open /dev/parport0"},
+        {"no such minor", ENXIO, 0, 0, OpenResult::kMissing, {"open /dev/parport0"},
          "/dev/parport0: No such device or address" + modules},
-        {"not in the lp group", EACCES, 0, 0, OpenResult::unavailable, {"open /dev/parport0"},
+        {"not in the lp group", EACCES, 0, 0, OpenResult::kUnavailable, {"open /dev/parport0"},
          "/dev/parport0: Permission denied: join its group, usually lp (sudo usermod -aG lp $USER, then log in again)"},
-        {"open fails otherwise", EIO, 0, 0, OpenResult::unavailable, {"open /dev/parport0"},
+        {"open fails otherwise", EIO, 0, 0, OpenResult::kUnavailable, {"open /dev/parport0"},
          "/dev/parport0: Input/output error"},
-        {"node without a port", 0, PPGETMODES, ENODEV, OpenResult::missing,
+        {"node without a port", 0, PPGETMODES, ENODEV, OpenResult::kMissing,
          {"open /dev/parport0", "10 PPGETMODES", "close 10"}, "/dev/parport0: No such device" + modules},
-        {"exclusive refused", 0, PPEXCL, EINVAL, OpenResult::unavailable,
+        {"exclusive refused", 0, PPEXCL, EINVAL, OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"},
          "/dev/parport0: cannot claim the port (Invalid argument)" + lp},
-        {"lp holds the port", 0, PPCLAIM, ENXIO, OpenResult::unavailable,
+        {"lp holds the port", 0, PPCLAIM, ENXIO, OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"},
          "/dev/parport0: cannot claim the port (No such device or address)" + lp},
-        {"no ppdev device", 0, PPEXCL, ENOTTY, OpenResult::unavailable,
+        {"no ppdev device", 0, PPEXCL, ENOTTY, OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"},
          "/dev/parport0: not a ppdev device (Inappropriate ioctl for device)"},
     };
@@ -199,13 +199,13 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
         ParportAccess access(failing);
         EXPECT_EQ(access.open(1), c.result);
         EXPECT_EQ(access.open_failure(), c.failure);
-        access.write({1, 0}, Register::data, 0);  // dropped: nothing is open
+        access.write({1, 0}, Register::kData, 0);  // dropped: nothing is open
         access.close(1);
         EXPECT_EQ(failing.calls, c.calls);
         // The next open that works leaves nothing to tell.
         failing.open_errors.clear();
         failing.ioctl_errors.clear();
-        ASSERT_EQ(access.open(1), OpenResult::ok);
+        ASSERT_EQ(access.open(1), OpenResult::kOk);
         EXPECT_EQ(access.open_failure(), "");
         access.close(1);
     }
@@ -215,10 +215,10 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
 // a port number that is neither 1-4 nor a base address has nothing to add.
 TEST_F(ParportTest, UnlistedBaseAddressSaysWhereItWasLookedFor) {
     ParportAccess access(kernel);
-    EXPECT_EQ(access.open(0x3BC), OpenResult::missing);
+    EXPECT_EQ(access.open(0x3BC), OpenResult::kMissing);
     EXPECT_EQ(access.open_failure(), "no port has base address 3BC in /proc/sys/dev/parport: load ppdev and "
                                      "parport_pc (sudo modprobe parport_pc ppdev)");
-    EXPECT_EQ(access.open(5), OpenResult::missing);
+    EXPECT_EQ(access.open(5), OpenResult::kMissing);
     EXPECT_EQ(access.open_failure(), "");
 }
 
@@ -235,10 +235,10 @@ TEST_F(ParportTest, RealSystemOnNodesInATemporaryDirectory) {
         OpenResult result;
         std::string failure;
     } cases[] = {
-        {1, OpenResult::missing,
+        {1, OpenResult::kMissing,
          prefix + "0: No such file or directory: load ppdev and parport_pc (sudo modprobe parport_pc ppdev)"},
-        {2, OpenResult::unavailable, prefix + "1: not a ppdev device (Inappropriate ioctl for device)"},
-        {3, OpenResult::unavailable, prefix + "2: Is a directory"},
+        {2, OpenResult::kUnavailable, prefix + "1: not a ppdev device (Inappropriate ioctl for device)"},
+        {3, OpenResult::kUnavailable, prefix + "2: Is a directory"},
     };
     ParportAccess access(linux_ppdev_system(), prefix);
     for (const auto& c : cases) {

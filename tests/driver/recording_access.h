@@ -32,7 +32,7 @@ public:
     }
     void close(uint16_t port) override { closed.push_back(port); }
     void write(Link link, Register reg, uint8_t value) override {
-        if (recording) events.push_back({reg == Register::control ? 'C' : 'D', value, link});
+        if (recording) events.push_back({reg == Register::kControl ? 'C' : 'D', value, link});
     }
     uint8_t read_status(Link link) override {
         if (recording) events.push_back({'S', 0, link});
@@ -87,7 +87,7 @@ public:
     bool recording = true;
     std::vector<uint16_t> opened;
     std::vector<uint16_t> closed;
-    OpenResult open_result = OpenResult::ok;
+    OpenResult open_result = OpenResult::kOk;
     uint8_t status_value = 0x5A;
     // Decides whether a store into the image takes; empty: every one does.
     std::function<bool(Link, uint16_t offset)> takes;

@@ -41,7 +41,7 @@ namespace {
 
 using zv::test_support::TempDir;
 
-enum class Kind { session, makefile, shell, commands };
+enum class Kind { kSession, kMakefile, kShell, kCommands };
 
 struct Example {
     std::string where;  // file:line, for the failure message
@@ -228,11 +228,11 @@ bool target_line(const std::string& line) {
 Kind kind_of(const Example& e) {
     std::string command;
     for (const std::string& l : e.lines)
-        if (after_prompt(l, command)) return Kind::session;
-    if (e.lines.size() > 1 && target_line(e.lines[0]) && starts_with(e.lines[1], "\t")) return Kind::makefile;
+        if (after_prompt(l, command)) return Kind::kSession;
+    if (e.lines.size() > 1 && target_line(e.lines[0]) && starts_with(e.lines[1], "\t")) return Kind::kMakefile;
     for (const std::string& l : e.lines)
-        if (runs_zv(l)) return Kind::shell;
-    return Kind::commands;
+        if (runs_zv(l)) return Kind::kShell;
+    return Kind::kCommands;
 }
 
 const NotRun* not_run(const Example& e) {
@@ -384,7 +384,7 @@ std::string check(const Example& e) {
     make_files(dir.path());
     Run r;
     switch (kind_of(e)) {
-    case Kind::session: {
+    case Kind::kSession: {
         std::string keys;
         std::string command;
         for (const std::string& l : e.lines)
@@ -394,21 +394,21 @@ std::string check(const Example& e) {
         if (whole && r.out != crlf(e.lines)) return "the session does not come out as shown\n" + describe(e, r);
         break;
     }
-    case Kind::makefile: {
+    case Kind::kMakefile: {
         std::string text;
         for (const std::string& l : e.lines) text += l + "\n";
         write(dir.path() + "/example.mk", text);
         r = run(dir.path(), {"make", "-s", "-f", "example.mk"}, "");
         break;
     }
-    case Kind::shell: {
+    case Kind::kShell: {
         std::string text;
         for (const std::string& l : e.lines) text += l + "\n";
         write(dir.path() + "/example.sh", text);
         r = run(dir.path(), {"/bin/sh", "-e", "example.sh"}, "");
         break;
     }
-    case Kind::commands: {
+    case Kind::kCommands: {
         std::string keys = "T27512 U1 T27512 U2 T27512 U3 T27512 U0\n";
         for (const std::string& l : e.lines) {
             const std::string line = before_description(l);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interp/args.h"
+#include "interp/command.h"
 #include "interp/error_report.h"
 #include "settings/keyword_lookup.h"
 #include "support/test_session.h"
@@ -75,6 +76,36 @@ TEST_F(Parser, RepeatCounts) {
     EXPECT_EQ(arg(0)->value, 0x100u);
     EXPECT_EQ(arg(2)->kind, kAbsent);
     EXPECT_EQ(arg(3)->value, 2u);
+}
+
+// Handlers read the positions their spec names through named(), which
+// relies on a successful parse filling every one of them; past the table it
+// reads as an absent argument instead of a null.
+TEST_F(Parser, EveryNamedPositionIsFilled) {
+    struct {
+        const char* spec;
+        const char* args;
+        int count;  // the table's entries after the parse
+    } cases[] = {
+        {"fvvvv", "", 5},         {"fvvvv", "a", 5},       {"fvvvv", "a,1,2,3,4", 5},
+        {"Vvv", "1", 3},          {"Vv*", "1", 2},         {"Vv*", "1,2,3", 3},
+        {"w", "", 1},             {"Fw", "name", 2},       {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.spec << " <- \"" << c.args << '"');
+        ASSERT_NE(parse(c.args, c.spec), nullptr);
+        ASSERT_EQ(arg_table().count, c.count);
+        const CommandContext ctx = session.context();
+        for (int n = 0; n < spec_positions(c.spec); ++n) {
+            ASSERT_NE(arg(n), nullptr) << n;
+            EXPECT_EQ(&ctx.named(n), arg(n)) << n;
+        }
+        // The first position past the table.
+        EXPECT_EQ(arg(c.count), nullptr);
+        EXPECT_EQ(ctx.named(c.count).kind, kAbsent);
+        EXPECT_STREQ(ctx.named(c.count).text, "");
+        EXPECT_FALSE(given(&ctx.named(c.count)));
+    }
 }
 
 TEST_F(Parser, EndsAtWhitespaceAndReturnsPosition) {

@@ -71,24 +71,24 @@ TEST(IntelHex, RecordKindsAndTheirData) {
     Reading r(ihex(0, 3, {0, 0x12, 0x34, 0x56}) + "\n" + ihex(0, 2, {0x10, 0}) + "\n" + ihex(0, 4, {0, 1}) +
               "\n" + ihex(0, 5, {0, 0, 0, 0}) + "\n" + lower + "\n:00FFFF0101\n");
     ASSERT_TRUE(r.next()) << r.reader.failure();
-    EXPECT_EQ(r.record.kind, RecordKind::start_address);
+    EXPECT_EQ(r.record.kind, RecordKind::kStartAddress);
     EXPECT_EQ(r.record.count, 4);
     EXPECT_EQ(r.record.data[1], 0x12);
     ASSERT_TRUE(r.next()) << r.reader.failure();
-    EXPECT_EQ(r.record.kind, RecordKind::segment_base);
+    EXPECT_EQ(r.record.kind, RecordKind::kSegmentBase);
     EXPECT_EQ(r.record.data[0], 0x10);
     ASSERT_TRUE(r.next()) << r.reader.failure();
-    EXPECT_EQ(r.record.kind, RecordKind::linear_base);
+    EXPECT_EQ(r.record.kind, RecordKind::kLinearBase);
     EXPECT_EQ(r.record.data[1], 0x01);
     ASSERT_TRUE(r.next()) << r.reader.failure();
-    EXPECT_EQ(r.record.kind, RecordKind::ignored);
+    EXPECT_EQ(r.record.kind, RecordKind::kIgnored);
     ASSERT_TRUE(r.next()) << r.reader.failure();  // lower-case digits
-    EXPECT_EQ(r.record.kind, RecordKind::data);
+    EXPECT_EQ(r.record.kind, RecordKind::kData);
     EXPECT_EQ(r.record.address, 0xABCDu);
     EXPECT_EQ(r.record.count, 3);
     EXPECT_EQ(r.record.data[2], 0xC3);
     ASSERT_TRUE(r.next()) << r.reader.failure();  // the end record's address is not examined
-    EXPECT_EQ(r.record.kind, RecordKind::end);
+    EXPECT_EQ(r.record.kind, RecordKind::kEnd);
     EXPECT_EQ(r.reader.record_number(), 6u);
     EXPECT_FALSE(r.next());
     EXPECT_STREQ(r.reader.failure(), "UNEXPECTED EOF ON Hex FILE");
@@ -98,7 +98,7 @@ TEST(IntelHex, RecordKindsAndTheirData) {
 TEST(IntelHex, UnknownTypeIsIgnoredWhenAnyTypeIsAccepted) {
     Reading r(ihex(0, 6, {1, 2, 3}));
     ASSERT_TRUE(r.next(true));
-    EXPECT_EQ(r.record.kind, RecordKind::ignored);
+    EXPECT_EQ(r.record.kind, RecordKind::kIgnored);
 }
 
 TEST(IntelHex, DataPastOffsetFFFFWrapsToTheFrontOfTheSegment) {
@@ -108,7 +108,7 @@ TEST(IntelHex, DataPastOffsetFFFFWrapsToTheFrontOfTheSegment) {
     EXPECT_EQ(r.record.count, 8);
     EXPECT_EQ(r.record.data[7], 0x47);
     ASSERT_TRUE(r.next());
-    EXPECT_EQ(r.record.kind, RecordKind::data);
+    EXPECT_EQ(r.record.kind, RecordKind::kData);
     EXPECT_EQ(r.record.address, 0u);
     EXPECT_EQ(r.record.count, 8);
     EXPECT_EQ(r.record.data[0], 0x48);
@@ -126,7 +126,7 @@ TEST(IntelHex, DataPastOffsetFFFFWrapsToTheFrontOfTheSegment) {
     ASSERT_TRUE(dropped.next());
     dropped.reader.restart();
     ASSERT_TRUE(dropped.next());
-    EXPECT_EQ(dropped.record.kind, RecordKind::end);
+    EXPECT_EQ(dropped.record.kind, RecordKind::kEnd);
 }
 
 TEST(IntelHex, UnderALinearBaseDataRunsOnIntoTheNext64K) {

@@ -263,7 +263,7 @@ TEST(Load, BinaryFileEndingEarly) {
     interp::CommandContext ctx = s.context(s.unit);
     LoadTally tally;
     UnitSink unit(ctx.memory());
-    EXPECT_EQ(binary_load(ctx, unit, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally), LoadOutcome::failed);
+    EXPECT_EQ(binary_load(ctx, unit, buffer, LoadParams{0x10, 0x4000, 0, 1}, tally), LoadOutcome::kFailed);
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 4000 bytes from offset 10 to offset 0\n"
                                   "Load Incomplete 2FF0 bytes loaded with #0 corrected RAM write error(s)\n"
                                   "UNEXPECTED EOF ON Binary FILE\n"));
@@ -292,7 +292,7 @@ TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
                         std::vector<uint8_t> selected;
                         uint64_t length = 0;
                         ASSERT_EQ(read_stream(ctx, buffer, start, width, cap, selected, length),
-                                  LoadOutcome::completed);
+                                  LoadOutcome::kCompleted);
                         const uint64_t end = std::min<uint64_t>(cap, size);
                         EXPECT_EQ(length, end);
                         Bytes expected;
@@ -322,7 +322,7 @@ TEST(Load, ReadErrorsAreNamed) {
         std::string screen;
         uint32_t loaded;
         std::string arguments = "";
-        platform::FileOp op = platform::FileOp::read;
+        platform::FileOp op = platform::FileOp::kRead;
     } rows[] = {
         {std::string(0x100, 'b'), 0, kError, 0},
         {std::string(0x3000, 'b'), 1,
@@ -333,7 +333,7 @@ TEST(Load, ReadErrorsAreNamed) {
         {ended, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n"
                    "Load Completed with no errors (10 Bytes Loaded)\n" + kError, 0x10},
         {std::string(0x3000, 'b'), 0, "Binary-File Load of FFF bytes from offset 2001 to offset 0\n" + kError, 0,
-         ",2001", platform::FileOp::seek},
+         ",2001", platform::FileOp::kSeek},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);

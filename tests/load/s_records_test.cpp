@@ -71,9 +71,9 @@ TEST(SRecords, RecordKindsAndAddresses) {
         uint8_t count;
         uint8_t last;
     };
-    for (const Want& w : {Want{RecordKind::sign_on, 0, 3, 'R'}, Want{RecordKind::data, 0xFFFF, 2, 2},
-                          Want{RecordKind::data, 0x012345, 2, 0xCD}, Want{RecordKind::data, 0xFEDCBA98, 1, 7},
-                          Want{RecordKind::end, 0x89ABCDEF, 0, 0}}) {
+    for (const Want& w : {Want{RecordKind::kSignOn, 0, 3, 'R'}, Want{RecordKind::kData, 0xFFFF, 2, 2},
+                          Want{RecordKind::kData, 0x012345, 2, 0xCD}, Want{RecordKind::kData, 0xFEDCBA98, 1, 7},
+                          Want{RecordKind::kEnd, 0x89ABCDEF, 0, 0}}) {
         ASSERT_TRUE(r.next()) << r.reader.failure();
         EXPECT_EQ(r.record.kind, w.kind);
         EXPECT_EQ(r.record.address, w.address);
@@ -91,7 +91,7 @@ TEST(SRecords, RecordKindsAndAddresses) {
 TEST(SRecords, UnknownTypeIsIgnoredWhenAnyTypeIsAccepted) {
     Reading r(srec(5, 3, {}));
     ASSERT_TRUE(r.next(true));
-    EXPECT_EQ(r.record.kind, RecordKind::ignored);
+    EXPECT_EQ(r.record.kind, RecordKind::kIgnored);
 }
 
 TEST(SRecords, LongestRecords) {

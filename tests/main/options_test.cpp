@@ -28,34 +28,34 @@ TEST(Options, EndAtTheFirstCommandWordOrAfterTheDoubleDash) {
         Words words;
         std::string unknown = {};
     } cases[] = {
-        {{}, OptionAction::run, {}},
-        {{"-h"}, OptionAction::help, {}},
-        {{"--help"}, OptionAction::help, {}},
-        {{"-V"}, OptionAction::version, {}},
-        {{"--version"}, OptionAction::version, {}},
+        {{}, OptionAction::kRun, {}},
+        {{"-h"}, OptionAction::kHelp, {}},
+        {{"--help"}, OptionAction::kHelp, {}},
+        {{"-V"}, OptionAction::kVersion, {}},
+        {{"--version"}, OptionAction::kVersion, {}},
         // /n stands among the options and stays for the run to take.
-        {{"/n", "-V"}, OptionAction::version, {"/n"}},
-        {{"/N", "--", "-x"}, OptionAction::run, {"/N", "-x"}},
-        {{"--", "--help"}, OptionAction::run, {"--help"}},
-        {{"--", "--"}, OptionAction::run, {"--"}},
+        {{"/n", "-V"}, OptionAction::kVersion, {"/n"}},
+        {{"/N", "--", "-x"}, OptionAction::kRun, {"/N", "-x"}},
+        {{"--", "--help"}, OptionAction::kRun, {"--help"}},
+        {{"--", "--"}, OptionAction::kRun, {"--"}},
         // After the first command word everything is command text.
-        {{"T64", "!echo -x", "-h"}, OptionAction::run, {"T64", "!echo -x", "-h"}},
-        {{"/n", "!make", "-C", "fw"}, OptionAction::run, {"/n", "!make", "-C", "fw"}},
+        {{"T64", "!echo -x", "-h"}, OptionAction::kRun, {"T64", "!echo -x", "-h"}},
+        {{"/n", "!make", "-C", "fw"}, OptionAction::kRun, {"/n", "!make", "-C", "fw"}},
         // A dash that is not before a letter or a dash is command text too.
-        {{"-", "-h"}, OptionAction::run, {"-", "-h"}},
-        {{"-5"}, OptionAction::run, {"-5"}},
-        {{"-=1"}, OptionAction::run, {"-=1"}},
+        {{"-", "-h"}, OptionAction::kRun, {"-", "-h"}},
+        {{"-5"}, OptionAction::kRun, {"-5"}},
+        {{"-=1"}, OptionAction::kRun, {"-=1"}},
         // Anything else that looks like an option is unknown, and the first
         // option decides.
-        {{"-x"}, OptionAction::unknown, {}, "-x"},
-        {{"--bogus", "-h"}, OptionAction::unknown, {}, "--bogus"},
-        {{"-help"}, OptionAction::unknown, {}, "-help"},
-        {{"--HELP"}, OptionAction::unknown, {}, "--HELP"},
-        {{"-v"}, OptionAction::unknown, {}, "-v"},
-        {{"--help=x"}, OptionAction::unknown, {}, "--help=x"},
-        {{"---"}, OptionAction::unknown, {}, "---"},
-        {{"/n", "-hV"}, OptionAction::unknown, {"/n"}, "-hV"},
-        {{"-h", "--bogus"}, OptionAction::help, {}},
+        {{"-x"}, OptionAction::kUnknown, {}, "-x"},
+        {{"--bogus", "-h"}, OptionAction::kUnknown, {}, "--bogus"},
+        {{"-help"}, OptionAction::kUnknown, {}, "-help"},
+        {{"--HELP"}, OptionAction::kUnknown, {}, "--HELP"},
+        {{"-v"}, OptionAction::kUnknown, {}, "-v"},
+        {{"--help=x"}, OptionAction::kUnknown, {}, "--help=x"},
+        {{"---"}, OptionAction::kUnknown, {}, "---"},
+        {{"/n", "-hV"}, OptionAction::kUnknown, {"/n"}, "-hV"},
+        {{"-h", "--bogus"}, OptionAction::kHelp, {}},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -29,16 +29,16 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
     };
     const std::string created = "ERROR CREATING OUTPUT FILE";
     const Row rows[] = {
-        {{FileOp::open, EACCES}, created + " (Permission denied)\a\r\n", true},
-        {{FileOp::open, ENOSPC}, created + " (No space left on device)\a\r\n", true},
-        {{FileOp::write, ENOSPC}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
+        {{FileOp::kOpen, EACCES}, created + " (Permission denied)\a\r\n", true},
+        {{FileOp::kOpen, ENOSPC}, created + " (No space left on device)\a\r\n", true},
+        {{FileOp::kWrite, ENOSPC}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
         // The second of the eight pieces.
-        {{FileOp::write, EIO, 1}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
-        {{FileOp::write, EIO, 7}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
-        {{FileOp::fsync, EIO}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
-        {{FileOp::fsync, ENOSPC}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
-        {{FileOp::close, EIO}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
-        {{FileOp::close, EDQUOT}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
+        {{FileOp::kWrite, EIO, 1}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::kWrite, EIO, 7}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::kFsync, EIO}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::kFsync, ENOSPC}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
+        {{FileOp::kClose, EIO}, kWriting + "ERROR WRITING OUTPUT FILE (Input/output error)\a\r\n", false},
+        {{FileOp::kClose, EDQUOT}, kWriting + "OUTPUT DISK FULL\a\r\n", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen);
@@ -57,7 +57,7 @@ TEST_F(WriteFaults, EveryFailingOperationIsReported) {
         const int result = s.run(kWriteCommand, path + ",,,Y", &s.config.units[0]);
         platform::clear_file_faults();
         EXPECT_EQ(result, 2);
-        const std::string marker = row.fault.op == FileOp::open ? "COMMAND ERROR NEAR \"" + path + "\"\r\n" : "";
+        const std::string marker = row.fault.op == FileOp::kOpen ? "COMMAND ERROR NEAR \"" + path + "\"\r\n" : "";
         EXPECT_EQ(s.term.screen, marker + row.screen);
         if (row.old_kept) {
             EXPECT_EQ(read("out.bin"), "old");

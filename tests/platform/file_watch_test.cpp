@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, FileWatchChanges,
                                            ChangeCase{"PolledWrittenAndClosed", false, rewrite},
                                            ChangeCase{"PolledRenamedOver", false, rename_over},
                                            ChangeCase{"PolledRemoved", false, remove_file}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A second write within the settling time starts it again: a file
 // written in two steps is handed out once, after the second.
@@ -311,8 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                           NameCase{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", "other.hex", build_tree,
                                    build_moved_and_made_again, "build/out/fw.hex", true, "build.old/out/fw.hex"}),
         ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "Polled");
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) ? "" : "Polled");
     });
 
 // The wait on the keyboard and the notifications at once: it ends for a

@@ -131,14 +131,14 @@ TEST_F(Files, FullDiskIsNeverReportedAsWritten) {
 TEST_F(Files, ReplaceLeavesTheOldFileWholeWhenItFails) {
     std::string path = make("keep.cfg", "old");
     std::string error;
-    ASSERT_EQ(replace_file(path.c_str(), "new", 3, error), Replace::done) << error;
+    ASSERT_EQ(replace_file(path.c_str(), "new", 3, error), Replace::kDone) << error;
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
 
     // A link in a loop cannot be resolved: nothing is written anywhere.
     std::string loop = dir + "/loop";
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
-    EXPECT_EQ(replace_file(loop.c_str(), "x", 1, error), Replace::failed);
+    EXPECT_EQ(replace_file(loop.c_str(), "x", 1, error), Replace::kFailed);
     EXPECT_EQ(error, "Too many levels of symbolic links");
 }
 
@@ -155,11 +155,11 @@ TEST_F(Files, LinksAreFollowedAsFarAsTheSystemFollowsThem) {
     std::string target, error;
     ASSERT_TRUE(follow_links((dir + "/link40").c_str(), target, error)) << error;
     EXPECT_EQ(target, dir + "/real");
-    EXPECT_EQ(replace_file((dir + "/link40").c_str(), "new", 3, error), Replace::done) << error;
+    EXPECT_EQ(replace_file((dir + "/link40").c_str(), "new", 3, error), Replace::kDone) << error;
     EXPECT_EQ(read("real"), "new");
     EXPECT_FALSE(follow_links((dir + "/link41").c_str(), target, error));
     EXPECT_EQ(error, "Too many levels of symbolic links");
-    EXPECT_EQ(replace_file((dir + "/link41").c_str(), "x", 1, error), Replace::failed);
+    EXPECT_EQ(replace_file((dir + "/link41").c_str(), "x", 1, error), Replace::kFailed);
     EXPECT_EQ(read("real"), "new");
 }
 
@@ -175,12 +175,12 @@ TEST_F(Files, EveryFailingOperationOfASaveIsReportedAndKeepsTheOldFile) {
     const Row rows[] = {
         // The first open only reads the old file: one that cannot be read
         // is kept rather than replaced.
-        {{FileOp::open, EACCES}, Replace::unreadable, "Permission denied"},
-        {{FileOp::open, EMFILE, 1}, Replace::failed, "Too many open files"},
-        {{FileOp::write, ENOSPC}, Replace::failed, "No space left on device"},
-        {{FileOp::fsync, EIO}, Replace::failed, "Input/output error"},
-        {{FileOp::close, EDQUOT}, Replace::failed, "Disk quota exceeded"},
-        {{FileOp::rename, EXDEV}, Replace::failed, "Invalid cross-device link"},
+        {{FileOp::kOpen, EACCES}, Replace::kUnreadable, "Permission denied"},
+        {{FileOp::kOpen, EMFILE, 1}, Replace::kFailed, "Too many open files"},
+        {{FileOp::kWrite, ENOSPC}, Replace::kFailed, "No space left on device"},
+        {{FileOp::kFsync, EIO}, Replace::kFailed, "Input/output error"},
+        {{FileOp::kClose, EDQUOT}, Replace::kFailed, "Disk quota exceeded"},
+        {{FileOp::kRename, EXDEV}, Replace::kFailed, "Invalid cross-device link"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -206,10 +206,10 @@ TEST_F(Files, OutputFileReportsEveryFailingOperation) {
         const char* text;
     };
     const Row rows[] = {
-        {{FileOp::open, ENOENT}, false, "No such file or directory"},
-        {{FileOp::write, EIO, 1}, true, "Input/output error"},
-        {{FileOp::fsync, ENOSPC}, true, "No space left on device"},
-        {{FileOp::close, EIO}, true, "Input/output error"},
+        {{FileOp::kOpen, ENOENT}, false, "No such file or directory"},
+        {{FileOp::kWrite, EIO, 1}, true, "Input/output error"},
+        {{FileOp::kFsync, ENOSPC}, true, "No space left on device"},
+        {{FileOp::kClose, EIO}, true, "Input/output error"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -228,7 +228,7 @@ TEST_F(Files, OutputFileReportsEveryFailingOperation) {
         EXPECT_EQ(error, row.text);
     }
     // Past its `times`, an operation works again.
-    inject_file_fault({FileOp::read, EIO, 0, 1});
+    inject_file_fault({FileOp::kRead, EIO, 0, 1});
     InputFile in;
     std::string error;
     ASSERT_TRUE(in.open(make("in", "xy").c_str(), error));
@@ -292,7 +292,7 @@ TEST_F(Files, FifosNeverWaitOutsideTheCancelPoll) {
     close(reader);
 
     // Waiting counts as reading for the test seam.
-    inject_file_fault({FileOp::read, EIO});
+    inject_file_fault({FileOp::kRead, EIO});
     EXPECT_EQ(in.read(buffer, sizeof buffer), -1);
     EXPECT_FALSE(in.cancelled());
     EXPECT_EQ(in.error(), "Input/output error");
@@ -416,8 +416,8 @@ TEST_F(Files, OnlyAFullDiskOrSizeLimitIsDiskFull) {
         bool full;
     } rows[] = {{ENOSPC, true}, {EDQUOT, true}, {EFBIG, true}, {EIO, false}, {EPIPE, false}, {EBADF, false}};
     for (const auto& row : rows) {
-        for (FileOp op : {FileOp::write, FileOp::fsync}) {
-            SCOPED_TRACE(error_text(row.error) + (op == FileOp::write ? " in write" : " in fsync"));
+        for (FileOp op : {FileOp::kWrite, FileOp::kFsync}) {
+            SCOPED_TRACE(error_text(row.error) + (op == FileOp::kWrite ? " in write" : " in fsync"));
             OutputFile out;
             std::string error;
             ASSERT_TRUE(out.create((dir + "/out.bin").c_str(), error)) << error;

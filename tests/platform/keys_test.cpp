@@ -33,7 +33,7 @@ Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step, std::ve
         if (buf.empty()) read();
         bool more = pos < input.size();
         auto r = d.decode(reinterpret_cast<const uint8_t*>(buf.data()), buf.size(), more);
-        if (r.status == Status::incomplete) {
+        if (r.status == Status::kIncomplete) {
             if (!more || buf.size() >= KeyDecoder::kMaxSequence) {
                 ADD_FAILURE() << "incomplete with " << buf.size() << " bytes in hand";
                 break;
@@ -46,7 +46,7 @@ Words type_keys(KeyDecoder& d, std::string_view input, std::size_t step, std::ve
             break;
         }
         buf.erase(0, r.used);
-        if (r.status == Status::key) {
+        if (r.status == Status::kKey) {
             words.push_back(r.word);
             if (pasted) pasted->push_back(d.pasting());
         }
@@ -227,14 +227,14 @@ TEST(KeyDecoder, CutOffSequences) {
         for (std::size_t n = 1; n < in.size(); ++n) {
             KeyDecoder d(nullptr, false);
             auto p = reinterpret_cast<const uint8_t*>(in.data());
-            EXPECT_EQ(d.decode(p, n, true).status, Status::incomplete) << testing::PrintToString(in.substr(0, n));
+            EXPECT_EQ(d.decode(p, n, true).status, Status::kIncomplete) << testing::PrintToString(in.substr(0, n));
             auto r = d.decode(p, n, false);
             if (n == 1) {
-                EXPECT_EQ(r.status, Status::key);
+                EXPECT_EQ(r.status, Status::kKey);
                 EXPECT_EQ(r.word, key::kEscape);
                 EXPECT_EQ(r.used, 1u);
             } else {
-                EXPECT_EQ(r.status, Status::nothing) << testing::PrintToString(in.substr(0, n));
+                EXPECT_EQ(r.status, Status::kNothing) << testing::PrintToString(in.substr(0, n));
                 EXPECT_EQ(r.used, n);
             }
         }
@@ -359,7 +359,7 @@ TEST(KeyDecoder, CrLfIsOneEnter) {
     const uint8_t cr = '\r', lf = '\n';
     EXPECT_EQ(d.decode(&cr, 1, false).word, key::kEnter);
     auto r = d.decode(&lf, 1, false);
-    EXPECT_EQ(r.status, Status::nothing);
+    EXPECT_EQ(r.status, Status::kNothing);
     EXPECT_EQ(r.used, 1u);
 }
 
@@ -385,7 +385,7 @@ TEST(KeyDecoder, OverlongSequencesNeverType) {
     KeyDecoder d(nullptr, false);
     std::string in = "\x1b[" + params.substr(0, KeyDecoder::kMaxSequence - 3);
     EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(in.data()), in.size(), true).status,
-              Status::incomplete);
+              Status::kIncomplete);
 }
 
 // Whatever the bytes, how they are split into reads never changes the
@@ -478,7 +478,7 @@ TEST(KeyDecoder, PasteMarkers) {
     // Half a marker waits for the rest, with the Alt prefix too.
     KeyDecoder d = paste_decoder();
     for (const char* part : {"\x1b[", "\x1b[20", "\x1b[201", "\x1b\x1b[20"}) {
-        EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(part), std::strlen(part), true).status, Status::incomplete)
+        EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(part), std::strlen(part), true).status, Status::kIncomplete)
             << testing::PrintToString(std::string(part));
     }
     // Someone else reads on: the paste is over for the decoder.
@@ -580,9 +580,9 @@ TEST(KeyDecoder, Utf8WithoutAByteOrBroken) {
     // The rest is waited for; cut off for good, what came is dropped.
     KeyDecoder d = utf8_decoder();
     const auto* p = reinterpret_cast<const uint8_t*>("\xe2\x82\xac");
-    EXPECT_EQ(d.decode(p, 2, true).status, Status::incomplete);
+    EXPECT_EQ(d.decode(p, 2, true).status, Status::kIncomplete);
     auto r = d.decode(p, 2, false);
-    EXPECT_EQ(r.status, Status::nothing);
+    EXPECT_EQ(r.status, Status::kNothing);
     EXPECT_EQ(r.used, 2u);
     // With the Alt prefix an Escape before a character is Escape, then it.
     KeyDecoder keyboard = keyboard_decoder();

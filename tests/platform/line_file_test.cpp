@@ -49,7 +49,7 @@ TEST_F(LineFileTest, AStalledFifoIsWaitedOnUntilThePollGivesUp) {
     std::string why;
     ASSERT_TRUE(file.open(fifo.c_str(), why)) << why;
     int asked = 0;
-    file.set_wait_poll([&asked] { return ++asked < 3 ? WaitVerdict::go_on : WaitVerdict::give_up; });
+    file.set_wait_poll([&asked] { return ++asked < 3 ? WaitVerdict::kGoOn : WaitVerdict::kGiveUp; });
     char some[1000];
     bool stalled = false;
     for (int i = 0; i < 100000 && !stalled; ++i) {
@@ -141,7 +141,7 @@ TEST_F(LineFileTest, AFailedWriteStopsTheFile) {
     ASSERT_TRUE(file.open(path.c_str(), why)) << why;
     EXPECT_TRUE(file.add(kLine, kLineSize));
     EXPECT_TRUE(file.flush());
-    inject_file_fault({FileOp::write, ENOSPC, 0, 1});
+    inject_file_fault({FileOp::kWrite, ENOSPC, 0, 1});
     EXPECT_TRUE(file.add(kLine, kLineSize));
     EXPECT_FALSE(file.flush());
     EXPECT_EQ(file.error(), "No space left on device");

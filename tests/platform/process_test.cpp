@@ -21,7 +21,7 @@ TEST(RunProgram, HowTheChildEnded) {
     EXPECT_EQ(describe(three), "exit status 3");
     EXPECT_EQ(describe(sh("kill -TERM $$")), "signal 15, Terminated");
     ChildEnd missing = run_program("/nonexistent/program", {"program"});
-    EXPECT_EQ(missing.how, ChildEnd::How::not_started);
+    EXPECT_EQ(missing.how, ChildEnd::How::kNotStarted);
     EXPECT_EQ(missing.code, ENOENT);
     EXPECT_EQ(describe(missing), "No such file or directory");
     EXPECT_EQ(describe(run_program("/", {"/"})), "Permission denied");

@@ -61,18 +61,18 @@ TEST_F(ReplaceFile, NodesThatAreNotRegularFilesKeepTheirKind) {
     std::string error;
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     ASSERT_EQ(symlink("fifo", (dir + "/cfg.fifo").c_str()), 0);
-    EXPECT_EQ(replace_file((dir + "/cfg.fifo").c_str(), "new", 3, error), Replace::failed);
+    EXPECT_EQ(replace_file((dir + "/cfg.fifo").c_str(), "new", 3, error), Replace::kFailed);
     EXPECT_EQ(error, "No such device or address");
     int reader = open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(replace_file((dir + "/cfg.fifo").c_str(), "new", 3, error), Replace::done) << error;
+    EXPECT_EQ(replace_file((dir + "/cfg.fifo").c_str(), "new", 3, error), Replace::kDone) << error;
     char got[8] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 3);
     EXPECT_STREQ(got, "new");
     close(reader);
 
     ASSERT_EQ(mkdir((dir + "/dir").c_str(), 0700), 0);
-    EXPECT_EQ(replace_file((dir + "/dir").c_str(), "new", 3, error), Replace::failed);
+    EXPECT_EQ(replace_file((dir + "/dir").c_str(), "new", 3, error), Replace::kFailed);
     EXPECT_EQ(error, "Is a directory");
 
     if (!root()) {
@@ -80,10 +80,10 @@ TEST_F(ReplaceFile, NodesThatAreNotRegularFilesKeepTheirKind) {
     }
     ASSERT_EQ(mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ASSERT_EQ(symlink("null", (dir + "/cfg.null").c_str()), 0);
-    EXPECT_EQ(replace_file((dir + "/cfg.null").c_str(), "new", 3, error), Replace::done) << error;
+    EXPECT_EQ(replace_file((dir + "/cfg.null").c_str(), "new", 3, error), Replace::kDone) << error;
     // A loop device's first bytes are a disk's: never written.
     ASSERT_EQ(mknod((dir + "/disk").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
-    EXPECT_EQ(replace_file((dir + "/disk").c_str(), "new", 3, error), Replace::failed);
+    EXPECT_EQ(replace_file((dir + "/disk").c_str(), "new", 3, error), Replace::kFailed);
     EXPECT_EQ(error, "Is a block device");
 
     struct stat info {};
@@ -128,7 +128,7 @@ TEST_F(ReplaceFile, LinksInSharedDirectoriesAreFollowedAsTheKernelWould) {
         make("real", "old");
         std::string error, target;
         EXPECT_EQ(follow_links(link.c_str(), target, error), row.followed);
-        EXPECT_EQ(replace_file(link.c_str(), "new", 3, error), row.followed ? Replace::done : Replace::failed);
+        EXPECT_EQ(replace_file(link.c_str(), "new", 3, error), row.followed ? Replace::kDone : Replace::kFailed);
         if (!row.followed) {
             EXPECT_EQ(error, "Permission denied");
         }
@@ -145,7 +145,7 @@ TEST_F(ReplaceFile, RootKeepsTheOwnerGroupAndMode) {
     ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     std::string error;
-    ASSERT_EQ(replace_file(path.c_str(), "new", 3, error), Replace::done) << error;
+    ASSERT_EQ(replace_file(path.c_str(), "new", 3, error), Replace::kDone) << error;
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, kNobody);
@@ -170,11 +170,11 @@ TEST_F(ReplaceFile, AnotherUsersFileIsNeverMadeMoreOpen) {
         mode_t mode_after;
     };
     const Row rows[] = {
-        {0, 0664, false, Replace::done, kNobody, 0644},
-        {0, 0606, false, Replace::done, kNobody, 0606},
-        {kUsers, 0640, true, Replace::done, kUsers, 0640},
-        {kUsers, 0664, true, Replace::done, kUsers, 0664},
-        {0, 0660, false, Replace::unreadable, 0, 0660},
+        {0, 0664, false, Replace::kDone, kNobody, 0644},
+        {0, 0606, false, Replace::kDone, kNobody, 0606},
+        {kUsers, 0640, true, Replace::kDone, kUsers, 0640},
+        {kUsers, 0664, true, Replace::kDone, kUsers, 0664},
+        {0, 0660, false, Replace::kUnreadable, 0, 0660},
     };
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     for (const Row& row : rows) {
@@ -191,10 +191,10 @@ TEST_F(ReplaceFile, AnotherUsersFileIsNeverMadeMoreOpen) {
         EXPECT_EQ(status, static_cast<int>(row.result));
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, row.result == Replace::done ? kNobody : 0u);
+        EXPECT_EQ(info.st_uid, row.result == Replace::kDone ? kNobody : 0u);
         EXPECT_EQ(info.st_gid, row.group_after);
         EXPECT_EQ(info.st_mode & 07777, row.mode_after);
-        EXPECT_EQ(read("ZARVO.CFG"), row.result == Replace::done ? "new" : "old");
+        EXPECT_EQ(read("ZARVO.CFG"), row.result == Replace::kDone ? "new" : "old");
         unlink(path.c_str());
     }
 }
@@ -229,7 +229,7 @@ TEST_F(ReplaceFile, OnlyLeftoversOfEndedSavesAreRemoved) {
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
     std::string error;
-    ASSERT_EQ(replace_file((dir + "/ZARVO.CFG").c_str(), "new", 3, error), Replace::done) << error;
+    ASSERT_EQ(replace_file((dir + "/ZARVO.CFG").c_str(), "new", 3, error), Replace::kDone) << error;
     for (const Row& row : rows)
         EXPECT_EQ(std::filesystem::exists(dir + "/" + row.name), !row.removed) << row.name;
 }
@@ -246,7 +246,7 @@ TEST_F(ReplaceFile, TwoProgramsSavingAtOnceNeverFail) {
             int failures = 0;
             for (int round = 0; round < 200; ++round) {
                 std::string error;
-                failures += replace_file(path.c_str(), contents[i].data(), contents[i].size(), error) != Replace::done;
+                failures += replace_file(path.c_str(), contents[i].data(), contents[i].size(), error) != Replace::kDone;
             }
             _exit(failures > 0);
         }

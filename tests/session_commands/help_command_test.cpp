@@ -111,11 +111,11 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         std::string screen;
         bool seen = false;  // the topic was shown once before: its place is known
     } rows[] = {
-        {{platform::FileOp::open, EACCES}, "CANNOT OPEN HELP FILE \"ZARVO.HLP\" (Permission denied)\a\r\n"},
-        {{platform::FileOp::read, EIO}, reading},
-        {{platform::FileOp::read, EIO, 1}, reading},
-        {{platform::FileOp::read, EIO, 2}, reading},
-        {{platform::FileOp::seek, EIO}, reading, true},
+        {{platform::FileOp::kOpen, EACCES}, "CANNOT OPEN HELP FILE \"ZARVO.HLP\" (Permission denied)\a\r\n"},
+        {{platform::FileOp::kRead, EIO}, reading},
+        {{platform::FileOp::kRead, EIO, 1}, reading},
+        {{platform::FileOp::kRead, EIO, 2}, reading},
+        {{platform::FileOp::kSeek, EIO}, reading, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);

@@ -17,7 +17,7 @@ namespace zv::session_commands {
 namespace {
 
 std::vector<std::string> started;
-platform::ChildEnd child_end{platform::ChildEnd::How::exited, 0};
+platform::ChildEnd child_end{platform::ChildEnd::How::kExited, 0};
 
 platform::ChildEnd stand_in(const char* path, const std::vector<std::string>& args) {
     started.assign(1, path);
@@ -39,11 +39,11 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
     const std::string saved_shell = old_shell ? old_shell : "";
     setenv("SHELL", "/bin/stand-in", 1);
     const Case cases[] = {
-        {"a command line", "echo hi; ls", {How::exited, 0}, 1, {"/bin/sh", "sh", "-c", "echo hi; ls"}, "\r\n"},
-        {"a command line that fails", "false", {How::exited, 1}, 2, {"/bin/sh", "sh", "-c", "false"},
+        {"a command line", "echo hi; ls", {How::kExited, 0}, 1, {"/bin/sh", "sh", "-c", "echo hi; ls"}, "\r\n"},
+        {"a command line that fails", "false", {How::kExited, 1}, 2, {"/bin/sh", "sh", "-c", "false"},
          "FAILURE EXECUTING DOS COMMAND (exit status 1)\a\r\n"},
-        {"the shell", "", {How::exited, 3}, 0, {"/bin/stand-in", "/bin/stand-in"}, "\r\n"},
-        {"a shell that cannot start", "", {How::not_started, ENOENT}, 2, {"/bin/stand-in", "/bin/stand-in"},
+        {"the shell", "", {How::kExited, 3}, 0, {"/bin/stand-in", "/bin/stand-in"}, "\r\n"},
+        {"a shell that cannot start", "", {How::kNotStarted, ENOENT}, 2, {"/bin/stand-in", "/bin/stand-in"},
          "FAILURE EXECUTING DOS COMMAND (No such file or directory)\a\r\n"},
     };
     for (const Case& c : cases) {

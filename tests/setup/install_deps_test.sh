@@ -71,6 +71,9 @@ $install make srecord"
 run_case "first and last of the list" 0 "g++ groff-base" no 0 "" 0 "$d: installing: g++ groff-base" \
     "apt-get update
 $install g++ groff-base"
+run_case "the style check's tools" 0 "clang-format-14 clang-tidy-14" no 0 "" 0 \
+    "$d: installing: clang-format-14 clang-tidy-14" "apt-get update
+$install clang-format-14 clang-tidy-14"
 run_case "a user through sudo" 1000 "libgtest-dev" yes 0 "" 0 "$d: installing through sudo: libgtest-dev" \
     "sudo apt-get update
 sudo $install libgtest-dev"

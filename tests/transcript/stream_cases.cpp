@@ -186,7 +186,7 @@ Case twins_case() {
 // completes, succeeds (the exit status under ZVSTATUS) and is kept as the
 // unit's load defaults.
 std::vector<Case> ctrl_c_at_the_end_record() {
-    enum class Rest { none, holes, held_open };
+    enum class Rest { kNone, kHoles, kHeldOpen };
     const struct {
         const char* kind;
         std::string records;
@@ -195,7 +195,7 @@ std::vector<Case> ctrl_c_at_the_end_record() {
     const struct {
         const char* name;
         Rest rest;
-    } rests[] = {{"SmallFile", Rest::none}, {"LongTail", Rest::holes}, {"FifoHeldOpen", Rest::held_open}};
+    } rests[] = {{"SmallFile", Rest::kNone}, {"LongTail", Rest::kHoles}, {"FifoHeldOpen", Rest::kHeldOpen}};
     std::vector<Case> out;
     for (const auto& f : formats) {
         for (const auto& r : rests) {
@@ -209,14 +209,14 @@ std::vector<Case> ctrl_c_at_the_end_record() {
             c.program.env = {{"ZVSTATUS", "1"}};
             const std::string records = f.records;
             switch (r.rest) {
-                case Rest::none:
+                case Rest::kNone:
                     c.setup.files = {{"f", records}};
                     break;
-                case Rest::holes:
+                case Rest::kHoles:
                     c.setup.files = {{"f", records}};
                     c.setup.before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/f").c_str(), 30LL << 30), 0); };
                     break;
-                case Rest::held_open:
+                case Rest::kHeldOpen:
                     c.setup.before = [records](const std::string& dir) { held_fifo(dir + "/f", records); };
                     break;
             }

@@ -147,17 +147,17 @@ TEST_F(ConfigFile, EveryFailingOperationOfTheSave) {
     const Row rows[] = {
         // The first open looks whether the old file can be read: one that
         // cannot is kept rather than replaced.
-        {{FileOp::open, EACCES}, "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (Permission denied)\a\r\n",
+        {{FileOp::kOpen, EACCES}, "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (Permission denied)\a\r\n",
          unable + "Permission denied)\a\r\n"},
-        {{FileOp::open, ENOSPC, 1}, unable + "No space left on device)\a\r\n", ""},
-        {{FileOp::write, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
-        {{FileOp::write, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
-        {{FileOp::fsync, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
-        {{FileOp::fsync, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
-        {{FileOp::close, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
-        {{FileOp::close, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
-        {{FileOp::rename, EACCES}, unable + "Permission denied)\a\r\n", unable + "Permission denied)\a\r\n"},
-        {{FileOp::rename, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::kOpen, ENOSPC, 1}, unable + "No space left on device)\a\r\n", ""},
+        {{FileOp::kWrite, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::kWrite, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::kFsync, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::kFsync, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::kClose, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
+        {{FileOp::kClose, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::kRename, EACCES}, unable + "Permission denied)\a\r\n", unable + "Permission denied)\a\r\n"},
+        {{FileOp::kRename, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
     };
     const std::string old_file = cfg_file(3, 2, {});
     for (const Row& row : rows) {
@@ -192,7 +192,7 @@ TEST_F(ConfigFile, EveryFailingOperationOfTheSave) {
 // were, QN, and a question answered no are not.
 TEST_F(ConfigFile, NoSaveIsNoFailure) {
     term.ended_when_empty = false;
-    platform::inject_file_fault({platform::FileOp::write, ENOSPC});
+    platform::inject_file_fault({platform::FileOp::kWrite, ENOSPC});
     EXPECT_TRUE(save());
     cfg.header.port = 2;
     EXPECT_TRUE(save(interp::CommandResult::kQuitNoSave));
@@ -390,8 +390,8 @@ TEST_F(ConfigFile, UnreadableFileIsReportedAndKept) {
         {"directory", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, {}, "CAN'T OPEN", "Is a directory"},
         {"loop", [&] { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); }, {}, "CAN'T OPEN",
          "Too many levels of symbolic links"},
-        {"no permission", [&] { write(valid); }, {platform::FileOp::open, EACCES}, "CAN'T OPEN", "Permission denied"},
-        {"read error", [&] { write(valid); }, {platform::FileOp::read, EIO}, "ERROR READING", "Input/output error"},
+        {"no permission", [&] { write(valid); }, {platform::FileOp::kOpen, EACCES}, "CAN'T OPEN", "Permission denied"},
+        {"read error", [&] { write(valid); }, {platform::FileOp::kRead, EIO}, "ERROR READING", "Input/output error"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

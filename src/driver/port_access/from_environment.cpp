@@ -12,23 +12,23 @@ namespace zv::driver::port_access {
 
 Backend backend_from_environment() {
     const char* io = platform::get_env("ZVIO");
-    if (!io || !*io) return Backend::simulated_by_default;
-    if (strcasecmp(io, "sim") == 0) return Backend::simulated;
-    if (strcasecmp(io, "parport") == 0) return Backend::parport;
-    return Backend::unknown;
+    if (!io || !*io) return Backend::kSimulatedByDefault;
+    if (strcasecmp(io, "sim") == 0) return Backend::kSimulated;
+    if (strcasecmp(io, "parport") == 0) return Backend::kParport;
+    return Backend::kUnknown;
 }
 
 std::string backend_error() {
-    if (backend_from_environment() != Backend::unknown) return {};
+    if (backend_from_environment() != Backend::kUnknown) return {};
     return "ZVIO=" + std::string(platform::get_env("ZVIO")) + " is not known; use sim or parport";
 }
 
 const char* backend_description(Backend backend) {
     switch (backend) {
-    case Backend::simulated_by_default: return "Port access: simulated units (ZVIO=parport drives real ones)";
-    case Backend::simulated: return "Port access: simulated units (ZVIO=sim)";
-    case Backend::parport: return "Port access: parallel ports through Linux ppdev (ZVIO=parport)";
-    case Backend::unknown: break;
+    case Backend::kSimulatedByDefault: return "Port access: simulated units (ZVIO=parport drives real ones)";
+    case Backend::kSimulated: return "Port access: simulated units (ZVIO=sim)";
+    case Backend::kParport: return "Port access: parallel ports through Linux ppdev (ZVIO=parport)";
+    case Backend::kUnknown: break;
     }
     return "Port access: unknown";
 }
@@ -40,11 +40,11 @@ PortSetup from_environment() {
 
     PortSetup setup;
     std::unique_ptr<PortAccess> access;
-    if (backend == Backend::unknown) {
+    if (backend == Backend::kUnknown) {
         setup.error = backend_error();
         return setup;
     }
-    if (backend == Backend::parport) {
+    if (backend == Backend::kParport) {
         access = std::make_unique<ParportAccess>(linux_ppdev_system());
         if (sim_text && *sim_text)
             setup.notices.push_back("ZVSIM is ignored: ZVIO=parport drives the real parallel ports");
@@ -61,7 +61,7 @@ PortSetup from_environment() {
                 return setup;
             }
         }
-        if (backend == Backend::simulated_by_default)
+        if (backend == Backend::kSimulatedByDefault)
             setup.notices.push_back("ZVIO is not set: the units are simulated; ZVIO=parport drives real ones");
         setup.faults = &sim->store_faults();
         access = std::move(sim);

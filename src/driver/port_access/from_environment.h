@@ -15,10 +15,10 @@ namespace zv::driver::port_access {
 class TraceAccess;
 
 enum class Backend {
-    simulated_by_default,  // ZVIO unset or empty
-    simulated,             // ZVIO=sim
-    parport,               // ZVIO=parport
-    unknown,
+    kSimulatedByDefault,  // ZVIO unset or empty
+    kSimulated,           // ZVIO=sim
+    kParport,             // ZVIO=parport
+    kUnknown,
 };
 
 // The backend ZVIO asks for.

@@ -122,8 +122,8 @@ OpenResult ParportAccess::open_device(int number, int& fd) {
     const std::string node = node_prefix_ + std::to_string(number);
     fd = system_.open(node);
     if (fd < 0) failure_ = open_failure_text(node, -fd, false);
-    if (fd == -ENOENT || fd == -ENXIO || fd == -ENODEV) return OpenResult::missing;
-    if (fd < 0) return OpenResult::unavailable;
+    if (fd == -ENOENT || fd == -ENXIO || fd == -ENODEV) return OpenResult::kMissing;
+    if (fd < 0) return OpenResult::kUnavailable;
     // A device node can outlive its port, and PPCLAIM answers ENXIO both
     // for a missing port and for one another driver holds; PPGETMODES needs
     // no claim and tells the first case apart.
@@ -132,7 +132,7 @@ OpenResult ParportAccess::open_device(int number, int& fd) {
     if (result == -ENODEV) {
         failure_ = open_failure_text(node, ENODEV, true);
         system_.close(fd);
-        return OpenResult::missing;
+        return OpenResult::kMissing;
     }
     // Exclusive access keeps lp and others from slipping their own
     // transfers between the strobes of a sequence; the kernel only takes
@@ -142,9 +142,9 @@ OpenResult ParportAccess::open_device(int number, int& fd) {
     if (result != 0) {
         failure_ = open_failure_text(node, -result, true);
         system_.close(fd);
-        return OpenResult::unavailable;
+        return OpenResult::kUnavailable;
     }
-    return OpenResult::ok;
+    return OpenResult::kOk;
 }
 
 void ParportAccess::release_device(Device& device) {
@@ -155,12 +155,12 @@ void ParportAccess::release_device(Device& device) {
 
 OpenResult ParportAccess::open(uint16_t port) {
     failure_.clear();
-    if (port == 0) return OpenResult::missing;
+    if (port == 0) return OpenResult::kMissing;
     for (Alias& alias : aliases_) {
         if (alias.port == port) {
             ++alias.users;
             ++devices_[alias.device].users;
-            return OpenResult::ok;
+            return OpenResult::kOk;
         }
     }
     const int number = device_number(port);
@@ -173,7 +173,7 @@ OpenResult ParportAccess::open(uint16_t port) {
                           kLoadModules);
             failure_ = text;
         }
-        return OpenResult::missing;
+        return OpenResult::kMissing;
     }
 
     std::size_t free_alias = kSlots;
@@ -186,19 +186,19 @@ OpenResult ParportAccess::open(uint16_t port) {
         for (std::size_t i = 0; i < kSlots && device == kSlots; ++i)
             if (devices_[i].users == 0) device = i;
     }
-    if (free_alias == kSlots || device == kSlots) return OpenResult::unavailable;
+    if (free_alias == kSlots || device == kSlots) return OpenResult::kUnavailable;
 
     Device& slot = devices_[device];
     if (slot.users == 0) {
         int fd = -1;
         const OpenResult result = open_device(number, fd);
-        if (result != OpenResult::ok) return result;
+        if (result != OpenResult::kOk) return result;
         slot.number = number;
         slot.fd = fd;
     }
     ++slot.users;
     aliases_[free_alias] = Alias{port, device, 1};
-    return OpenResult::ok;
+    return OpenResult::kOk;
 }
 
 void ParportAccess::close(uint16_t port) {
@@ -219,11 +219,11 @@ int ParportAccess::fd_for(uint16_t port) {
 
 void ParportAccess::write(Link link, Register reg, uint8_t value) {
     const int fd = fd_for(link.port);
-    if (fd < 0 || reg == Register::status) return;
+    if (fd < 0 || reg == Register::kStatus) return;
     // PPWCONTROL hands the byte to the port as it is: the sequences already
     // carry the raw register values, hardware-inverted bits included.
-    uint8_t byte = reg == Register::control ? static_cast<uint8_t>(value & ~kDirectionBit) : value;
-    system_.ioctl(fd, reg == Register::control ? PPWCONTROL : PPWDATA, &byte);
+    uint8_t byte = reg == Register::kControl ? static_cast<uint8_t>(value & ~kDirectionBit) : value;
+    system_.ioctl(fd, reg == Register::kControl ? PPWCONTROL : PPWDATA, &byte);
 }
 
 uint8_t ParportAccess::read_status(Link link) {

@@ -18,12 +18,12 @@ struct Link {
     uint16_t unit = 0;
 };
 
-enum class Register : uint8_t { data, control, status };
+enum class Register : uint8_t { kData, kControl, kStatus };
 
 enum class OpenResult : uint8_t {
-    ok,
-    missing,      // no such port on this machine
-    unavailable,  // the port is there but cannot be opened or claimed
+    kOk,
+    kMissing,      // no such port on this machine
+    kUnavailable,  // the port is there but cannot be opened or claimed
 };
 
 // Image byte for a unit address: the high byte goes through the address

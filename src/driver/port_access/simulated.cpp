@@ -88,7 +88,7 @@ bool SimulatedAccess::add_fault(std::string_view entry) {
     const bool missing = take_word(entry, "noport@");
     if (missing || take_word(entry, "busy@")) {
         PortFault fault;
-        fault.result = missing ? OpenResult::missing : OpenResult::unavailable;
+        fault.result = missing ? OpenResult::kMissing : OpenResult::kUnavailable;
         if (!take_port(entry, fault.port, false) || !entry.empty()) return false;
         port_faults_.push_back(fault);
         return true;
@@ -110,7 +110,7 @@ bool SimulatedAccess::add_fault(std::string_view entry) {
 OpenResult SimulatedAccess::open(uint16_t port) {
     for (const PortFault& fault : port_faults_)
         if (fault.port == port) return fault.result;
-    return OpenResult::ok;
+    return OpenResult::kOk;
 }
 
 void SimulatedAccess::close(uint16_t) {}

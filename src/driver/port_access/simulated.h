@@ -60,7 +60,7 @@ private:
     };
     struct PortFault {
         uint16_t port = 0;
-        OpenResult result = OpenResult::missing;
+        OpenResult result = OpenResult::kMissing;
     };
 
     bool add_fault(std::string_view entry);
