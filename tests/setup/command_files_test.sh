@@ -26,7 +26,9 @@ while read -r name letter file; do
         fail "$name ($letter): src/$file does not exist"
         continue
     fi
-    grep -qF "$name{'$letter'," "$src/$file" || fail "$name: src/$file does not define it with the letter $letter"
+    # The row may break after its brace, as the formatter breaks a long one.
+    sed -z "s/{[[:space:]]*'/{'/g" "$src/$file" | grep -qzF "$name{'$letter'," ||
+        fail "$name: src/$file does not define it with the letter $letter"
     header=${file%.cpp}.h
     grep -qF "extern const interp::CommandDescriptor $name;" "$src/$header" 2>/dev/null ||
         fail "$name: src/$header does not declare it"
