@@ -22,9 +22,9 @@ using zv::driver::Driver;
 using zv::driver::UnitHandle;
 
 struct Device {
-    uint16_t size;          // as attach takes it
-    uint32_t device_size;   // as the verified write takes it
-    uint16_t block;         // bytes per verified write
+    uint16_t size;         // as attach takes it
+    uint32_t device_size;  // as the verified write takes it
+    uint16_t block;        // bytes per verified write
 };
 
 constexpr Device k27512{0x0000, 0x10000, 0x2000};
@@ -32,9 +32,7 @@ constexpr Device k2708{0x0400, 0x400, 0x400};
 
 // Bytes that pass through the memory, as the driver moves them: every pass
 // of every block is written and compared once.
-uint32_t moved_bytes(const Device& d) {
-    return 0x10000 / d.device_size * d.device_size;
-}
+uint32_t moved_bytes(const Device& d) { return 0x10000 / d.device_size * d.device_size; }
 
 // One round of the floor: each pass of the verified write as a memcpy into
 // the image and a memcmp against the source.
@@ -86,8 +84,8 @@ void verified_write(benchmark::State& state, const Device& d) {
     for (auto _ : state) {
         const auto start = Clock::now();
         for (uint32_t at = 0; at < d.device_size; at += d.block) {
-            const zv::driver::WriteResult written =
-                driver.verified_write(h, d.device_size, static_cast<uint16_t>(at), source.data() + at, d.block);
+            const zv::driver::WriteResult written = driver.verified_write(h, d.device_size, static_cast<uint16_t>(at),
+                                                                          source.data() + at, d.block);
             corrected += written.corrected;
             benchmark::DoNotOptimize(written.ok);
         }

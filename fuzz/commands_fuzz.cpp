@@ -39,8 +39,8 @@
 #include "platform/lock_state.h"
 #include "platform/process.h"
 #include "record_model.h"
-#include "support/fake_terminal.h"
 #include "session_commands/utility_state.h"
+#include "support/fake_terminal.h"
 
 namespace {
 
@@ -90,9 +90,9 @@ private:
 
 uint16_t key_for(uint8_t b) {
     using namespace platform::key;
-    static const uint16_t kEditorKeys[] = {kUp,       kDown,      kLeft,     kRight,   kHome,     kEnd,
-                                           kInsert,   kDelete,    kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlHome,
-                                           kShiftTab, kPageUp,    kPageDown, kEscape};
+    static const uint16_t kEditorKeys[] = {kUp,       kDown,   kLeft,     kRight,     kHome,    kEnd,
+                                           kInsert,   kDelete, kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlHome,
+                                           kShiftTab, kPageUp, kPageDown, kEscape};
     if (std::strchr(kUnsafe, b) && b != 0) return '_';
     if (b == 0) return 0x0300;  // Ctrl-@, as a terminal's zero byte is read
     if (b < 0x80) return test_support::FakeTerminal::word_for(b);

@@ -83,7 +83,8 @@ Rules rules(const Bytes& f) {
         std::size_t end = at;
         while (end < f.size() && f[end] != 0) ++end;
         if (end == f.size() || end - at > 99) return r;
-        r.keys[code] = std::string(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(end));
+        r.keys[code] = std::string(f.begin() + static_cast<std::ptrdiff_t>(at),
+                                   f.begin() + static_cast<std::ptrdiff_t>(end));
         at = end + 1;
     }
     r.valid = true;
@@ -117,8 +118,8 @@ bool same_settings(const Run& a, const Run& b) {
         const zv::settings::OpenUnit& y = b.cfg.units[i].open;
         // The handle and the image reference shown as PortAdrs only name
         // the image; the rest came from the unit.
-        if ((x.Handle == nullptr) != (y.Handle == nullptr) || x.RDelay != y.RDelay ||
-            x.LDelay != y.LDelay || x.Level != y.Level)
+        if ((x.Handle == nullptr) != (y.Handle == nullptr) || x.RDelay != y.RDelay || x.LDelay != y.LDelay ||
+            x.Level != y.Level)
             return false;
     }
     auto current = [](const Run& r) { return r.cfg.current ? r.cfg.current - r.cfg.units.data() : -1; };
@@ -187,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Bytes block(zv::units::kBlockSize);
         zv::units::encode_block(defaults, block.data());
         require(a->block() == block && !a->cfg.current, "a refused file leaves the defaults");
-        for (const zv::settings::UnitSlot& u : a->cfg.units) require(u.open.Handle == nullptr, "a refused file opens nothing");
+        for (const zv::settings::UnitSlot& u : a->cfg.units)
+            require(u.open.Handle == nullptr, "a refused file opens nothing");
     }
     for (const zv::console::FunctionKey& key : a->s.console.function_keys.keys) {
         const auto found = want.keys.find(key.code);

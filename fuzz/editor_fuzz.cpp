@@ -51,7 +51,9 @@ struct Teletype {
             const char c = screen[seen];
             switch (c) {
                 case '\a': break;
-                case '\b': if (column > 0) --column; break;
+                case '\b':
+                    if (column > 0) --column;
+                    break;
                 case '\r': column = 0; break;
                 case '\n': next_row(); break;
                 default:
@@ -103,7 +105,8 @@ std::string definition_from(const uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         char c = static_cast<char>(p[i]);
         const bool at_edge = i == 0 || i + 1 == n;
-        if (c == 0 || c == '\a' || c == '\b' || c == '\n' || (c == '\r' && !at_edge)) c = static_cast<char>(p[i] | 0x40);
+        if (c == 0 || c == '\a' || c == '\b' || c == '\n' || (c == '\r' && !at_edge))
+            c = static_cast<char>(p[i] | 0x40);
         d += c;
     }
     return d;
@@ -111,10 +114,10 @@ std::string definition_from(const uint8_t* p, std::size_t n) {
 
 uint16_t key_for(uint8_t b) {
     using namespace platform::key;
-    static const uint16_t kEditorKeys[] = {kUp,       kDown,     kLeft,     kRight,     kHome,    kEnd,
-                                           kInsert,   kDelete,   kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlHome,
-                                           kShiftTab, kPageUp,   kPageDown, kEscape,    kEnter,   kBackspace,
-                                           kTab,      kCtrlC,    kCtrlS,    0x1E00 /* Alt-A */};
+    static const uint16_t kEditorKeys[] = {kUp,       kDown,   kLeft,     kRight,     kHome,    kEnd,
+                                           kInsert,   kDelete, kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlHome,
+                                           kShiftTab, kPageUp, kPageDown, kEscape,    kEnter,   kBackspace,
+                                           kTab,      kCtrlC,  kCtrlS,    0x1E00 /* Alt-A */};
     if (b < 0x80) return test_support::FakeTerminal::word_for(b);
     if (b < 0x80 + console::kFunctionKeyCount) {
         static const console::FunctionKeyTable table;
@@ -153,8 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             break;
         }
         require(watch.held == line, "the line returned is the line held at Enter");
-        if (!watch.held.empty()) require(con.history.count() > 0 && watch.held == con.history.line(con.history.count() - 1),
-                                         "a line entered is the newest in the history");
+        if (!watch.held.empty())
+            require(con.history.count() > 0 && watch.held == con.history.line(con.history.count() - 1),
+                    "a line entered is the newest in the history");
         watch.tty.follow(term.screen, term.clears);
         require(watch.tty.column == 0 && watch.tty.rows == watch.row_of_line + 1, "Enter ends the row");
     }

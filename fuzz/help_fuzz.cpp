@@ -126,7 +126,10 @@ std::string expected_not_found(const std::string& name) {
 
 uint16_t key_for(uint8_t b) {
     switch (b % 8) {
-        case 0: case 1: case 2: case 3: return 0x3920;  // space
+        case 0:
+        case 1:
+        case 2:
+        case 3: return 0x3920;  // space
         case 4: return platform::key::kEscape;
         case 5: return platform::key::kCtrlC;
         default: return test_support::FakeTerminal::word_for(static_cast<unsigned char>(b >> 3));
@@ -172,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (pieces[i].topic()) headers.push_back(i);
 
     test_support::TestSession s;
-    session_commands::remember_program_path(s.states.get<session_commands::UtilityState>().help, (directory() + "/zv").c_str());
+    session_commands::remember_program_path(s.states.get<session_commands::UtilityState>().help,
+                                            (directory() + "/zv").c_str());
     for (uint16_t k : keys) s.term.press(k);
     std::vector<uint16_t> model_keys = keys;
 

@@ -29,13 +29,20 @@ uint8_t type_of(RecordKind kind) {
 }
 
 bool known_failure(const std::string& f) {
-    static const char* const kTexts[] = {
-        "UNEXPECTED EOF ON Hex FILE", "MISSING STARTING COLON", "BAD HEX DIGIT ON LENGTH",
-        "BAD HEX DIGIT ON HIGH ADDRESS BYTE", "BAD HEX DIGIT ON LOW ADDRESS BYTE", "BAD HEX DIGIT ON RECORD TYPE BYTE",
-        "BAD HEX DIGIT ON CHECKSUM BYTE", "CHECKSUM MISMATCH", "EXTRA DATA ON LINE",
-        "INVALID LENGTH OR ADDR FIELD ON EOF RECORD", "INVALID LENGTH OR ADDR FIELD ON EAR RECORD",
-        "INVALID LENGTH OR ADDR FIELD ON SAR RECORD", "INVALID LENGTH OR ADDR FIELD ON ELAR RECORD",
-        "INVALID LENGTH OR ADDR FIELD ON SLAR RECORD"};
+    static const char* const kTexts[] = {"UNEXPECTED EOF ON Hex FILE",
+                                         "MISSING STARTING COLON",
+                                         "BAD HEX DIGIT ON LENGTH",
+                                         "BAD HEX DIGIT ON HIGH ADDRESS BYTE",
+                                         "BAD HEX DIGIT ON LOW ADDRESS BYTE",
+                                         "BAD HEX DIGIT ON RECORD TYPE BYTE",
+                                         "BAD HEX DIGIT ON CHECKSUM BYTE",
+                                         "CHECKSUM MISMATCH",
+                                         "EXTRA DATA ON LINE",
+                                         "INVALID LENGTH OR ADDR FIELD ON EOF RECORD",
+                                         "INVALID LENGTH OR ADDR FIELD ON EAR RECORD",
+                                         "INVALID LENGTH OR ADDR FIELD ON SAR RECORD",
+                                         "INVALID LENGTH OR ADDR FIELD ON ELAR RECORD",
+                                         "INVALID LENGTH OR ADDR FIELD ON SLAR RECORD"};
     for (const char* t : kTexts)
         if (f == t) return true;
     for (const char* prefix : {"INVALID HEX DIGIT ON DATA BYTE ", "INVALID HEX RECORD TYPE: "})
@@ -55,8 +62,8 @@ void check_records(const Reading& reading, const std::vector<std::string>& texts
         Bytes data(r.data, r.data + r.count);
         if (i + 1 < records.size() && records[i + 1].number == records[i].number) {
             const zv::load::Record& rest = records[i + 1].record;
-            require(r.kind == RecordKind::kData && rest.kind == RecordKind::kData && !linear &&
-                        rest.address == 0 && r.address + r.count == 0x10000,
+            require(r.kind == RecordKind::kData && rest.kind == RecordKind::kData && !linear && rest.address == 0 &&
+                        r.address + r.count == 0x10000,
                     "only data past FFFF under a segment base is split, and it goes to 0000");
             data.insert(data.end(), rest.data, rest.data + rest.count);
         } else if (i > 0 && records[i - 1].number == records[i].number) {

@@ -58,8 +58,9 @@ inline Expected model(const Reading& reading, const Window& w) {
     const load::LoadParams& p = w.params;
     Expected e;
     e.unit.assign(w.size, 0xFF);
-    const uint64_t window_end =
-        p.length == 0 ? 0xFFFFFFFFu : std::min<uint64_t>(uint64_t{p.start} + uint64_t{p.length} * p.width - 1, 0xFFFFFFFFu);
+    const uint64_t window_end = p.length == 0 ? 0xFFFFFFFFu
+                                              : std::min<uint64_t>(uint64_t{p.start} + uint64_t{p.length} * p.width - 1,
+                                                                   0xFFFFFFFFu);
     uint32_t segment = 0, linear = 0;
     for (const Delivered& d : reading.records) {
         const load::Record& r = d.record;

@@ -16,11 +16,17 @@ using namespace zv::fuzz;
 using zv::load::RecordKind;
 
 bool known_failure(const std::string& f) {
-    static const char* const kTexts[] = {
-        "UNEXPECTED EOF ON S FILE", "FIRST CHAR OF RECORD NOT 'S'", "BAD HEX DIGIT ON RECORD TYPE BYTE",
-        "BAD HEX DIGIT ON LENGTH", "BAD LENGTH VALUE", "BAD HEX DIGIT ON ADDRESS BYTES",
-        "BAD HEX DIGIT ON CHECKSUM BYTE", "CHECKSUM MISMATCH", "EXTRA DATA ON LINE",
-        "INVALID ADDR FIELD ON SIGNON RECORD", "INVALID LENGTH FIELD ON EOF RECORD"};
+    static const char* const kTexts[] = {"UNEXPECTED EOF ON S FILE",
+                                         "FIRST CHAR OF RECORD NOT 'S'",
+                                         "BAD HEX DIGIT ON RECORD TYPE BYTE",
+                                         "BAD HEX DIGIT ON LENGTH",
+                                         "BAD LENGTH VALUE",
+                                         "BAD HEX DIGIT ON ADDRESS BYTES",
+                                         "BAD HEX DIGIT ON CHECKSUM BYTE",
+                                         "CHECKSUM MISMATCH",
+                                         "EXTRA DATA ON LINE",
+                                         "INVALID ADDR FIELD ON SIGNON RECORD",
+                                         "INVALID LENGTH FIELD ON EOF RECORD"};
     for (const char* t : kTexts)
         if (f == t) return true;
     for (const char* prefix : {"INVALID HEX DIGIT ON DATA BYTE ", "INVALID S RECORD TYPE: "})
@@ -43,12 +49,13 @@ void check_records(const Reading& reading, const std::vector<std::string>& texts
         require(records[i].number <= texts.size(), "a record comes from a text");
         const std::string& text = texts[i];
         const unsigned type = hex_value(text.size() > 1 ? text[1] : 'X');
-        const RecordKind want = type == 0 ? RecordKind::kSignOn
-                                : type <= 3 ? RecordKind::kData
+        const RecordKind want = type == 0                ? RecordKind::kSignOn
+                                : type <= 3              ? RecordKind::kData
                                 : type >= 7 && type <= 9 ? RecordKind::kEnd
-                                            : RecordKind::kIgnored;
+                                                         : RecordKind::kIgnored;
         require(r.kind == want && want != RecordKind::kIgnored, "the type decides the kind");
-        require(upper(text) == s_text(type, r.address, Bytes(r.data, r.data + r.count)), "a record read is its text decoded");
+        require(upper(text) == s_text(type, r.address, Bytes(r.data, r.data + r.count)),
+                "a record read is its text decoded");
     }
     if (!reading.ended) {
         require(known_failure(reading.failure), "a failure is one of the reader's texts");

@@ -179,9 +179,7 @@ bool input_ended(Console& con) { return con.held_keys.empty() && con.terminal.in
 namespace {
 
 // A script's next key, left where it is.
-uint16_t peek_scripted(Console& con) {
-    return con.held_keys.empty() ? con.terminal.peek_key() : con.held_keys.front();
-}
+uint16_t peek_scripted(Console& con) { return con.held_keys.empty() ? con.terminal.peek_key() : con.held_keys.front(); }
 
 }  // namespace
 

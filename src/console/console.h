@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 
 #include "console/function_keys.h"
 #include "console/history.h"

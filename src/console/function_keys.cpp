@@ -211,8 +211,7 @@ const char* effective_definition(const FunctionKey& key) {
     return key.default_definition != nullptr ? key.default_definition : "";
 }
 
-int expand_function_key(FunctionKeyTable& table, uint16_t code, char* line, char*& cursor, bool insert,
-                        bool* cut) {
+int expand_function_key(FunctionKeyTable& table, uint16_t code, char* line, char*& cursor, bool insert, bool* cut) {
     FunctionKey* key = table.find(code);
     if (key == nullptr) return 0;
     const char* definition = effective_definition(*key);

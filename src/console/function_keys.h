@@ -11,11 +11,11 @@ namespace zv::console {
 constexpr int kFunctionKeyCount = 40;
 
 struct FunctionKey {
-    const char* name;               // "F1" .. "C10"
-    uint16_t code;                  // the editor's key code (scan code x 256)
-    const char* default_definition; // built in, "" for most keys
-    std::string stored;             // as read from the configuration file
-    std::string current;            // as set by K or read from the file
+    const char* name;                // "F1" .. "C10"
+    uint16_t code;                   // the editor's key code (scan code x 256)
+    const char* default_definition;  // built in, "" for most keys
+    std::string stored;              // as read from the configuration file
+    std::string current;             // as set by K or read from the file
 };
 
 class FunctionKeyTable {

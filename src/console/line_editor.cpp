@@ -42,10 +42,13 @@ void write_prompt_line_start(const Editor& e) {
 
 bool is_separator(unsigned char c) {
     switch (c) {
-        case ' ': case '\t': case '\r': case '\n': case '\v': case '\f':
-            return true;
-        default:
-            break;
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case '\v':
+        case '\f': return true;
+        default: break;
     }
     if (c < 0x21 || c > 0x7E) return false;
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

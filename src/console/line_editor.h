@@ -34,7 +34,6 @@ public:
 // (a key ignored at it, a character pushed off the end, a function key's
 // text cut there) since it was last erased whole.
 // Pasted text is read before typed keys (console::wait_line_key).
-bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher = nullptr,
-               bool* cut = nullptr);
+bool read_line(Console& con, char* line, const char* prompt, EditWatcher* watcher = nullptr, bool* cut = nullptr);
 
 }  // namespace zv::console

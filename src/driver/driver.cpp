@@ -45,7 +45,10 @@ constexpr uint16_t kSafeLatchDelay = 100;
 }  // namespace
 
 Driver::Driver(port_access::PortAccess& port, platform::LockState& locks, port_access::StoreFaults* faults)
-    : port_(port), locks_(locks), faults_(faults), settle_(port.needs_settling()),
+    : port_(port),
+      locks_(locks),
+      faults_(faults),
+      settle_(port.needs_settling()),
       silent_(port.ignores_register_traffic()) {}
 
 Driver::~Driver() {
@@ -167,9 +170,7 @@ UnitHandle* Driver::attach(uint16_t port, uint16_t unit, uint16_t size) {
 
     entry.link = port_access::Link{port, unit};
     switch (port_.open(port)) {
-        case port_access::OpenResult::kOk:
-            entry.port_open = true;
-            break;
+        case port_access::OpenResult::kOk: entry.port_open = true; break;
         case port_access::OpenResult::kMissing:
             status_ = kStatusPortMissing;
             attach_failure_ = port_.open_failure();
@@ -268,8 +269,7 @@ bool Driver::Watch::stops_at(uint32_t more) {
     return stopped;
 }
 
-void Driver::write_block(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count,
-                         Watch* watch) {
+void Driver::write_block(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count, Watch* watch) {
     if (count == 0 || !usable(handle)) return;
     const UnitHandle& entry = *handle;
     const bool signal = !direct();
@@ -335,8 +335,7 @@ void Driver::block_read(UnitHandle* handle, uint8_t* destination, uint16_t addre
     });
 }
 
-const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address,
-                                     uint16_t count) {
+const uint8_t* Driver::block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address, uint16_t count) {
     return compare_block(handle, buffer, address, count, nullptr);
 }
 
@@ -380,8 +379,7 @@ void Driver::load_compare_address(UnitHandle* handle, uint16_t address) {
     close_sequence(entry);
 }
 
-uint8_t Driver::poll_feature_status(UnitHandle* handle, uint16_t& address_out, uint8_t arm,
-                                    uint8_t feature_mask) {
+uint8_t Driver::poll_feature_status(UnitHandle* handle, uint16_t& address_out, uint8_t arm, uint8_t feature_mask) {
     address_out = 0;
     if (!usable(handle)) return 0;
     UnitHandle& entry = *handle;

@@ -37,13 +37,13 @@ constexpr uint8_t kTriggerHit = 0x20;
 // driver state proper; the rest says where the unit hangs and holds its image.
 struct UnitHandle {
     uint8_t in_use = 0;
-    uint16_t image_reference = 0;   // 0: no image
-    uint8_t address_mask = 0;       // high byte of (size - 1)
-    uint8_t unit_select = 0;        // unit x 16, ORed into every command
-    uint16_t LDelay = 0;            // wait after every control register write
-    uint16_t RDelay = 0;            // wait between a nibble select and the status read
-    uint8_t upper_address_bits = 0; // complement of the address mask
-    uint16_t activity_address = 0;  // advanced by the status poll
+    uint16_t image_reference = 0;    // 0: no image
+    uint8_t address_mask = 0;        // high byte of (size - 1)
+    uint8_t unit_select = 0;         // unit x 16, ORed into every command
+    uint16_t LDelay = 0;             // wait after every control register write
+    uint16_t RDelay = 0;             // wait between a nibble select and the status read
+    uint8_t upper_address_bits = 0;  // complement of the address mask
+    uint16_t activity_address = 0;   // advanced by the status poll
 
     port_access::Link link;
     bool port_open = false;
@@ -72,8 +72,7 @@ class Driver {
 public:
     // The port backend, the lock states the feature poll reads, and the
     // faulty bytes of simulated units (null: every byte keeps its writes).
-    Driver(port_access::PortAccess& port, platform::LockState& locks,
-           port_access::StoreFaults* faults = nullptr);
+    Driver(port_access::PortAccess& port, platform::LockState& locks, port_access::StoreFaults* faults = nullptr);
     ~Driver();  // detaches whatever is still attached, which frees the ports
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
@@ -99,12 +98,10 @@ public:
     // be detached yet; anything else is ignored (nothing sent, nothing read).
     void block_write(UnitHandle* handle, uint16_t address, const uint8_t* source, uint16_t count);
     void block_read(UnitHandle* handle, uint8_t* destination, uint16_t address, uint16_t count);
-    const uint8_t* block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address,
-                                 uint16_t count);
+    const uint8_t* block_compare(UnitHandle* handle, const uint8_t* buffer, uint16_t address, uint16_t count);
     void set_reset_level(UnitHandle* handle, uint8_t level);
     void load_compare_address(UnitHandle* handle, uint16_t address);
-    uint8_t poll_feature_status(UnitHandle* handle, uint16_t& address_out, uint8_t arm,
-                                uint8_t feature_mask);
+    uint8_t poll_feature_status(UnitHandle* handle, uint16_t& address_out, uint8_t arm, uint8_t feature_mask);
 
     // Verified writes and the memory check. device_size is the unit's size
     // in bytes, 1024 to 65536. A write's result counts the bytes it
@@ -112,8 +109,8 @@ public:
     // memory check gives 1 for success, 0 for failure. A write given a
     // poll asks it as it goes (write_result.h); without one it asks nothing.
     // The buffered writes ask the poll given to buffered_begin.
-    WriteResult verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
-                               const uint8_t* source, uint16_t count, const WritePoll* poll = nullptr);
+    WriteResult verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address, const uint8_t* source,
+                               uint16_t count, const WritePoll* poll = nullptr);
     void buffered_begin(UnitHandle* handle, uint32_t device_size, const WritePoll* poll = nullptr);
     WriteResult buffered_add(uint16_t address, const uint8_t* source, uint16_t length);
     WriteResult buffered_flush();

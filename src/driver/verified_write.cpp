@@ -23,8 +23,8 @@ constexpr int kTestTries = 3;
 
 }  // namespace
 
-WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address,
-                                   const uint8_t* source, uint16_t count, const WritePoll* poll) {
+WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uint16_t address, const uint8_t* source,
+                                   uint16_t count, const WritePoll* poll) {
     WriteResult result;
     if (count == 0) return result;
     if (!usable(handle)) return {false, {}, address};
@@ -91,8 +91,7 @@ WriteResult Driver::buffered_add(uint16_t address, const uint8_t* source, uint16
     uint16_t offset = 0;
     if (buffer_count_ == 0) {
         buffer_start_ = address;
-    } else if (buffer_start_ <= address &&
-               address <= static_cast<uint16_t>(buffer_start_ + buffer_count_) &&
+    } else if (buffer_start_ <= address && address <= static_cast<uint16_t>(buffer_start_ + buffer_count_) &&
                (address - buffer_start_) + length < kWriteBufferSize) {
         offset = static_cast<uint16_t>(address - buffer_start_);
     } else {
@@ -112,8 +111,8 @@ WriteResult Driver::buffered_flush() {
     if (buffer_count_ == 0) return {};
     const uint16_t count = buffer_count_;
     buffer_count_ = 0;
-    const WriteResult written =
-        verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(), count, buffer_poll_);
+    const WriteResult written = verified_write(buffer_handle_, buffer_device_size_, buffer_start_, buffer_.data(),
+                                               count, buffer_poll_);
     if (written.ok && !written.stopped) ++buffer_blocks_written_;
     return written;
 }

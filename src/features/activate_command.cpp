@@ -18,8 +18,9 @@ struct FeatureKeyword {
     const char* name;
     uint8_t feature;
 };
-constexpr FeatureKeyword kFeatureKeywords[] = {
-    {"C", settings::kCompare}, {"T", settings::kTrigger}, {"S", settings::kSnap}};
+constexpr FeatureKeyword kFeatureKeywords[] = {{"C", settings::kCompare},
+                                               {"T", settings::kTrigger},
+                                               {"S", settings::kSnap}};
 
 enum FeatureArg { kFeatureKeyword, kFeatureArgs };
 
@@ -42,8 +43,8 @@ CommandResult cmd_activate(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kActivateCommand{'A', true, cmd_activate, "k",
-    "A<feature>      activate compare (C), trigger (T) or snap (S); A alone: off"};
+constexpr interp::CommandDescriptor kActivateCommand{
+    'A', true, cmd_activate, "k", "A<feature>      activate compare (C), trigger (T) or snap (S); A alone: off"};
 static_assert(interp::spec_positions(kActivateCommand.spec) == kFeatureArgs);
 
 }  // namespace zv::features

@@ -35,7 +35,7 @@ CommandResult cmd_compare(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kCompareCommand{'C', true, cmd_compare, "V",
-    "C<address>      set the compare address and activate compare"};
+                                                    "C<address>      set the compare address and activate compare"};
 static_assert(interp::spec_positions(kCompareCommand.spec) == kCompareArgs);
 
 }  // namespace zv::features

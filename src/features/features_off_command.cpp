@@ -18,6 +18,6 @@ CommandResult cmd_features_off(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kFeaturesOffCommand{'Z', false, cmd_features_off, "",
-    "Z               switch the features of all units off"};
+                                                        "Z               switch the features of all units off"};
 
 }  // namespace zv::features

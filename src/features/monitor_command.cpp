@@ -26,8 +26,10 @@ struct MonitorKeyword {
     const char* name;
     uint8_t flags;
 };
-constexpr MonitorKeyword kMonitorKeywords[] = {
-    {"Q", kNoBeep}, {"1", kOnce}, {"Q1", kNoBeep | kOnce}, {"1Q", kNoBeep | kOnce}};
+constexpr MonitorKeyword kMonitorKeywords[] = {{"Q", kNoBeep},
+                                               {"1", kOnce},
+                                               {"Q1", kNoBeep | kOnce},
+                                               {"1Q", kNoBeep | kOnce}};
 
 constexpr int kFieldWidth = 10;
 constexpr int kMarker = 5;  // the compare mark; the snap spinner starts here
@@ -147,12 +149,10 @@ bool poll_entries(driver::Driver& driver, Monitor& m, bool once, bool& changed) 
         }
         if (once && e.hit) continue;
         if (e.trigger) {
-            if (driver.poll_feature_status(e.handle, address, 0, kFeatureTriggerMask) != kFeatureTriggerMask)
-                continue;
+            if (driver.poll_feature_status(e.handle, address, 0, kFeatureTriggerMask) != kFeatureTriggerMask) continue;
             put_address(e.field, address);
         } else {
-            if (driver.poll_feature_status(e.handle, address, 0, kFeatureCompareMask) != kFeatureCompareMask)
-                continue;
+            if (driver.poll_feature_status(e.handle, address, 0, kFeatureCompareMask) != kFeatureCompareMask) continue;
             e.field[kMarker] = '*';
         }
         e.hit = true;
@@ -179,10 +179,8 @@ void advance_log(console::Console& con, Monitor& m, int key) {
     }
     for (int i = 0; i < m.count; ++i) {
         Entry& e = m.entries[i];
-        if (e.trigger)
-            std::memcpy(e.field, "----", 4);
-        else if (!e.snap)
-            e.field[kMarker] = '-';
+        if (e.trigger) std::memcpy(e.field, "----", 4);
+        else if (!e.snap) e.field[kMarker] = '-';
     }
     console::console_write(con, m.line);
 }
@@ -252,7 +250,7 @@ CommandResult cmd_monitor(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kMonitorCommand{'M', false, cmd_monitor, "k",
-    "M<keyword>      watch the features of every unit"};
+                                                    "M<keyword>      watch the features of every unit"};
 static_assert(interp::spec_positions(kMonitorCommand.spec) == kMonitorArgs);
 
 }  // namespace zv::features

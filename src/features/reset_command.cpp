@@ -58,8 +58,8 @@ CommandResult cmd_reset(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kResetCommand{'R', true, cmd_reset, "k",
-    "R               pulse the target's reset line; RH, RL set its level"};
+constexpr interp::CommandDescriptor kResetCommand{
+    'R', true, cmd_reset, "k", "R               pulse the target's reset line; RH, RL set its level"};
 static_assert(interp::spec_positions(kResetCommand.spec) == kResetArgs);
 
 }  // namespace zv::features

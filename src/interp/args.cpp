@@ -99,9 +99,12 @@ std::size_t decode_string(const char* raw, std::size_t raw_length, bool closed, 
         if (p == end) break;  // a backslash at the very end gives nothing
         char e = *p++;
         switch (e) {
-            case 'n': case 'N': out[n++] = '\n'; break;
-            case 'r': case 'R': out[n++] = '\r'; break;
-            case 'x': case 'X': {
+            case 'n':
+            case 'N': out[n++] = '\n'; break;
+            case 'r':
+            case 'R': out[n++] = '\r'; break;
+            case 'x':
+            case 'X': {
                 int d = p < end ? hex_digit(*p) : -1;
                 if (d < 0) {
                     out[n++] = e;
@@ -191,13 +194,9 @@ const char* take_argument(ArgTable& t, const char*& p, char letter, bool kept, P
 
 }  // namespace
 
-bool is_whitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-const ParsedArg* arg(const ArgTable& table, int n) {
-    return n >= 0 && n < table.count ? &table.entries[n] : nullptr;
-}
+const ParsedArg* arg(const ArgTable& table, int n) { return n >= 0 && n < table.count ? &table.entries[n] : nullptr; }
 
 bool evaluate_value(const char* text, std::size_t length, uint32_t& value) {
     const char* p = text;

@@ -11,9 +11,9 @@ enum ArgKind : uint16_t { kValue = 0, kString = 1, kWord = 2, kAbsent = 3 };
 
 struct ParsedArg {
     uint16_t kind = kAbsent;
-    uint32_t value = 0;        // the number; for a string the decoded length
-    const char* text = "";     // the token as typed; a string's raw text
-    const char* data = "";     // a string's decoded bytes, zero-terminated
+    uint32_t value = 0;     // the number; for a string the decoded length
+    const char* text = "";  // the token as typed; a string's raw text
+    const char* data = "";  // a string's decoded bytes, zero-terminated
 };
 
 // The argument was typed: there is one at that place and it is not empty.

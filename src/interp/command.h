@@ -37,9 +37,9 @@ struct CommandContext {
     settings::UnitSlot* unit;
     settings::ConfigHeader& header;
     settings::UnitSlots& units;
-    uint16_t command_number;  // counts every command run, from 0
+    uint16_t command_number;   // counts every command run, from 0
     const char* rest_of_line;  // right after the command letter
-    FolderStates& states;  // what each command folder keeps between commands
+    FolderStates& states;      // what each command folder keeps between commands
 
     driver::Driver& driver;
     console::Console& console;
@@ -64,11 +64,11 @@ using CommandHandler = CommandResult (*)(CommandContext& ctx);
 // beside its handler; the program's command table lists these rows and is
 // the one source for the command loop, the tests and the help file test.
 struct CommandDescriptor {
-    char letter;             // upper case, or a sign
-    bool needs_type;         // refused while the current unit has no declared type
+    char letter;      // upper case, or a sign
+    bool needs_type;  // refused while the current unit has no declared type
     CommandHandler handler;
-    const char* spec;        // upper case required, lower case optional, * repeats the one before
-    const char* summary;     // its line in zv --help: the form in 16 columns, then what it does
+    const char* spec;     // upper case required, lower case optional, * repeats the one before
+    const char* summary;  // its line in zv --help: the form in 16 columns, then what it does
 };
 
 // How many argument positions a spec names; a repeated one counts once, as

@@ -27,8 +27,7 @@ struct Marker {
 };
 
 // Prints the pending echo, the marker line and the message.
-void command_error(Interpreter& in, Marker marker, const char* message, ...)
-    __attribute__((format(printf, 3, 4)));
+void command_error(Interpreter& in, Marker marker, const char* message, ...) __attribute__((format(printf, 3, 4)));
 void command_verror(Interpreter& in, Marker marker, const char* message, va_list args);
 
 // A keyword the command does not know, marked at the word as typed.

@@ -36,9 +36,7 @@ bool start_up_line(Interpreter& in, char* line, const std::string& text, const c
     return true;
 }
 
-void pop_level(CommandSources& s) {
-    s.levels[static_cast<std::size_t>(--s.depth)].reset();
-}
+void pop_level(CommandSources& s) { s.levels[static_cast<std::size_t>(--s.depth)].reset(); }
 
 }  // namespace
 
@@ -82,7 +80,7 @@ struct FileLine {
     std::size_t length = 0;    // bytes read, the line feed not counted
     bool line_feed = false;
     bool too_long = false;
-    bool failed = false;       // the read failed
+    bool failed = false;                                           // the read failed
     bool file_ended() const { return length == 0 && !line_feed; }  // nothing came
 };
 
@@ -115,8 +113,8 @@ void read_file_line(CommandFile& top, FileLine& l) {
 LineResult take_file_line(Interpreter& in, const CommandFile& top, const FileLine& l, char* line) {
     CommandSources& s = in.sources;
     std::size_t text = std::strlen(l.text);
-    s.echo = std::string(top.name) + std::string(static_cast<std::size_t>(s.depth), '>') +
-             std::string(l.text, text) + (l.line_feed || l.too_long ? "\n" : "");
+    s.echo = std::string(top.name) + std::string(static_cast<std::size_t>(s.depth), '>') + std::string(l.text, text) +
+             (l.line_feed || l.too_long ? "\n" : "");
     if (l.too_long) {
         // Run in pieces, the tail of a long comment would run as
         // commands; the error report shows where the line began.

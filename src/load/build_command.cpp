@@ -33,7 +33,7 @@ CommandResult cmd_build(CommandContext& ctx) {
 
 }  // namespace
 
-const interp::CommandDescriptor kBuildCommand{'B', false, cmd_build, kBuildSpec,
-    "B, BR           reload units as their load files are rebuilt; BR holds reset"};
+const interp::CommandDescriptor kBuildCommand{
+    'B', false, cmd_build, kBuildSpec, "B, BR           reload units as their load files are rebuilt; BR holds reset"};
 
 }  // namespace zv::load

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "driver/driver.h"
 #include "interp/args.h"
 #include "interp/error_report.h"
 #include "interp/file_names.h"
@@ -18,7 +19,6 @@
 #include "platform/clock.h"
 #include "platform/file_watch.h"
 #include "units/reset_line.h"
-#include "driver/driver.h"
 
 namespace zv::load {
 

@@ -9,18 +9,15 @@ namespace {
 struct IntelType {
     uint8_t type;
     RecordKind kind;
-    const char* name;  // in the length-or-address message; null: no fixed form
-    uint8_t length;    // the length the type requires
-    bool zero_address; // the type requires address 0000
+    const char* name;   // in the length-or-address message; null: no fixed form
+    uint8_t length;     // the length the type requires
+    bool zero_address;  // the type requires address 0000
 };
 
 constexpr IntelType kTypes[] = {
-    {0x00, RecordKind::kData, nullptr, 0, false},
-    {0x01, RecordKind::kEnd, "EOF", 0, false},
-    {0x02, RecordKind::kSegmentBase, "EAR", 2, true},
-    {0x03, RecordKind::kStartAddress, "SAR", 4, true},
-    {0x04, RecordKind::kLinearBase, "ELAR", 2, true},
-    {0x05, RecordKind::kIgnored, "SLAR", 4, true},
+    {0x00, RecordKind::kData, nullptr, 0, false},     {0x01, RecordKind::kEnd, "EOF", 0, false},
+    {0x02, RecordKind::kSegmentBase, "EAR", 2, true}, {0x03, RecordKind::kStartAddress, "SAR", 4, true},
+    {0x04, RecordKind::kLinearBase, "ELAR", 2, true}, {0x05, RecordKind::kIgnored, "SLAR", 4, true},
 };
 
 }  // namespace
@@ -63,8 +60,7 @@ bool IntelHexReader::next(Record& r, bool accept_any_type) {
         if (!accept_any_type) return fail("INVALID HEX RECORD TYPE: %02X", type);
         r.kind = RecordKind::kIgnored;
     } else {
-        if (known->name != nullptr &&
-            (length != known->length || (known->zero_address && address != 0)))
+        if (known->name != nullptr && (length != known->length || (known->zero_address && address != 0)))
             return fail("INVALID LENGTH OR ADDR FIELD ON %s RECORD", known->name);
         r.kind = known->kind;
     }

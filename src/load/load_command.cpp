@@ -59,7 +59,6 @@ const char* format_noun(FileFormat format) {
     return "";
 }
 
-
 // What can be checked without the file: a name, and a window that fits the
 // device. A repeated load says first what it repeats.
 bool check(interp::CommandContext& ctx, LoadRequest& load) {
@@ -161,10 +160,8 @@ LoadOutcome run_binary(interp::CommandContext& ctx, LoadSink& sink, const LoadRe
     const uint64_t length = computed ? (file_length - p.start + p.width - 1) / p.width : p.length;
     const uint64_t last_byte = p.start + (length - 1) * p.width;
     if (last_byte >= file_length || p.target + length > device_size) {
-        if (computed)
-            interp::command_error(in, nullptr, "LOAD FILE IS TOO BIG\a\n");
-        else
-            interp::command_error(in, load.marker(kLoadLength), "INVALID LENGTH ARGUMENT\a\n");
+        if (computed) interp::command_error(in, nullptr, "LOAD FILE IS TOO BIG\a\n");
+        else interp::command_error(in, load.marker(kLoadLength), "INVALID LENGTH ARGUMENT\a\n");
         return LoadOutcome::kFailed;
     }
     LoadParams binary = p;
@@ -218,7 +215,6 @@ LoadOutcome read_load(interp::CommandContext& ctx, LoadRequest& load, LoadSink& 
     return outcome;
 }
 
-
 void remember(interp::CommandContext& ctx, const LoadRequest& load) {
     settings::UnitRecord& unit = ctx.unit->record;
     // A name the record cannot hold whole is not kept: a cut name would
@@ -252,6 +248,6 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
 }
 
 const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kLoadSpec,
-    "L<file>,...     load an Intel hex, S-record or binary file"};
+                                             "L<file>,...     load an Intel hex, S-record or binary file"};
 
 }  // namespace zv::load

@@ -47,8 +47,7 @@ bool intel_hex_line(const uint8_t* line, std::size_t length) {
 
 // S, the type digit, then the count and the rest in hex.
 bool s_record_line(const uint8_t* line, std::size_t length) {
-    return length >= 2 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9' &&
-           hex_digits_only(line + 2, length - 2);
+    return length >= 2 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9' && hex_digits_only(line + 2, length - 2);
 }
 
 template <typename Reader>

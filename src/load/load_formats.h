@@ -13,7 +13,7 @@ namespace zv::load {
 
 struct DetectedFormat {
     std::unique_ptr<RecordReader> reader;  // over the buffer; null: a binary image
-    uint64_t records_from = 0;  // the file offset the reader starts at: past a byte order mark
+    uint64_t records_from = 0;             // the file offset the reader starts at: past a byte order mark
 };
 
 // Decides the format of the file whose first piece the buffer holds from

@@ -26,8 +26,8 @@ void print_load_description(interp::Interpreter& in, const char* kind, const cha
         interp::info_print(in, "%s-File %s of %s bytes from offset %lX to offset %X\n", kind, verb, length_text,
                            static_cast<unsigned long>(start), static_cast<unsigned>(target));
     } else {
-        interp::info_print(in, "%s-File %s of %s bytes from every %u%s byte at offset %lX to offset %X\n", kind,
-                           verb, length_text, static_cast<unsigned>(width), ordinal_suffix(width),
+        interp::info_print(in, "%s-File %s of %s bytes from every %u%s byte at offset %lX to offset %X\n", kind, verb,
+                           length_text, static_cast<unsigned>(width), ordinal_suffix(width),
                            static_cast<unsigned long>(start), static_cast<unsigned>(target));
     }
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "interp/command.h"
 #include "interp/args.h"
+#include "interp/command.h"
 #include "interp/error_report.h"
 #include "load/load_sink.h"
 #include "load/record_load.h"
@@ -36,9 +36,7 @@ struct LoadRequest {
 
     // Argument errors point at the argument as typed; a load repeated from
     // the defaults has nothing typed to point at.
-    interp::Marker marker(LoadPosition at) const {
-        return given ? interp::Marker(args[at]->text) : interp::Marker();
-    }
+    interp::Marker marker(LoadPosition at) const { return given ? interp::Marker(args[at]->text) : interp::Marker(); }
     // Errors about the file point at its name as typed, or as shown.
     interp::Marker name_marker() const { return interp::Marker(given ? args[kLoadFile]->text : shown.c_str()); }
 };

@@ -114,10 +114,10 @@ Step RecordRun::add_data(Record& r) {
     if (put.destination + put.count > sink.size()) return refuse_outside();
     const BytesLoaded before = tally.bytes_loaded;
     const uint32_t blocks = sink.blocks_written();
-    const Step added = step_after(tallied(
-        ctx.interp,
-        sink.add(static_cast<uint16_t>(put.destination), r.data + put.first, static_cast<uint16_t>(put.count)),
-        tally));
+    const Step added = step_after(
+        tallied(ctx.interp,
+                sink.add(static_cast<uint16_t>(put.destination), r.data + put.first, static_cast<uint16_t>(put.count)),
+                tally));
     if (added != Step::kGoOn) return added;
     // The record did not join the block: the block before it is in the unit.
     if (sink.blocks_written() != blocks) written_whole = before;
@@ -215,10 +215,8 @@ LoadOutcome RecordRun::complete(const Record& end) {
                                    "WARNING: MORE DATA EXISTS IN %s FILE FOLLOWING EOF  RECORD (Line #%u) IGNORED\n",
                                    reader.kind_name(), static_cast<unsigned>(reader.record_number()));
             break;
-        case AfterEnd::kStopped:
-            return LoadOutcome::kFailed;
-        case AfterEnd::kNothing:
-            break;
+        case AfterEnd::kStopped: return LoadOutcome::kFailed;
+        case AfterEnd::kNothing: break;
     }
     return good ? LoadOutcome::kCompleted : LoadOutcome::kFailed;
 }

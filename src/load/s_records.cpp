@@ -12,7 +12,7 @@ struct SType {
 
 // By the type digit.
 constexpr SType kTypes[16] = {
-    {true, RecordKind::kSignOn, 2},   // S0
+    {true, RecordKind::kSignOn, 2},    // S0
     {true, RecordKind::kData, 2},      // S1
     {true, RecordKind::kData, 3},      // S2
     {true, RecordKind::kData, 4},      // S3

@@ -75,7 +75,8 @@ public:
             }
         }
         if (differ != 0) {
-            interp::command_error(in, nullptr, "Verify FAILED: %lX byte(s) differ\a\n", static_cast<unsigned long>(differ));
+            interp::command_error(in, nullptr, "Verify FAILED: %lX byte(s) differ\a\n",
+                                  static_cast<unsigned long>(differ));
             return false;
         }
         interp::info_print(in, "Verify Completed: no differences (%lX Bytes Compared)%s\n",
@@ -103,10 +104,10 @@ CommandResult cmd_verify(interp::CommandContext& ctx) {
     CompareSink compare(ctx.memory(), ctx.driver.real_units());
     FileFormat format = FileFormat::kUnknown;
     return read_load(ctx, load, compare, format) == LoadOutcome::kCompleted ? CommandResult::kDone
-                                                                         : CommandResult::kFailed;
+                                                                            : CommandResult::kFailed;
 }
 
 const interp::CommandDescriptor kVerifyCommand{'V', true, cmd_verify, kLoadSpec,
-    "V<file>,...     verify memory against a file as L would load it"};
+                                               "V<file>,...     verify memory against a file as L would load it"};
 
 }  // namespace zv::load

@@ -44,24 +44,21 @@ zv::platform::WaitVerdict trace_wait(zv::console::Console& con) {
 int main(int argc, char** argv) {
     zv::app::Options options = zv::app::read_options(argc, argv);
     switch (options.action) {
-    case zv::app::OptionAction::kHelp:
-        std::fputs(zv::app::usage_text().c_str(), stdout);
-        return 0;
-    case zv::app::OptionAction::kUnknown:
-        tell("unknown option '" + options.unknown + "'");
-        std::fputs(zv::app::kUsageHint, stderr);
-        return 2;
-    case zv::app::OptionAction::kVersion: {
-        const port_access::Backend backend = port_access::backend_from_environment();
-        if (backend == port_access::Backend::kUnknown) {
-            tell(port_access::backend_error());
+        case zv::app::OptionAction::kHelp: std::fputs(zv::app::usage_text().c_str(), stdout); return 0;
+        case zv::app::OptionAction::kUnknown:
+            tell("unknown option '" + options.unknown + "'");
+            std::fputs(zv::app::kUsageHint, stderr);
             return 2;
+        case zv::app::OptionAction::kVersion: {
+            const port_access::Backend backend = port_access::backend_from_environment();
+            if (backend == port_access::Backend::kUnknown) {
+                tell(port_access::backend_error());
+                return 2;
+            }
+            std::printf("zv 2.9\n%s\n", port_access::backend_description(backend));
+            return 0;
         }
-        std::printf("zv 2.9\n%s\n", port_access::backend_description(backend));
-        return 0;
-    }
-    case zv::app::OptionAction::kRun:
-        break;
+        case zv::app::OptionAction::kRun: break;
     }
 
     // Settings that cannot be used stop the run before anything is shown,

@@ -42,7 +42,7 @@ CommandResult cmd_checksum(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kChecksumCommand{'S', true, cmd_checksum, "vv",
-    "S<start>,...    16-bit checksum of memory"};
+                                                     "S<start>,...    16-bit checksum of memory"};
 static_assert(interp::spec_positions(kChecksumCommand.spec) == kSumArgs);
 
 }  // namespace zv::memcmd

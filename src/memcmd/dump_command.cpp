@@ -116,7 +116,7 @@ CommandResult cmd_dump(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kDumpCommand{'D', true, cmd_dump, "vvv",
-    "D<start>,...    dump memory as hex and characters"};
+                                                 "D<start>,...    dump memory as hex and characters"};
 static_assert(interp::spec_positions(kDumpCommand.spec) == kDumpArgs);
 
 }  // namespace zv::memcmd

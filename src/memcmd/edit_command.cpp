@@ -7,10 +7,10 @@
 #include "interp/error_report.h"
 #include "interp/info_print.h"
 #include "interp/interpreter.h"
-#include "memcmd/entry_field.h"
 #include "memcmd/edit_command.h"
-#include "memcmd/memory_state.h"
+#include "memcmd/entry_field.h"
 #include "memcmd/memory_range.h"
+#include "memcmd/memory_state.h"
 
 namespace zv::memcmd {
 
@@ -128,7 +128,6 @@ EditEnd edit_interactive(CommandContext& ctx, uint16_t& address, driver::Correct
     }
 }
 
-
 CommandResult cmd_edit(CommandContext& ctx) {
     EditChain& chain = ctx.states.get<MemoryState>().edit;
     const bool joins = static_cast<uint16_t>(chain.chain_number + 1) == ctx.command_number;
@@ -175,7 +174,7 @@ CommandResult cmd_edit(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kEditCommand{'E', true, cmd_edit, "vd*",
-    "E<start>,...    edit memory byte by byte, or store a list of data"};
+                                                 "E<start>,...    edit memory byte by byte, or store a list of data"};
 static_assert(interp::spec_positions(kEditCommand.spec) == kEditArgs);
 
 }  // namespace zv::memcmd

@@ -32,9 +32,8 @@ CommandResult cmd_fill(CommandContext& ctx) {
     uint32_t length = 0;
     if (!memory_range(ctx, kFillStart, kFillLength, start, length)) return CommandResult::kFailed;
 
-    interp::info_print(ctx.interp, "Filling %lX bytes at offset %lX with %02X\n",
-                       static_cast<unsigned long>(length), static_cast<unsigned long>(start),
-                       static_cast<unsigned>(value->value));
+    interp::info_print(ctx.interp, "Filling %lX bytes at offset %lX with %02X\n", static_cast<unsigned long>(length),
+                       static_cast<unsigned long>(start), static_cast<unsigned>(value->value));
     console::ProgressScope progress(ctx.console, "Filling", length, interp::info_quiet(ctx.interp));
     const driver::UnitMemory memory = ctx.memory();
     driver::CorrectedCount corrected;
@@ -56,8 +55,8 @@ CommandResult cmd_fill(CommandContext& ctx) {
     while (done < length) {
         if (console::check_cancel(ctx.console)) return incomplete();
         k = std::min(length - done, kWorkBufferSize);
-        const driver::WriteResult written =
-            memory.verified_write(static_cast<uint16_t>(start + done), buffer, static_cast<uint16_t>(k), live);
+        const driver::WriteResult written = memory.verified_write(static_cast<uint16_t>(start + done), buffer,
+                                                                  static_cast<uint16_t>(k), live);
         corrected += written.corrected;
         if (!written.ok) {
             interp::report_uncorrectable_write(ctx.interp, written.failing_address);
@@ -70,15 +69,14 @@ CommandResult cmd_fill(CommandContext& ctx) {
     if (corrected.value != 0)
         interp::info_print(ctx.interp, "Fill Completed with #%lu corrected RAM write error(s)\n",
                            static_cast<unsigned long>(corrected.value));
-    else
-        interp::info_print(ctx.interp, "Fill Completed with no errors\n");
+    else interp::info_print(ctx.interp, "Fill Completed with no errors\n");
     return CommandResult::kDone;
 }
 
 }  // namespace
 
 constexpr interp::CommandDescriptor kFillCommand{'F', true, cmd_fill, "Vvv",
-    "F<value>,...    fill memory with one byte value"};
+                                                 "F<value>,...    fill memory with one byte value"};
 static_assert(interp::spec_positions(kFillCommand.spec) == kFillArgs);
 
 }  // namespace zv::memcmd

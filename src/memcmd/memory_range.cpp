@@ -5,8 +5,7 @@
 
 namespace zv::memcmd {
 
-bool memory_range(interp::CommandContext& ctx, int start_index, int length_index, uint32_t& start,
-                  uint32_t& length) {
+bool memory_range(interp::CommandContext& ctx, int start_index, int length_index, uint32_t& start, uint32_t& length) {
     const uint32_t size = ctx.memory().size();
     const interp::ParsedArg& start_arg = ctx.named(start_index);
     start = start_arg.kind == interp::kValue ? start_arg.value : 0;

@@ -14,7 +14,6 @@ constexpr uint32_t kWorkBufferSize = 8192;
 // The start (default 0) must lie inside the device and the length (default:
 // up to the device end) must be at least 1 and end inside it. False after
 // the error report.
-bool memory_range(interp::CommandContext& ctx, int start_index, int length_index, uint32_t& start,
-                  uint32_t& length);
+bool memory_range(interp::CommandContext& ctx, int start_index, int length_index, uint32_t& start, uint32_t& length);
 
 }  // namespace zv::memcmd

@@ -9,8 +9,8 @@
 #include "interp/file_names.h"
 #include "interp/info_print.h"
 #include "interp/interpreter.h"
-#include "memcmd/write_command.h"
 #include "memcmd/memory_range.h"
+#include "memcmd/write_command.h"
 #include "platform/files.h"
 
 namespace zv::memcmd {
@@ -50,8 +50,7 @@ CommandResult cmd_write(CommandContext& ctx) {
             interp::command_error(ctx.interp, name->text, "OUTPUT FILE ALREADY EXISTS\a\n");
             return CommandResult::kFailed;
         }
-        if (mode == Existing::kAsk &&
-            console::ask_yes_no(ctx.console, "OK to Overwrite existing file? (y/n): ") != 'Y')
+        if (mode == Existing::kAsk && console::ask_yes_no(ctx.console, "OK to Overwrite existing file? (y/n): ") != 'Y')
             return CommandResult::kFailed;
     }
 
@@ -79,10 +78,8 @@ CommandResult cmd_write(CommandContext& ctx) {
     // short write too: the operator must not take a partial file for good.
     if (!file.close() || !written) {
         if (file.cancelled()) return CommandResult::kFailed;
-        if (file.disk_full())
-            interp::command_error(ctx.interp, nullptr, "OUTPUT DISK FULL\a\n");
-        else
-            interp::command_error(ctx.interp, nullptr, "ERROR WRITING OUTPUT FILE (%s)\a\n", file.error().c_str());
+        if (file.disk_full()) interp::command_error(ctx.interp, nullptr, "OUTPUT DISK FULL\a\n");
+        else interp::command_error(ctx.interp, nullptr, "ERROR WRITING OUTPUT FILE (%s)\a\n", file.error().c_str());
         return CommandResult::kFailed;
     }
     return CommandResult::kDone;
@@ -91,7 +88,7 @@ CommandResult cmd_write(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kWriteCommand{'W', true, cmd_write, "Fvvk",
-    "W<file>,...     write memory to a file"};
+                                                  "W<file>,...     write memory to a file"};
 static_assert(interp::spec_positions(kWriteCommand.spec) == kWriteArgs);
 
 }  // namespace zv::memcmd

@@ -22,9 +22,7 @@ void local_time_of_day(char (&text)[9]) {
         std::snprintf(text, sizeof text, "--:--:--");
 }
 
-uint32_t MonotonicClock::ticks() {
-    return static_cast<uint32_t>((monotonic_ns() / kTickNs) % kTicksPerDay);
-}
+uint32_t MonotonicClock::ticks() { return static_cast<uint32_t>((monotonic_ns() / kTickNs) % kTicksPerDay); }
 
 long long MonotonicClock::now_ms() { return monotonic_ns() / 1'000'000; }
 

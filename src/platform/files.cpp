@@ -45,9 +45,7 @@ int sys_open(const char* path, int flags, mode_t mode = 0) {
     return injected(FileOp::kOpen) ? -1 : ::open(path, flags, mode);
 }
 int sys_mkstemp(char* pattern) { return injected(FileOp::kOpen) ? -1 : mkstemp(pattern); }
-ssize_t sys_read(int fd, void* buffer, std::size_t n) {
-    return injected(FileOp::kRead) ? -1 : ::read(fd, buffer, n);
-}
+ssize_t sys_read(int fd, void* buffer, std::size_t n) { return injected(FileOp::kRead) ? -1 : ::read(fd, buffer, n); }
 ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
     return injected(FileOp::kWrite) ? -1 : ::write(fd, bytes, n);
 }
@@ -71,9 +69,7 @@ int sys_close(int fd) {
     return ::close(fd);
 }
 off_t sys_lseek(int fd, off_t offset) { return injected(FileOp::kSeek) ? -1 : lseek(fd, offset, SEEK_SET); }
-int sys_rename(const char* from, const char* to) {
-    return injected(FileOp::kRename) ? -1 : std::rename(from, to);
-}
+int sys_rename(const char* from, const char* to) { return injected(FileOp::kRename) ? -1 : std::rename(from, to); }
 
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -624,7 +620,8 @@ std::vector<std::string> path_directories() {
 
 bool same_place(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -32,17 +32,11 @@ constexpr uint8_t kScans[][4] = {
     {0x49, 0x49, 0x84, 0x99},  // PgUp
     {0x51, 0x51, 0x76, 0xA1},  // PgDn
     {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E},
-    {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},  // F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},                                                      // F11
+    {0x86, 0x88, 0x8A, 0x8C},                                                      // F12
 };
 constexpr unsigned kKeyCount = sizeof kScans / sizeof kScans[0];
 
@@ -61,12 +55,12 @@ struct Tilde {
 };
 constexpr uint8_t kNo = 0xFF;
 constexpr Tilde kTilde[] = {
-    {kNo, 0},          {kHome, 0},        {kIns, 0},     {kDel, 0},         {kEnd, 0},          // 0..4
-    {kPgUp, 0},        {kPgDn, 0},        {kHome, 0},    {kEnd, 0},         {kNo, 0},           // 5..9
-    {kNo, 0},          {kF1, 0},          {kF1 + 1, 0},  {kF1 + 2, 0},      {kF1 + 3, 0},       // 10..14
-    {kF1 + 4, 0},      {kNo, 0},          {kF1 + 5, 0},  {kF1 + 6, 0},      {kF1 + 7, 0},       // 15..19
-    {kF1 + 8, 0},      {kF1 + 9, 0},      {kNo, 0},      {kF1 + 10, 0},     {kF1 + 11, 0},      // 20..24
-    {kF1 + 2, kShift}, {kF1 + 3, kShift}, {kNo, 0},      {kF1 + 4, kShift}, {kF1 + 5, kShift},  // 25..29
+    {kNo, 0},          {kHome, 0},        {kIns, 0},         {kDel, 0},         {kEnd, 0},          // 0..4
+    {kPgUp, 0},        {kPgDn, 0},        {kHome, 0},        {kEnd, 0},         {kNo, 0},           // 5..9
+    {kNo, 0},          {kF1, 0},          {kF1 + 1, 0},      {kF1 + 2, 0},      {kF1 + 3, 0},       // 10..14
+    {kF1 + 4, 0},      {kNo, 0},          {kF1 + 5, 0},      {kF1 + 6, 0},      {kF1 + 7, 0},       // 15..19
+    {kF1 + 8, 0},      {kF1 + 9, 0},      {kNo, 0},          {kF1 + 10, 0},     {kF1 + 11, 0},      // 20..24
+    {kF1 + 2, kShift}, {kF1 + 3, kShift}, {kNo, 0},          {kF1 + 4, kShift}, {kF1 + 5, kShift},  // 25..29
     {kNo, 0},          {kF1 + 6, kShift}, {kF1 + 7, kShift}, {kF1 + 8, kShift}, {kF1 + 9, kShift},  // 30..34
 };
 constexpr unsigned kTildeCount = sizeof kTilde / sizeof kTilde[0];
@@ -80,20 +74,21 @@ unsigned letter_key(uint8_t f) {
         case 'D': return kLeft;
         case 'H': return kHome;
         case 'F': return kEnd;
-        case 'P': case 'Q': case 'R': case 'S': return kF1 + (f - 'P');
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S': return kF1 + (f - 'P');
         default: return kNo;
     }
 }
 
 // PC scan codes of the US layout, for the characters a terminal sends as
 // themselves (the program goes by the ASCII code; these are for fidelity).
-constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 constexpr uint8_t kPunctScan[33] = {  // ' ' .. '@'
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
-    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03};
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35, 0x0B,
+    0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03};
 constexpr uint8_t kBracketScan[6] = {0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29};  // [ \ ] ^ _ `
 constexpr uint8_t kBraceScan[4] = {0x1A, 0x2B, 0x1B, 0x29};                // { | } ~
 
@@ -108,8 +103,8 @@ uint16_t byte_word(uint8_t c) {
     else if (c >= ' ' && c <= '@') scan = kPunctScan[c - ' '];
     else if (c >= '[' && c <= '`') scan = kBracketScan[c - '['];
     else if (c >= '{' && c <= '~') scan = kBraceScan[c - '{'];
-    else if (c >= 1 && c <= 26) scan = kLetterScan[c - 1];  // Ctrl-letters
-    else if (c == 0) scan = 0x03;                           // Ctrl-@
+    else if (c >= 1 && c <= 26) scan = kLetterScan[c - 1];           // Ctrl-letters
+    else if (c == 0) scan = 0x03;                                    // Ctrl-@
     else if (c >= 0x1C && c <= 0x1F) scan = kBracketScan[c - 0x1B];  // Ctrl-\ ] ^ _
     return static_cast<uint16_t>(scan << 8 | c);
 }
@@ -120,7 +115,8 @@ uint16_t byte_word(uint8_t c) {
 uint16_t alt_byte_word(uint8_t c) {
     switch (c) {
         case '\r': return 0x1C00;
-        case 0x7F: case 0x08: return 0x0E00;
+        case 0x7F:
+        case 0x08: return 0x0E00;
         case '\t': return 0xA500;
         case ' ': return 0x3920;  // Alt-Space is a space
         default: break;
@@ -149,8 +145,10 @@ uint16_t with_alt(uint16_t word) {
 
 uint16_t single_byte_word(uint8_t c) {
     switch (c) {
-        case '\r': case '\n': return key::kEnter;
-        case 0x7F: case 0x08: return key::kBackspace;  // whatever kbs says
+        case '\r':
+        case '\n': return key::kEnter;
+        case 0x7F:
+        case 0x08: return key::kBackspace;  // whatever kbs says
         case '\t': return key::kTab;
         default: return byte_word(c);
     }
@@ -208,8 +206,7 @@ KeyDecoder::KeyDecoder(const char* term, bool read_terminfo) {
 }
 
 void KeyDecoder::add_key_string(const std::string& bytes, uint16_t word) {
-    if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<uint8_t>(bytes[0]) != kEsc)
-        return;
+    if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<uint8_t>(bytes[0]) != kEsc) return;
     for (auto& entry : strings_) {
         if (entry.first == bytes) {
             entry.second = word;
@@ -219,8 +216,7 @@ void KeyDecoder::add_key_string(const std::string& bytes, uint16_t word) {
     strings_.emplace_back(bytes, word);
 }
 
-KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
-                                      bool more_may_follow) {
+KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count, bool more_may_follow) {
     if (count == 0) return {more_may_follow ? Status::kIncomplete : Status::kNothing, 0, 0};
     if (skipping_) {
         Result r = skip_rest(bytes, count);
@@ -241,18 +237,17 @@ KeyDecoder::Result KeyDecoder::decode(const uint8_t* bytes, std::size_t count,
     }
     // Pasted bytes come all at once, so an Escape among them is no Alt.
     const bool alt = alt_prefix_ && !pasting_;
-    Result r = c >= 0x80 && utf8_   ? decode_utf8(bytes, count, more_may_follow)
-               : c != kEsc          ? Result{Status::kKey, single_byte_word(c), 1}
-               : alt && count > 1   ? decode_alt(bytes, count, more_may_follow)
-                                    : decode_escape(bytes, count, more_may_follow, kMaxSequence);
+    Result r = c >= 0x80 && utf8_ ? decode_utf8(bytes, count, more_may_follow)
+               : c != kEsc        ? Result{Status::kKey, single_byte_word(c), 1}
+               : alt && count > 1 ? decode_alt(bytes, count, more_may_follow)
+                                  : decode_escape(bytes, count, more_may_follow, kMaxSequence);
     if (r.status != Status::kIncomplete) after_cr_ = r.used > 0 && bytes[r.used - 1] == '\r';
     return r;
 }
 
 // Escape and what came with it: a sequence, the Alt prefix before a key or
 // before a sequence, or the Escape key on its own.
-KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t count,
-                                          bool more_may_follow) {
+KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t count, bool more_may_follow) {
     if (bytes[1] == kEsc) {
         // An Escape typed just before a paste is the Escape key: a marker
         // never takes it as its Alt.
@@ -279,8 +274,7 @@ KeyDecoder::Result KeyDecoder::decode_alt(const uint8_t* bytes, std::size_t coun
     return {Status::kKey, alt, 2};
 }
 
-KeyDecoder::Result KeyDecoder::take_paste_marker(const uint8_t* bytes, std::size_t count,
-                                                 bool more_may_follow) {
+KeyDecoder::Result KeyDecoder::take_paste_marker(const uint8_t* bytes, std::size_t count, bool more_may_follow) {
     const Marker m = paste_marker(bytes, count);
     if (m == Marker::kNone || (m == Marker::kPart && !more_may_follow)) return {Status::kNothing, 0, 0};
     if (m == Marker::kPart) return {Status::kIncomplete, 0, 0};
@@ -303,8 +297,7 @@ KeyDecoder::Result KeyDecoder::skip_rest(const uint8_t* bytes, std::size_t count
 // One character's bytes: a lead byte, then as many continuation bytes as it
 // says. A byte that cannot stand there breaks the character off and is read
 // afresh, so a broken character never takes the key after it.
-KeyDecoder::Result KeyDecoder::decode_utf8(const uint8_t* bytes, std::size_t count,
-                                           bool more_may_follow) {
+KeyDecoder::Result KeyDecoder::decode_utf8(const uint8_t* bytes, std::size_t count, bool more_may_follow) {
     const uint8_t lead = bytes[0];
     const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
                                : lead >= 0xE0 && lead <= 0xEF ? 3
@@ -320,8 +313,7 @@ KeyDecoder::Result KeyDecoder::decode_utf8(const uint8_t* bytes, std::size_t cou
     }
     const int code = cp437_byte(reinterpret_cast<const char*>(bytes), length);
     if (code < 0) return {Status::kNothing, 0, length};
-    const uint16_t word = code < 0x20 ? typed_control_word(static_cast<uint8_t>(code))
-                                      : static_cast<uint16_t>(code);
+    const uint16_t word = code < 0x20 ? typed_control_word(static_cast<uint8_t>(code)) : static_cast<uint16_t>(code);
     return {Status::kKey, word, length};
 }
 
@@ -458,8 +450,8 @@ struct FinalByte {
     uint16_t (*key)(const Sequence&);
 };
 constexpr FinalByte kFinalBytes[] = {
-    {'~', '~', kCsi, tilde_key}, {'$', '$', kCsi, tilde_key},       {'^', '^', kCsi, tilde_key},
-    {'@', '@', kCsi, tilde_key}, {'Z', 'Z', kCsi, shift_tab},       {'a', 'd', kEither, rxvt_arrow},
+    {'~', '~', kCsi, tilde_key},    {'$', '$', kCsi, tilde_key},        {'^', '^', kCsi, tilde_key},
+    {'@', '@', kCsi, tilde_key},    {'Z', 'Z', kCsi, shift_tab},        {'a', 'd', kEither, rxvt_arrow},
     {'M', 'M', kSs3, keypad_enter}, {'j', 'y', kSs3, keypad_character},
 };
 
@@ -474,8 +466,8 @@ uint16_t final_byte_key(const Sequence& q) {
 
 // `limit` is how long the sequence may grow before it is given up on; it
 // depends on where the sequence starts, never on how much has been read.
-KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t count,
-                                             bool more_may_follow, std::size_t limit) {
+KeyDecoder::Result KeyDecoder::decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow,
+                                             std::size_t limit) {
     if (const std::optional<Result> r = match_key_string(strings_, bytes, count, more_may_follow, limit)) return *r;
     if (count == 1) {
         if (more_may_follow) return {Status::kIncomplete, 0, 0};

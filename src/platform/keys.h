@@ -31,10 +31,10 @@ constexpr uint16_t kCtrlLeft = 0x7300;
 constexpr uint16_t kCtrlRight = 0x7400;
 constexpr uint16_t kCtrlEnd = 0x7500;
 constexpr uint16_t kCtrlHome = 0x7700;
-constexpr uint16_t kF1 = 0x3B00;        // F1..F10:       3B00h..4400h
-constexpr uint16_t kShiftF1 = 0x5400;   // Shift-F1..F10: 5400h..5D00h
-constexpr uint16_t kCtrlF1 = 0x5E00;    // Ctrl-F1..F10:  5E00h..6700h
-constexpr uint16_t kAltF1 = 0x6800;     // Alt-F1..F10:   6800h..7100h
+constexpr uint16_t kF1 = 0x3B00;       // F1..F10:       3B00h..4400h
+constexpr uint16_t kShiftF1 = 0x5400;  // Shift-F1..F10: 5400h..5D00h
+constexpr uint16_t kCtrlF1 = 0x5E00;   // Ctrl-F1..F10:  5E00h..6700h
+constexpr uint16_t kAltF1 = 0x6800;    // Alt-F1..F10:   6800h..7100h
 constexpr uint16_t kCtrlC = 0x2E03;
 constexpr uint16_t kCtrlS = 0x1F13;
 // No key: the program has been stopped and continued (Ctrl-Z or kill -TSTP,
@@ -128,11 +128,9 @@ public:
     }
 
 private:
-    Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow,
-                         std::size_t limit);
+    Result decode_escape(const uint8_t* bytes, std::size_t count, bool more_may_follow, std::size_t limit);
     // A CSI (csi) or SS3 sequence, from its introducer to its final byte.
-    Result decode_sequence(const uint8_t* bytes, std::size_t count, bool more_may_follow, std::size_t limit,
-                           bool csi);
+    Result decode_sequence(const uint8_t* bytes, std::size_t count, bool more_may_follow, std::size_t limit, bool csi);
     Result decode_alt(const uint8_t* bytes, std::size_t count, bool more_may_follow);
     Result skip_rest(const uint8_t* bytes, std::size_t count);
     Result decode_utf8(const uint8_t* bytes, std::size_t count, bool more_may_follow);

@@ -20,9 +20,7 @@ namespace {
 
 // KDGKBLED / KDSKBLED work on a virtual console only; they fail with ENOTTY
 // on pseudo-terminals, which then simply show no lock on.
-bool read_flags(unsigned char& flags) {
-    return ioctl(0, KDGKBLED, &flags) == 0;
-}
+bool read_flags(unsigned char& flags) { return ioctl(0, KDGKBLED, &flags) == 0; }
 
 uint8_t to_bits(unsigned char flags) {
     uint8_t bits = 0;
@@ -34,9 +32,12 @@ uint8_t to_bits(unsigned char flags) {
 
 uint8_t letter_bit(char c) {
     switch (c) {
-        case 'C': case 'c': return kCapsLock;
-        case 'N': case 'n': return kNumLock;
-        case 'S': case 's': return kScrollLock;
+        case 'C':
+        case 'c': return kCapsLock;
+        case 'N':
+        case 'n': return kNumLock;
+        case 'S':
+        case 's': return kScrollLock;
         default: return 0;
     }
 }
@@ -50,9 +51,7 @@ ssize_t read_at(int fd, char* buffer, std::size_t size, off_t offset) {
     return n;
 }
 
-bool is_lock_byte(char c) {
-    return letter_bit(c) != 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool is_lock_byte(char c) { return letter_bit(c) != 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // What a look through the whole file found: its letters, or why it is no
 // lock file.
@@ -166,12 +165,8 @@ void FileLockState::warn_once(int kind, int error) {
         case Scan::kNotLocks:
             text += path_ + " holds more than lock letters; every lock reads as off and the file is not written";
             break;
-        case Scan::kNotRegular:
-            text += path_ + " is not a regular file; it is read as every lock off";
-            break;
-        default:
-            text += "cannot read " + path_ + " (" + std::strerror(error) + "); every lock reads as off";
-            break;
+        case Scan::kNotRegular: text += path_ + " is not a regular file; it is read as every lock off"; break;
+        default: text += "cannot read " + path_ + " (" + std::strerror(error) + "); every lock reads as off"; break;
     }
     warn(text);
 }

@@ -16,7 +16,7 @@ constexpr uint8_t kCapsLock = 0x40;
 class LockState {
 public:
     virtual ~LockState() = default;
-    virtual uint8_t read() = 0;            // the lock bits that are on
+    virtual uint8_t read() = 0;  // the lock bits that are on
     virtual void switch_off(uint8_t bits) = 0;
 };
 

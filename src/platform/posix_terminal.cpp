@@ -39,9 +39,9 @@ struct Sequence {
 // again. Everything but the sig_atomic_t flags is written only while no
 // handler can run on it.
 struct SignalState {
-    volatile sig_atomic_t held = 0;      // between setup() and restore()
-    volatile sig_atomic_t raw = 0;       // our modes are in force
-    volatile sig_atomic_t shape = -1;    // the cursor shape last sent
+    volatile sig_atomic_t held = 0;    // between setup() and restore()
+    volatile sig_atomic_t raw = 0;     // our modes are in force
+    volatile sig_atomic_t shape = -1;  // the cursor shape last sent
     volatile sig_atomic_t at_column_0 = 1;
     volatile sig_atomic_t resized = 0;
     // Continued in the foreground: the screen is to be drawn again.
@@ -50,7 +50,7 @@ struct SignalState {
     // the write to return (it is not restarted), so that the handler knows
     // how much of the block went out.
     volatile sig_atomic_t flushing = 0;
-    volatile sig_atomic_t ending = 0;    // the signal that ends the run, held back by flush()
+    volatile sig_atomic_t ending = 0;  // the signal that ends the run, held back by flush()
     int in_fd = 0;
     int out_fd = 1;
     bool in_tty = false;
@@ -161,7 +161,8 @@ void on_deadly_signal(int sig) {
 void on_stop_signal(int sig) {
     int saved_errno = errno;
     if (in_foreground()) give_terminal_back();
-    struct sigaction ours {}, stop {};
+    struct sigaction ours {
+    }, stop{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(sig, &stop, &ours);
@@ -318,8 +319,7 @@ void PosixTerminal::track(const char* bytes, std::size_t count) {
             case '\b':
                 if (column_ > 0) --column_;
                 break;
-            case '\a':
-                break;
+            case '\a': break;
             default:
                 if (column_known_ && column_ < kRowLimit) {
                     if (row_.size() < column_) row_.resize(column_, ' ');
@@ -376,9 +376,7 @@ void PosixTerminal::set_cursor_shape(int shape) {
     control(controls_.cursor[shape]);
 }
 
-void PosixTerminal::blank_line(bool blink) {
-    control(blink ? controls_.blank_blink : controls_.blank_plain);
-}
+void PosixTerminal::blank_line(bool blink) { control(blink ? controls_.blank_blink : controls_.blank_plain); }
 
 void PosixTerminal::check_width() {
     state.resized = 0;
@@ -403,8 +401,7 @@ void PosixTerminal::check_width() {
     if (!known || column != 0) put("\r\n", 2);
     // Short enough for the narrowest window it is likely to be seen in.
     char note[64];
-    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", ws.ws_col,
-                          kNeededColumns);
+    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", ws.ws_col, kNeededColumns);
     put(note, static_cast<std::size_t>(n));
     // The row the cursor was on, so that whoever writes it can go on.
     if (known && !row.empty() && row.size() < kRowLimit) {
@@ -775,11 +772,8 @@ void PosixTerminal::hand_over_input() {
             if (back > 0 && lseek(in_, -back, SEEK_CUR) < 0) return;
             break;
         }
-        case Source::kPipe:
-            drop_from_pipe(start);
-            break;
-        case Source::kOther:
-            return;  // keys typed ahead on a terminal stay the program's
+        case Source::kPipe: drop_from_pipe(start); break;
+        case Source::kOther: return;  // keys typed ahead on a terminal stay the program's
     }
     in_buf_.clear();
     in_pos_ = 0;

@@ -127,7 +127,7 @@ private:
     std::vector<uint8_t> in_buf_;
     std::size_t in_pos_ = 0;
     uint16_t peeked_ = 0;
-    std::size_t peeked_at_ = 0;   // where the peeked key's bytes start in in_buf_
+    std::size_t peeked_at_ = 0;  // where the peeked key's bytes start in in_buf_
     std::size_t last_key_at_ = 0;
     // What standard input is decides how unread bytes go back to it.
     enum class Source { kOther, kFile, kPipe };

@@ -123,14 +123,12 @@ ChildEnd run_program(const char* path, const std::vector<std::string>& args) {
 
 std::string describe(const ChildEnd& end) {
     switch (end.how) {
-        case ChildEnd::How::kExited:
-            return "exit status " + std::to_string(end.code);
+        case ChildEnd::How::kExited: return "exit status " + std::to_string(end.code);
         case ChildEnd::How::kSignalled: {
             const char* name = strsignal(end.code);
             return "signal " + std::to_string(end.code) + (name ? std::string(", ") + name : "");
         }
-        case ChildEnd::How::kNotStarted:
-            break;
+        case ChildEnd::How::kNotStarted: break;
     }
     return std::strerror(end.code);
 }

@@ -18,13 +18,13 @@ const char* const kLow[32] = {
 
 // 80h-FFh
 const char* const kHigh[128] = {
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",  // 80h
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",  // 90h
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",  // A0h
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",  // B0h
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",  // C0h
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",  // D0h
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // E0h
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",       // 80h
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",       // 90h
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",       // A0h
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",       // B0h
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",       // C0h
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",       // D0h
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",       // E0h
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // F0h
 };
 
@@ -62,7 +62,10 @@ bool environment_is_utf8() {
 
 const char* cp437_glyph(uint8_t byte) {
     switch (byte) {
-        case '\a': case '\b': case '\n': case '\r': return nullptr;
+        case '\a':
+        case '\b':
+        case '\n':
+        case '\r': return nullptr;
         case 0x7F: return kDel;
         default: break;
     }
@@ -94,8 +97,8 @@ namespace {
 
 // Terminals that take the xterm sequences even without a terminfo entry.
 bool known_xterm_like(std::string_view term) {
-    for (std::string_view prefix : {"xterm", "screen", "tmux", "rxvt", "vte", "gnome", "konsole",
-                                    "alacritty", "kitty", "foot", "wezterm", "putty", "st-"}) {
+    for (std::string_view prefix : {"xterm", "screen", "tmux", "rxvt", "vte", "gnome", "konsole", "alacritty", "kitty",
+                                    "foot", "wezterm", "putty", "st-"}) {
         if (term.starts_with(prefix)) return true;
     }
     return term == "st";
@@ -113,7 +116,8 @@ TerminalControls terminal_controls(const char* term, bool read_terminfo) {
         bool linux_console = name == "linux" || name.starts_with("linux-");
         if (!linux_console && !known_xterm_like(name)) return c;
         // The Linux console has no DECSCUSR; its own shapes are left alone.
-        entry = TerminfoControls{"\x1b[?25l", "\x1b[?25h", "", "", "", "", "\x1b[5m", "\x1b[m", "\x1b[K", "", "", "", "\x1b[H\x1b[2J"};
+        entry = TerminfoControls{"\x1b[?25l", "\x1b[?25h",    "", "", "", "", "\x1b[5m", "\x1b[m", "\x1b[K", "", "",
+                                 "",          "\x1b[H\x1b[2J"};
         if (!linux_console) {
             entry->rmkx = "\x1b[?1l\x1b>";
             entry->ss_block = "\x1b[1 q";

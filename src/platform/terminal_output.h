@@ -42,7 +42,7 @@ struct TerminalControls {
     // Bracketed paste on and off: both or neither.
     std::string paste_on;
     std::string paste_off;
-    std::string clear;        // the screen cleared, the cursor at its top left
+    std::string clear;  // the screen cleared, the cursor at its top left
 };
 
 // From the terminfo entry of `term` when there is one (and read_terminfo

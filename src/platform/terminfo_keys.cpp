@@ -21,14 +21,12 @@ struct Capability {
 // kbs is left out on purpose: BS and DEL are both Backspace anyway.
 // kLFT5..kEND5 are ncurses extended names; entries without them give null.
 constexpr Capability kCapabilities[] = {
-    {"kcuu1", key::kUp},       {"kcud1", key::kDown},      {"kcub1", key::kLeft},
-    {"kcuf1", key::kRight},    {"khome", key::kHome},      {"kend", key::kEnd},
-    {"kich1", key::kInsert},   {"kdch1", key::kDelete},    {"kcbt", key::kShiftTab},
-    {"kpp", key::kPageUp},     {"knp", key::kPageDown},    {"kf1", key::kF1},
-    {"kf2", key::kF1 + 0x100}, {"kf3", key::kF1 + 0x200},  {"kf4", key::kF1 + 0x300},
-    {"kf5", key::kF1 + 0x400}, {"kf6", key::kF1 + 0x500},  {"kf7", key::kF1 + 0x600},
-    {"kf8", key::kF1 + 0x700}, {"kf9", key::kF1 + 0x800},  {"kf10", key::kF1 + 0x900},
-    {"kLFT5", key::kCtrlLeft}, {"kRIT5", key::kCtrlRight}, {"kHOM5", key::kCtrlHome},
+    {"kcuu1", key::kUp},        {"kcud1", key::kDown},     {"kcub1", key::kLeft},      {"kcuf1", key::kRight},
+    {"khome", key::kHome},      {"kend", key::kEnd},       {"kich1", key::kInsert},    {"kdch1", key::kDelete},
+    {"kcbt", key::kShiftTab},   {"kpp", key::kPageUp},     {"knp", key::kPageDown},    {"kf1", key::kF1},
+    {"kf2", key::kF1 + 0x100},  {"kf3", key::kF1 + 0x200}, {"kf4", key::kF1 + 0x300},  {"kf5", key::kF1 + 0x400},
+    {"kf6", key::kF1 + 0x500},  {"kf7", key::kF1 + 0x600}, {"kf8", key::kF1 + 0x700},  {"kf9", key::kF1 + 0x800},
+    {"kf10", key::kF1 + 0x900}, {"kLFT5", key::kCtrlLeft}, {"kRIT5", key::kCtrlRight}, {"kHOM5", key::kCtrlHome},
     {"kEND5", key::kCtrlEnd},
 };
 

@@ -31,8 +31,7 @@ CommandResult cmd_calculator(CommandContext& ctx) {
     for (int i = kFirstValue; const ParsedArg* a = ctx.arg(i); ++i) {
         if (a->kind == kAbsent) continue;
         console::console_print(ctx.console, "%-*s = %-*lX = #%ld\n", text_width, a->text, hex_width,
-                               static_cast<unsigned long>(a->value),
-                               static_cast<long>(static_cast<int32_t>(a->value)));
+                               static_cast<unsigned long>(a->value), static_cast<long>(static_cast<int32_t>(a->value)));
     }
     return CommandResult::kDone;
 }
@@ -40,7 +39,7 @@ CommandResult cmd_calculator(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kCalculatorCommand{'=', false, cmd_calculator, "Vv*",
-    "=<value>,...    show values in hexadecimal and decimal"};
+                                                       "=<value>,...    show values in hexadecimal and decimal"};
 static_assert(interp::spec_positions(kCalculatorCommand.spec) == kCalculatorArgs);
 
 }  // namespace zv::session_commands

@@ -51,7 +51,7 @@ CommandResult cmd_command_file(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kCommandFileCommand{'@', false, cmd_command_file, "Fk",
-    "@<file>,<mode>  run a command file"};
+                                                        "@<file>,<mode>  run a command file"};
 static_assert(interp::spec_positions(kCommandFileCommand.spec) == kCommandFileArgs);
 
 }  // namespace zv::session_commands

@@ -112,7 +112,7 @@ CommandResult cmd_function_keys(interp::CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kFunctionKeysCommand{'K', false, cmd_function_keys, "ks",
-    "K<key>,\"text\"   define a function key; K alone lists them"};
+                                                         "K<key>,\"text\"   define a function key; K alone lists them"};
 static_assert(interp::spec_positions(kFunctionKeysCommand.spec) == kKeyArgs);
 
 }  // namespace zv::session_commands

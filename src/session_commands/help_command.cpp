@@ -283,9 +283,7 @@ void forget_help_file(HelpState& help) {
 
 }  // namespace
 
-void remember_program_path(HelpState& help, const char* path) {
-    help.program_path = path ? path : "";
-}
+void remember_program_path(HelpState& help, const char* path) { help.program_path = path ? path : ""; }
 
 namespace {
 
@@ -332,8 +330,7 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kHelpCommand{'H', false, cmd_help, "k",
-    "H<topic>        help on a topic"};
+constexpr interp::CommandDescriptor kHelpCommand{'H', false, cmd_help, "k", "H<topic>        help on a topic"};
 static_assert(interp::spec_positions(kHelpCommand.spec) == kHelpArgs);
 
 }  // namespace zv::session_commands

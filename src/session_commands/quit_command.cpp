@@ -16,7 +16,7 @@ struct QuitKeyword {
 };
 
 constexpr QuitKeyword kQuitKeywords[] = {
-    {"UIT", CommandResult::kQuitAsk}, {"N", CommandResult::kQuitNoSave}, {"UITN", CommandResult::kQuitNoSave},
+    {"UIT", CommandResult::kQuitAsk}, {"N", CommandResult::kQuitNoSave},  {"UITN", CommandResult::kQuitNoSave},
     {"Y", CommandResult::kQuitSave},  {"UITY", CommandResult::kQuitSave},
 };
 
@@ -33,7 +33,7 @@ CommandResult cmd_quit(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k",
-    "Q               quit: QY saves the settings, QN does not"};
+                                                 "Q               quit: QY saves the settings, QN does not"};
 static_assert(interp::spec_positions(kQuitCommand.spec) == kQuitArgs);
 
 }  // namespace zv::session_commands

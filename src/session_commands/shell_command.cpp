@@ -68,7 +68,7 @@ CommandResult cmd_shell(interp::CommandContext& ctx) {
 // The shell gets the rest of the line as typed: its first word is read
 // as a word, quotes and all, only to tell a command from ! alone.
 constexpr interp::CommandDescriptor kShellCommand{'!', false, cmd_shell, "k",
-    "!<command>      run a shell command; ! alone starts a shell"};
+                                                  "!<command>      run a shell command; ! alone starts a shell"};
 static_assert(interp::spec_positions(kShellCommand.spec) == kShellArgs);
 
 }  // namespace zv::session_commands

@@ -19,8 +19,8 @@ namespace zv::settings {
 struct ConfigHeader {
     uint32_t dump_length = 0x80;
     uint16_t dump_width = 0x10;
-    uint16_t port = 1;      // current port
-    uint8_t unit = 0;       // current unit
+    uint16_t port = 1;  // current port
+    uint8_t unit = 0;   // current unit
     uint8_t reserved = 0;
 };
 
@@ -29,15 +29,15 @@ constexpr std::size_t kLoadFileSize = 65;  // 64 characters and the zero byte
 struct UnitRecord {
     uint32_t load_start = 0;
     uint32_t load_length = 0;
-    uint32_t device_size = 0;   // 1024 .. 65536
-    uint16_t port = 0;          // 0 marks a free record
+    uint32_t device_size = 0;  // 1024 .. 65536
+    uint16_t port = 0;         // 0 marks a free record
     uint16_t load_target = 0;
     uint16_t load_width = 0;
     uint16_t dump_address = 0;
     uint16_t compare_address = 0;
-    uint8_t feature = 0;        // 'C', 'T', 'S' or 0
+    uint8_t feature = 0;  // 'C', 'T', 'S' or 0
     uint8_t unit = 0;
-    uint8_t reset_level = 0;    // 0 low, anything else high
+    uint8_t reset_level = 0;  // 0 low, anything else high
     char load_file[kLoadFileSize] = {};
 };
 

@@ -11,12 +11,12 @@
 namespace zv::units {
 
 using settings::ConfigHeader;
+using settings::kLoadFileSize;
+using settings::kUnitCount;
 using settings::OpenUnit;
 using settings::UnitRecord;
 using settings::UnitSlot;
 using settings::UnitSlots;
-using settings::kLoadFileSize;
-using settings::kUnitCount;
 
 // The configuration block as the configuration file stores it.
 constexpr std::size_t kBlockSize = 732;

@@ -197,8 +197,10 @@ void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& i
     FileRead result = read_whole(path, con, bytes, reason);
     if (result == FileRead::kMissing) return;
     if (result != FileRead::kRead) {
-        console::console_print(con, result == FileRead::kCannotOpen ? "CAN'T OPEN CONFIGURATION FILE (%s)\nUsing Defaults\a\n"
-                                                                    : "ERROR READING CONFIGURATION FILE (%s)\nUsing Defaults\a\n",
+        console::console_print(con,
+                               result == FileRead::kCannotOpen
+                                   ? "CAN'T OPEN CONFIGURATION FILE (%s)\nUsing Defaults\a\n"
+                                   : "ERROR READING CONFIGURATION FILE (%s)\nUsing Defaults\a\n",
                                reason.c_str());
         cfg.unreadable = reason;
         return;

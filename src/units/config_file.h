@@ -10,7 +10,7 @@
 namespace zv::console {
 struct Console;
 class FunctionKeyTable;
-}
+}  // namespace zv::console
 namespace zv::interp {
 struct Interpreter;
 }
@@ -30,8 +30,7 @@ void set_defaults(Config& cfg);
 
 // Reads the file at start-up (its keys into the console's table) and opens
 // every unit it names.
-void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& in,
-                        const char* path = kConfigFileName);
+void load_configuration(Config& cfg, driver::Driver& drv, interp::Interpreter& in, const char* path = kConfigFileName);
 
 // True when the block or a function key differs from what was loaded.
 bool configuration_changed(const Config& cfg, const console::FunctionKeyTable& keys);

@@ -87,7 +87,8 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
         }
         diagnostic = true;
     }
-    console_print(con, "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+    console_print(con,
+                  "\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
                   "No.  No.  Type  Inactive Address Feature Defaults\n\n");
     driver::Driver& drv = ctx.driver;
     for (std::size_t i = 0; i < ctx.units.size(); ++i) {
@@ -112,8 +113,8 @@ interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kListUnitsCommand{'?', false, cmd_list_units, "k",
-    "?               list the declared units (????? with the driver's values)"};
+constexpr interp::CommandDescriptor kListUnitsCommand{
+    '?', false, cmd_list_units, "k", "?               list the declared units (????? with the driver's values)"};
 static_assert(interp::spec_positions(kListUnitsCommand.spec) == kListArgs);
 
 }  // namespace zv::units

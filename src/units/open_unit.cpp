@@ -71,10 +71,8 @@ void report_open_failure(console::Console& con, const UnitRecord& record, bool m
         console::console_print(con, "Emulator is NOT OPERATIONAL\a\n");
         return;
     }
-    if (status == driver::kStatusPortMissing)
-        console::console_print(con, "Parallel Port DOES NOT EXIST\a\n");
-    else
-        console::console_print(con, "Parallel Port is NOT OPERATIONAL\a\n");
+    if (status == driver::kStatusPortMissing) console::console_print(con, "Parallel Port DOES NOT EXIST\a\n");
+    else console::console_print(con, "Parallel Port is NOT OPERATIONAL\a\n");
     // A real port's device says why, and what usually puts it right: on
     // standard error, after the message it explains.
     if (!drv.attach_failure().empty()) {
@@ -113,8 +111,7 @@ std::string delay_override_notice() {
     if (!text) return {};
     const DelayText d = read_delay_text(text);
     const std::string given = std::string("ZVD=") + text;
-    if (!d.readable)
-        return given + " is not read,latch in decimal: the calibrated delays are kept";
+    if (!d.readable) return given + " is not read,latch in decimal: the calibrated delays are kept";
     if (!d.wrapped) return {};
     std::string taken = d.has_read ? std::to_string(d.read) : "";
     if (d.has_latch) taken += "," + std::to_string(d.latch);

@@ -26,7 +26,7 @@ CommandResult cmd_port(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kPortCommand{'P', false, cmd_port, "V",
-    "P<port>         select the port: 1-4 or a base address"};
+                                                 "P<port>         select the port: 1-4 or a base address"};
 static_assert(interp::spec_positions(kPortCommand.spec) == kPortArgs);
 
 }  // namespace zv::units

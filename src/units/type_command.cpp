@@ -34,8 +34,8 @@ CommandResult cmd_type(CommandContext& ctx) {
         }
         detach(ctx.driver, slot->open);
     } else {
-        const EpromType* row =
-            interp::find_keyword(ctx.interp, keyword->text, kEpromTypes, "INVALID DEVICE TYPE KEYWORD\a\n");
+        const EpromType* row = interp::find_keyword(ctx.interp, keyword->text, kEpromTypes,
+                                                    "INVALID DEVICE TYPE KEYWORD\a\n");
         if (!row) return kFailed;
         if (slot) {
             detach(ctx.driver, slot->open);
@@ -66,8 +66,8 @@ CommandResult cmd_type(CommandContext& ctx) {
 
 }  // namespace
 
-constexpr interp::CommandDescriptor kTypeCommand{'T', false, cmd_type, "k",
-    "T<type>         declare the unit's EPROM type (2708 ... 27512), T- removes it"};
+constexpr interp::CommandDescriptor kTypeCommand{
+    'T', false, cmd_type, "k", "T<type>         declare the unit's EPROM type (2708 ... 27512), T- removes it"};
 static_assert(interp::spec_positions(kTypeCommand.spec) == kTypeArgs);
 
 }  // namespace zv::units

@@ -25,7 +25,7 @@ CommandResult cmd_unit(CommandContext& ctx) {
 }  // namespace
 
 constexpr interp::CommandDescriptor kUnitCommand{'U', false, cmd_unit, "V",
-    "U<unit>         select the unit on the port, 0-3"};
+                                                 "U<unit>         select the unit on the port, 0-3"};
 static_assert(interp::spec_positions(kUnitCommand.spec) == kUnitArgs);
 
 }  // namespace zv::units

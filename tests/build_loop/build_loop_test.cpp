@@ -43,8 +43,9 @@ std::string hex_of(const std::vector<int>& bytes) {
 
 const std::string kOld = hex_of({0x11, 0x22, 0x33, 0x44});
 const std::string kNew = hex_of({0xA1, 0xB2, 0xC3, 0xD4});
-const std::string kLoadLines = "Hex-File Load of all bytes from offset 0 to offset 0\n"
-                               "Load Completed with no errors (4 Bytes Loaded)\n";
+const std::string kLoadLines =
+    "Hex-File Load of all bytes from offset 0 to offset 0\n"
+    "Load Completed with no errors (4 Bytes Loaded)\n";
 const std::string kReload = "Changed: fw.hex\nUsing: fw.hex,0,0,0,0\n" + kLoadLines;
 
 // Makes ZARVO.CFG with a 2716 on P1U0 that loads fw.hex (the old build),
@@ -82,7 +83,9 @@ TEST_P(Reload, LoadsTheNewBuildAsABareL) {
     GetParam().change(run);
     ASSERT_TRUE(run.wait_for("Load Completed")) << run.screen();
     // S, as D would keep its length and address for the next D.
-    run.type("\x1b" "S0,4\nQ\n");
+    run.type(
+        "\x1b"
+        "S0,4\nQ\n");
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(run.screen(), crlf(std::string(kBanner) + "Checking P1U0 as 2716\nP1U0>B\nWatching fw.hex: P1U0\n" +
                                  kReload + "P1U0>S0,4\nComputing Checksum of 0000 - 0003\nCHECKSUM = 02EA\nP1U0>Q\n"));
@@ -151,24 +154,25 @@ TEST_P(FollowsTheName, UnitHoldsTheNewBuild) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     // Long enough for a second load to show, had the change made two.
     sleep_ms(2 * 500);
-    run.type("\x1b" "D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     const std::string changed = "Changed: " + std::string(c.file) + "\n";
     EXPECT_EQ(TimedRun::count(screen, crlf(changed)), loads - 1) << screen;
-    EXPECT_EQ(screen.substr(screen.rfind("Changed:")),
-              crlf(changed + "Using: " + c.file + ",0,0,0,0\n" + kLoadLines +
-                   "P1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
+    EXPECT_EQ(screen.substr(screen.rfind("Changed:")), crlf(changed + "Using: " + c.file + ",0,0,0,0\n" + kLoadLines +
+                                                            "P1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, FollowsTheName,
-    ::testing::Values(NameLeadsElsewhere{"FileReplacedByALink", "fw.hex", plain_file, fw_links_to_out, out_rebuilt},
-                      NameLeadsElsewhere{"DirectoryLinkPointedElsewhere", "cur/fw.hex", cur_at_out1, nullptr,
-                                         cur_to_out2},
-                      NameLeadsElsewhere{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", build_tree, nullptr,
-                                         build_moved_and_made_again}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, FollowsTheName,
+                         ::testing::Values(NameLeadsElsewhere{"FileReplacedByALink", "fw.hex", plain_file,
+                                                              fw_links_to_out, out_rebuilt},
+                                           NameLeadsElsewhere{"DirectoryLinkPointedElsewhere", "cur/fw.hex",
+                                                              cur_at_out1, nullptr, cur_to_out2},
+                                           NameLeadsElsewhere{"DirectoryMovedAndMadeAgain", "build/out/fw.hex",
+                                                              build_tree, nullptr, build_moved_and_made_again}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A file written in two steps, closed after each, is loaded once, whole:
 // the second step comes within the settling time of the first.
@@ -191,7 +195,9 @@ TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
     ASSERT_TRUE(run.wait_for("Load Completed", 2)) << run.screen();
     // Long enough for a second load to show, had the first step made one.
     sleep_ms(3 * 200);
-    run.type("\x1b" "S0,40\nQN\n");
+    run.type(
+        "\x1b"
+        "S0,40\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     EXPECT_EQ(TimedRun::count(screen, "Changed: fw.hex"), 1) << screen;
@@ -217,14 +223,17 @@ TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
     ASSERT_TRUE(run.wait_for("LOAD FAILURE")) << run.screen();
     run.write("fw.hex", kNew);
     ASSERT_TRUE(run.wait_for("Releasing Reset Line")) << run.screen();
-    run.type("\x1b" "D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string failed = run.screen().substr(0, run.screen().find("LOAD FAILURE"));
     EXPECT_EQ(TimedRun::count(failed, "Reset Line"), 0);
     const std::string after = run.screen().substr(failed.size());
     EXPECT_EQ(after, crlf("LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\nP1U0: kept its program\n"
                           "Changed: fw.hex\nHolding Reset Line HIGH\nUsing: fw.hex,0,0,0,0\n" +
-                          kLoadLines + "Releasing Reset Line LOW\n1 = 1  = #1\nP1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
+                          kLoadLines +
+                          "Releasing Reset Line LOW\n1 = 1  = #1\nP1U0>D0,4\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
 }
 
 // A build caught inside its first record is a hex file that failed, not a
@@ -238,7 +247,9 @@ TEST(FailedReload, FirstRecordCutShortLoadsNothing) {
     ASSERT_TRUE(run.wait_for("Watching fw.hex")) << run.screen();
     run.write("fw.hex", kNew.substr(0, 10));
     ASSERT_TRUE(run.wait_for("LOAD FAILURE")) << run.screen();
-    run.type("\x1b" "D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     EXPECT_EQ(screen.substr(screen.find("Changed: fw.hex")),
@@ -258,7 +269,9 @@ TEST(FailedReload, RemovedFileThatComesBackLoads) {
     ASSERT_TRUE(run.wait_for("CAN'T OPEN LOAD FILE")) << run.screen();
     run.write("fw.hex", kNew);
     ASSERT_TRUE(run.wait_for("Load Completed", 2)) << run.screen();
-    run.type("\x1b" "D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     EXPECT_NE(screen.find(crlf("Watching fw.hex: P1U0\nChanged: fw.hex\nUsing: fw.hex,0,0,0,0\n"
@@ -320,7 +333,9 @@ TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
     ASSERT_TRUE(run.wait_for("Watching other.hex: P1U2\n")) << run.screen();
     run.write("fw.hex", kNew);
     ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
-    run.type("\x1b" "D0,2 U0 D0,2 U2 D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,2 U0 D0,2 U2 D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     const std::string from_b = screen.substr(screen.find("P1U1>BR"));
@@ -444,7 +459,9 @@ TEST(Waiting, TakesNoCpu) {
     const long before = run.cpu_ticks();
     sleep_ms(1000);
     EXPECT_LE(run.cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 50) << "more than 20 ms of CPU in a second";
-    run.type("\x1b" "QN\n");
+    run.type(
+        "\x1b"
+        "QN\n");
     EXPECT_EQ(run.finish(), 0);
 }
 
@@ -463,13 +480,14 @@ TEST(Keys, ChangesInAPauseAreTakenWhenItGoesOn) {
     EXPECT_EQ(TimedRun::count(run.screen(), "Changed:"), 0);
     run.type(" ");
     ASSERT_TRUE(run.wait_for("Load Completed", 2)) << run.screen();
-    run.type("\x1b" "QN\n");
+    run.type(
+        "\x1b"
+        "QN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     EXPECT_EQ(screen.substr(screen.find("P1U0>B")),
               crlf("P1U0>B\nWatching fw.hex: P1U0\n\r[STOPPED]\r" + kReload + "P1U0>QN\n"));
 }
-
 
 namespace staged {
 
@@ -508,30 +526,32 @@ TEST_P(StagedReload, FailingBuildReachesNoUnit) {
         << failed;
     EXPECT_EQ(TimedRun::count(failed, "Reset Line"), 0);
     // Both units hold the old build; the watch starts again.
-    run.type("\x1b" "U0 D0,2 U1 D0,4\nBR\n");
+    run.type(
+        "\x1b"
+        "U0 D0,2 U1 D0,4\nBR\n");
     ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0, P1U1\n", 2)) << run.screen();
     EXPECT_NE(run.screen().find(crlf("0000: 11 33  .3\n0000: 11 22 33 44  .\"3D\n")), std::string::npos)
         << run.screen();
     run.write("fw.hex", kNew);
     ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
-    run.type("\x1b" "U0 D0,2 U1 D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "U0 D0,2 U1 D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
-    EXPECT_NE(run.screen().find(crlf("0000: A1 C3  ..\n0000: A1 B2 C3 D4  ....\n")), std::string::npos)
-        << run.screen();
+    EXPECT_NE(run.screen().find(crlf("0000: A1 C3  ..\n0000: A1 B2 C3 D4  ....\n")), std::string::npos) << run.screen();
     // No reset line moved for the failed build: the only hold is the good
     // build's.
     expect_held_over_the_writes(run.read("trace").substr(trace_before));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Builds, StagedReload,
-    ::testing::Values(BadBuild{"Truncated", kNew.substr(0, kNew.find('\n') + 6),
-                               "LOAD FAILURE: BAD HEX DIGIT ON LOW ADDRESS BYTE (Line #2)\a"},
-                      BadBuild{"LastRecordFails", kNew.substr(0, kNew.size() - 3) + "FE\n",
-                               "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a"},
-                      BadBuild{"SecondUnitsWindowFails", kBig,
-                               "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #129)\a"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builds, StagedReload,
+                         ::testing::Values(BadBuild{"Truncated", kNew.substr(0, kNew.find('\n') + 6),
+                                                    "LOAD FAILURE: BAD HEX DIGIT ON LOW ADDRESS BYTE (Line #2)\a"},
+                                           BadBuild{"LastRecordFails", kNew.substr(0, kNew.size() - 3) + "FE\n",
+                                                    "LOAD FAILURE: CHECKSUM MISMATCH (Line #2)\a"},
+                                           BadBuild{"SecondUnitsWindowFails", kBig,
+                                                    "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #129)\a"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The old build, a new one that always loads, then a change that leaves
 // the writes as they were: one line, nothing loaded, no reset.
@@ -549,7 +569,9 @@ TEST(Unchanged, AppendOrIdenticalRewriteLoadsNothing) {
         ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW\n")) << run.screen();
         change(run);
         ASSERT_TRUE(run.wait_for("fw.hex: unchanged\n")) << run.screen();
-        run.type("\x1b" "QN\n");
+        run.type(
+            "\x1b"
+            "QN\n");
         EXPECT_EQ(run.finish(), 0);
         const std::string screen = run.screen();
         EXPECT_EQ(screen.substr(screen.rfind(crlf("Changed: fw.hex"))),
@@ -582,7 +604,9 @@ TEST(Unchanged, TouchLoadsAndResetsNothing) {
     const std::string after_touch = run.read("trace").substr(trace_before);
     EXPECT_EQ(after_touch.find(" CTRL "), std::string::npos) << after_touch;
     EXPECT_EQ(after_touch.find(" DATA "), std::string::npos) << after_touch;
-    run.type("\x1b" "QN\n");
+    run.type(
+        "\x1b"
+        "QN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string rest = run.screen().substr(screen_before);
     EXPECT_TRUE(rest == crlf("P1U0>QN\n") || rest == crlf("Changed: fw.hex\nfw.hex: unchanged\nP1U0>QN\n")) << rest;
@@ -600,7 +624,9 @@ TEST(Unchanged, BytesOutsideAWindowReloadOnlyTheOtherUnit) {
     ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
     run.write("fw.hex", hex_of({0xA1, 0xB2, 0x77, 0x88}));
     ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 3)) << run.screen();
-    run.type("\x1b" "D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     EXPECT_EQ(screen.substr(screen.rfind(crlf("Changed: fw.hex"))),
@@ -629,28 +655,30 @@ TEST_P(FormatKept, OtherFormatIsAFailedReload) {
     ASSERT_TRUE(run.wait_for("Watching")) << run.screen();
     run.write(c.file, c.then);
     ASSERT_TRUE(run.wait_for("P1U0: kept its program\n")) << run.screen();
-    run.type("\x1b" "D0,4\nQN\n");
+    run.type(
+        "\x1b"
+        "D0,4\nQN\n");
     EXPECT_EQ(run.finish(), 0);
     const std::string screen = run.screen();
     EXPECT_EQ(screen.substr(screen.find(crlf("Changed: "))),
               crlf(std::string("Changed: ") + c.file + "\nUsing: " + c.file + ",0,0,0,0\n" + c.line +
                    "\a\nP1U0: kept its program\nP1U0>D0,4\n" +
-                   screen.substr(screen.find("0000: "), screen.find('\n', screen.find("0000: ")) + 1 -
-                                                            screen.find("0000: ")) +
+                   screen.substr(screen.find("0000: "),
+                                 screen.find('\n', screen.find("0000: ")) + 1 - screen.find("0000: ")) +
                    "P1U0>QN\n"))
         << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FormatKept,
-    ::testing::Values(
-        FormatChange{"HexByText", "fw.hex", kOld, "fw.c:12: error: expected ;\n", "fw.hex: no longer an Intel hex file"},
-        FormatChange{"HexByBinary", "fw.hex", kOld, std::string("\x01\x02\x03\x04", 4),
-                     "fw.hex: no longer an Intel hex file"},
-        FormatChange{"HexBySRecords", "fw.hex", kOld, "S1070000A1B2C3D4E3\nS9030000FC\n",
-                     "fw.hex: no longer an Intel hex file"},
-        FormatChange{"BinaryByHex", "fw.bin", std::string("\x11\x22\x33\x44", 4), kNew,
-                     "fw.bin: no longer a binary image"}),
+    ::testing::Values(FormatChange{"HexByText", "fw.hex", kOld, "fw.c:12: error: expected ;\n",
+                                   "fw.hex: no longer an Intel hex file"},
+                      FormatChange{"HexByBinary", "fw.hex", kOld, std::string("\x01\x02\x03\x04", 4),
+                                   "fw.hex: no longer an Intel hex file"},
+                      FormatChange{"HexBySRecords", "fw.hex", kOld, "S1070000A1B2C3D4E3\nS9030000FC\n",
+                                   "fw.hex: no longer an Intel hex file"},
+                      FormatChange{"BinaryByHex", "fw.bin", std::string("\x11\x22\x33\x44", 4), kNew,
+                                   "fw.bin: no longer a binary image"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace staged

@@ -23,18 +23,38 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", key::kEnter},       {"Esc", key::kEscape},        {"BS", key::kBackspace},
-    {"Tab", key::kTab},           {"STab", key::kShiftTab},     {"Up", key::kUp},
-    {"Down", key::kDown},         {"Left", key::kLeft},         {"Right", key::kRight},
-    {"Home", key::kHome},         {"End", key::kEnd},           {"Ins", key::kInsert},
-    {"Del", key::kDelete},        {"CLeft", key::kCtrlLeft},    {"CRight", key::kCtrlRight},
-    {"CEnd", key::kCtrlEnd},      {"CHome", key::kCtrlHome},    {"F1", key::kF1},
-    {"F4", key::kF1 + 0x300},     {"F5", key::kF1 + 0x400},     {"F10", key::kF1 + 0x900},
-    {"CtrlC", key::kCtrlC},       {"Del7F", 0x0E7F},            {"E9", 0x00E9},
+    {"Enter", key::kEnter},
+    {"Esc", key::kEscape},
+    {"BS", key::kBackspace},
+    {"Tab", key::kTab},
+    {"STab", key::kShiftTab},
+    {"Up", key::kUp},
+    {"Down", key::kDown},
+    {"Left", key::kLeft},
+    {"Right", key::kRight},
+    {"Home", key::kHome},
+    {"End", key::kEnd},
+    {"Ins", key::kInsert},
+    {"Del", key::kDelete},
+    {"CLeft", key::kCtrlLeft},
+    {"CRight", key::kCtrlRight},
+    {"CEnd", key::kCtrlEnd},
+    {"CHome", key::kCtrlHome},
+    {"F1", key::kF1},
+    {"F4", key::kF1 + 0x300},
+    {"F5", key::kF1 + 0x400},
+    {"F10", key::kF1 + 0x900},
+    {"CtrlC", key::kCtrlC},
+    {"Del7F", 0x0E7F},
+    {"E9", 0x00E9},
     // Typed on a UTF-8 terminal: ♥, ○, ← and ⌂.
-    {"Heart", platform::typed_control_word(0x03)}, {"Circle", platform::typed_control_word(0x09)},
-    {"Arrow", platform::typed_control_word(0x1B)}, {"House", 0x007F},
-    {"CtrlZ", 0x2C1A},            {"CtrlL", 0x260C},            {"Resumed", key::kResumed},
+    {"Heart", platform::typed_control_word(0x03)},
+    {"Circle", platform::typed_control_word(0x09)},
+    {"Arrow", platform::typed_control_word(0x1B)},
+    {"House", 0x007F},
+    {"CtrlZ", 0x2C1A},
+    {"CtrlL", 0x260C},
+    {"Resumed", key::kResumed},
 };
 
 // Keys written as text, with <Name> for the keys above.
@@ -91,10 +111,8 @@ const EditCase kEditCases[] = {
     {"insert in the middle", "abc<Left><Left><Ins>X<Enter>", "aXbc", ">abc\b\bXbc\b\b\r\n"},
     {"insert at line end extends", "ab<Ins>c<Enter>", "abc", ">abc\r\n"},
     {"backspace at line end", "abc<BS><Enter>", "ab", ">abc\b \b\r\n"},
-    {"backspace in overwrite leaves a blank", "abc<Left><Left><BS>X<Enter>", "Xbc",
-     ">abc\b\b\b \bX\r\n"},
-    {"backspace in insert closes up", "abc<Left><Left><Ins><BS>X<Enter>", "Xbc",
-     ">abc\b\b\b \bbc \b\b\bXbc\b\b\r\n"},
+    {"backspace in overwrite leaves a blank", "abc<Left><Left><BS>X<Enter>", "Xbc", ">abc\b\b\b \bX\r\n"},
+    {"backspace in insert closes up", "abc<Left><Left><Ins><BS>X<Enter>", "Xbc", ">abc\b\b\b \bbc \b\b\bXbc\b\b\r\n"},
     {"backspace at line start", "a<Left><BS><Enter>", "a", ">a\b\r\n"},
     {"delete in the middle", "abc<Home><Del><Enter>", "bc", ">abc\r>bc \b\b\b\r\n"},
     {"delete at line end", "abc<Del><Enter>", "abc", ">abc\r\n"},
@@ -103,34 +121,30 @@ const EditCase kEditCases[] = {
     {"home at start writes nothing", "<Home>a<Home><Home><Enter>", "a", ">a\r>\r\n"},
     {"end", "abc<Home><End><End><Enter>", "abc", ">abc\r>abc\r\n"},
     {"tab stops at line end", "abcde<Home><Tab><Enter>", "abcde", ">abcde\r>abcde\r\n"},
-    {"tab moves ten", "abcdefghijkl<Home><Tab>X<Enter>", "abcdefghijXl",
-     ">abcdefghijkl\r>abcdefghijX\r\n"},
+    {"tab moves ten", "abcdefghijkl<Home><Tab>X<Enter>", "abcdefghijXl", ">abcdefghijkl\r>abcdefghijX\r\n"},
     {"shift-tab moves ten, then to start", "abcdefghijkl<STab><STab>X<Enter>", "Xbcdefghijkl",
      ">abcdefghijkl\b\b\b\b\b\b\b\b\b\b\b\bX\r\n"},
-    {"ctrl-end erases to line end", "abcde<Left><Left><Left><CEnd>X<Enter>", "abX",
-     ">abcde\b\b\b   \b\b\bX\r\n"},
+    {"ctrl-end erases to line end", "abcde<Left><Left><Left><CEnd>X<Enter>", "abX", ">abcde\b\b\b   \b\b\bX\r\n"},
     {"escape from line end", "abc<Esc>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
     {"escape from line start", "abc<Home><CHome>x<Enter>", "x", ">abc\r>   \r>x\r\n"},
     {"ctrl-c and unbound keys are ignored", "a<CtrlC><F5><Del7F><E9>b<Enter>", "ab", ">ab\r\n"},
     {"typed control glyphs are no control keys", "a<Heart><Circle><Arrow><House>b<Enter>", "ab", ">ab\r\n"},
-    {"blank to tilde are typed, 1F is not", "a ~\x1f" "b<Enter>", "a ~b", ">a ~b\r\n"},
+    {"blank to tilde are typed, 1F is not",
+     "a ~\x1f"
+     "b<Enter>",
+     "a ~b", ">a ~b\r\n"},
     // A separator inserted after each move shows where the cursor stopped.
-    {"ctrl-left by words", "load f.hex<CLeft><Ins>_<CLeft>_<CLeft>_<CLeft><Enter>",
-     "_load _f._hex",
+    {"ctrl-left by words", "load f.hex<CLeft><Ins>_<CLeft>_<CLeft>_<CLeft><Enter>", "_load _f._hex",
      ">load f.hex\b\b\b_hex\b\b\b\b\b\b_f._hex\b\b\b\b\b\b\b\b\b\b\b\b"
      "_load _f._hex\b\b\b\b\b\b\b\b\b\b\b\b\r\n"},
     {"ctrl-left over trailing separators", "ab, <CLeft>X<Enter>", "Xb, ", ">ab, \b\b\b\bX\r\n"},
-    {"ctrl-left with only separators before", "  ab<Left><Left><CLeft>X<Enter>", "  Xb",
-     ">  ab\b\bX\r\n"},
-    {"ctrl-right by words", "d  100,20<Home><CRight><Ins>Q<CRight>R<CRight><Enter>",
-     "d  Q100,R20", ">d  100,20\r>d  Q100,20\b\b\b\b\b\b100,R20\b\b\r\n"},
-    {"function key typing in insert mode", "abc<Left><Ins><F4><Enter>", "abxyc",
-     ">abc\b\r>   \r>abxyc\b\r\n"},
-    {"function key typing in overwrite mode", "abcd<Home><Right><F4><Enter>", "axyd",
-     ">abcd\r>a\r>    \r>axyd\b\r\n"},
+    {"ctrl-left with only separators before", "  ab<Left><Left><CLeft>X<Enter>", "  Xb", ">  ab\b\bX\r\n"},
+    {"ctrl-right by words", "d  100,20<Home><CRight><Ins>Q<CRight>R<CRight><Enter>", "d  Q100,R20",
+     ">d  100,20\r>d  Q100,20\b\b\b\b\b\b100,R20\b\b\r\n"},
+    {"function key typing in insert mode", "abc<Left><Ins><F4><Enter>", "abxyc", ">abc\b\r>   \r>abxyc\b\r\n"},
+    {"function key typing in overwrite mode", "abcd<Home><Right><F4><Enter>", "axyd", ">abcd\r>a\r>    \r>axyd\b\r\n"},
     {"function key that submits", "ab<F10>", "abqn", ">ab\r>  \r>abqn\r\n"},
-    {"line-replacing function key", "1A00 FF<Home><F1>", "c1A00 m",
-     ">1A00 FF\r>\r>       \r>c1A00 m\r\n"},
+    {"line-replacing function key", "1A00 FF<Home><F1>", "c1A00 m", ">1A00 FF\r>\r>       \r>c1A00 m\r\n"},
 };
 
 TEST_F(LineEditorTest, KeysGiveLineAndScreen) {
@@ -160,7 +174,10 @@ TEST_F(LineEditorTest, RedrawnAfterStopAndCtrlL) {
         {"continued on an empty line", "<Resumed>a<Enter>", true, "a", ">\r>a\r\n", 0},
         {"continued in insert mode", "ab<Home><Ins><Resumed>c<Enter>", true, "cab", ">ab\r>\r>ab\b\bcab\b\b\r\n", 0},
         {"ctrl-z stops, drawn again once", "ab<Left><CtrlZ>c<Enter>", true, "ac", ">ab\b\r>ab\bc\r\n", 1},
-        {"ctrl-z as a byte", "ab\x1a" "c<Enter>", true, "abc", ">ab\r>abc\r\n", 1},
+        {"ctrl-z as a byte",
+         "ab\x1a"
+         "c<Enter>",
+         true, "abc", ">ab\r>abc\r\n", 1},
         {"ctrl-l clears", "ab<Left><CtrlL>c<Enter>", true, "ac", ">ab\b{CLEAR}\r>ab\bc\r\n", 0},
         {"ctrl-l with no screen to clear", "ab<CtrlL>c<Enter>", false, "abc", ">ab\r\n\r>abc\r\n", 0},
     };
@@ -269,8 +286,7 @@ TEST_F(LineEditorTest, CursorShapeFollowsMode) {
 }
 
 TEST_F(LineEditorTest, HistoryStoresDistinctConsecutiveLines) {
-    for (const char* keys : {"p1<Enter>", "p1<Enter>", "<Enter>", "u0<Enter>", "p1<Enter>"})
-        edit(keys);
+    for (const char* keys : {"p1<Enter>", "p1<Enter>", "<Enter>", "u0<Enter>", "p1<Enter>"}) edit(keys);
     ASSERT_EQ(con.history.count(), 3u);
     EXPECT_STREQ(con.history.line(0), "p1");
     EXPECT_STREQ(con.history.line(1), "u0");
@@ -306,11 +322,12 @@ TEST_F(LineEditorTest, HistoryRecallScreen) {
     // what is shown; going down past the newest gives an empty line.
     std::string screen = edit("<Up><Up><Down><Down><Down><Enter>");
     EXPECT_STREQ(line, "");
-    EXPECT_EQ(screen, ">\r>bbb"
-                      "\r>   \r>aa"
-                      "\r>  \r>bbb"
-                      "\r>   \r>"
-                      "\r\n");
+    EXPECT_EQ(screen,
+              ">\r>bbb"
+              "\r>   \r>aa"
+              "\r>  \r>bbb"
+              "\r>   \r>"
+              "\r\n");
 
     // The line being typed is not kept; Up from line start erases the
     // whole shown line without a CR first.

@@ -17,8 +17,8 @@ TEST_F(AttachTest, MasksAndImageFollowTheDeviceSize) {
         uint32_t image;
     };
     const Case cases[] = {
-        {0x0400, 0x03, 0xFC, 1024},  {0x0800, 0x07, 0xF8, 2048},   {0x1000, 0x0F, 0xF0, 4096},
-        {0x2000, 0x1F, 0xE0, 8192},  {0x4000, 0x3F, 0xC0, 16384},  {0x8000, 0x7F, 0x80, 32768},
+        {0x0400, 0x03, 0xFC, 1024},  {0x0800, 0x07, 0xF8, 2048},  {0x1000, 0x0F, 0xF0, 4096},
+        {0x2000, 0x1F, 0xE0, 8192},  {0x4000, 0x3F, 0xC0, 16384}, {0x8000, 0x7F, 0x80, 32768},
         {0x0000, 0xFF, 0x00, 65536},
     };
     for (const Case& c : cases) {
@@ -58,8 +58,7 @@ TEST_F(AttachTest, SendsOpeningCommandsAndCalibratesBothDelaysToTwo) {
     EXPECT_EQ(view.text(),
               "C09 w100 D2F C0B w100 C09 w100 D25 C0B w100 C09 w100 "
               "D00 C08 w100 C09 w100 D06 w100 D00 w1 S D01 w1 S");
-    view.events.assign(port.events.begin() + kPrefix + kProbe,
-                       port.events.begin() + kPrefix + kProbe + kExchange);
+    view.events.assign(port.events.begin() + kPrefix + kProbe, port.events.begin() + kPrefix + kProbe + kExchange);
     EXPECT_EQ(view.text(), "D00 C08 w1 C09 w1 D06 w100 D00 w2 S D01 w2 S");
     EXPECT_EQ(port.text(kPrefix + 2 * kProbe), "D2F C0B w2 C09 w2 C0C w2");
 
@@ -96,8 +95,8 @@ TEST_F(AttachTest, PortFailuresGiveTheirOwnCodesAndSendNothing) {
         OpenResult result;
         uint16_t status;
     };
-    for (const Case c : {Case{OpenResult::kMissing, kStatusPortMissing},
-                         Case{OpenResult::kUnavailable, kStatusPortUnusable}}) {
+    for (const Case c :
+         {Case{OpenResult::kMissing, kStatusPortMissing}, Case{OpenResult::kUnavailable, kStatusPortUnusable}}) {
         port.open_result = c.result;
         port.clear();
         EXPECT_EQ(driver.attach(3, 0, 0x0400), nullptr);

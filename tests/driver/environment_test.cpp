@@ -64,8 +64,7 @@ TEST(TraceAccess, OneLinePerRegisterAccessInHexadecimal) {
         EXPECT_EQ(recording.opened, std::vector<uint16_t>{0x378});
         EXPECT_EQ(recording.closed, std::vector<uint16_t>{0x378});
     }
-    EXPECT_EQ(lines_of(file.path),
-              (std::vector<std::string>{"P1 U0 DATA 0F", "P378 U3 CTRL 0B", "P2BC U1 STATUS 7F"}));
+    EXPECT_EQ(lines_of(file.path), (std::vector<std::string>{"P1 U0 DATA 0F", "P378 U3 CTRL 0B", "P2BC U1 STATUS 7F"}));
 }
 
 // Sets the three variables for one test and puts back what was there.
@@ -80,10 +79,8 @@ protected:
     }
     ~Environment() override {
         for (std::size_t i = 0; i < saved_.size(); ++i) {
-            if (saved_[i])
-                setenv(kNames[i], saved_[i]->c_str(), 1);
-            else
-                unsetenv(kNames[i]);
+            if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
+            else unsetenv(kNames[i]);
         }
     }
     static constexpr const char* kNames[] = {"ZVIO", "ZVSIM", "ZVTRACE"};
@@ -103,10 +100,8 @@ TEST_F(Environment, ChoosesTheBackendAndRefusesAnUnknownOne) {
                          Case{"parport", Backend::kParport, 0}, Case{"lpt", Backend::kUnknown, 0},
                          Case{"parport ", Backend::kUnknown, 0}}) {
         SCOPED_TRACE(c.zvio ? c.zvio : "(unset)");
-        if (c.zvio)
-            setenv("ZVIO", c.zvio, 1);
-        else
-            unsetenv("ZVIO");
+        if (c.zvio) setenv("ZVIO", c.zvio, 1);
+        else unsetenv("ZVIO");
         EXPECT_EQ(backend_from_environment(), c.backend);
         PortSetup setup = from_environment();
         std::unique_ptr<PortAccess>& access = setup.access;
@@ -131,8 +126,8 @@ TEST_F(Environment, UnreadableFaultEntriesStopTheRunAndGoodOnesApply) {
     setenv("ZVSIM", "noport@2,stuck@P1U9:0,zap", 1);
     PortSetup refused = from_environment();
     EXPECT_EQ(refused.access, nullptr);
-    EXPECT_EQ(refused.error, std::string("ZVSIM: cannot read \"stuck@P1U9:0\", \"zap\" (entries are ") +
-                                 kFaultEntries + ", numbers in hexadecimal)");
+    EXPECT_EQ(refused.error, std::string("ZVSIM: cannot read \"stuck@P1U9:0\", \"zap\" (entries are ") + kFaultEntries +
+                                 ", numbers in hexadecimal)");
 
     setenv("ZVSIM", "noport@2, busy@3", 1);
     PortSetup sim = from_environment();
@@ -195,8 +190,8 @@ TEST_F(Environment, TraceIsAppendedOrReportedWhenTheFileCannotBeWritten) {
     ASSERT_GT(lines.size(), 6u);
     EXPECT_EQ(lines[0], "earlier run");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 6),
-              (std::vector<std::string>{"P1 U1 CTRL 09", "P1 U1 DATA 1F", "P1 U1 CTRL 0B",
-                                        "P1 U1 CTRL 09", "P1 U1 DATA 15"}));
+              (std::vector<std::string>{"P1 U1 CTRL 09", "P1 U1 DATA 1F", "P1 U1 CTRL 0B", "P1 U1 CTRL 09",
+                                        "P1 U1 DATA 15"}));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 STATUS 7F"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "P1 U1 DATA 42"), lines.end());
     EXPECT_EQ(lines.back(), "P1 U1 CTRL 0C");

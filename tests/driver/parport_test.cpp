@@ -96,8 +96,8 @@ TEST_F(ParportTest, ClaimsExclusivelyAndMapsRegistersToIoctls) {
         access.write({1, 2}, Register::kControl, 0x0B);
         EXPECT_EQ(access.read_status({1, 2}), 0x78);
         access.close(1);
-        EXPECT_EQ(kernel.calls, (Calls{"10 PPWDATA 2F", "10 PPWCONTROL 0B", "10 PPRSTATUS",
-                                       "10 PPRELEASE", "close 10"}));
+        EXPECT_EQ(kernel.calls,
+                  (Calls{"10 PPWDATA 2F", "10 PPWCONTROL 0B", "10 PPRSTATUS", "10 PPRELEASE", "close 10"}));
         kernel.calls.clear();
     }
     EXPECT_TRUE(kernel.calls.empty());  // nothing left to release
@@ -107,10 +107,9 @@ TEST_F(ParportTest, ControlValuesNeverTurnTheDataLinesAround) {
     ParportAccess access(kernel);
     ASSERT_EQ(access.open(1), OpenResult::kOk);
     kernel.calls.clear();
-    for (const uint8_t value : {0x09, 0x0C, 0x2B, 0xFF, 0x20})
-        access.write({1, 0}, Register::kControl, value);
-    EXPECT_EQ(kernel.calls, (Calls{"10 PPWCONTROL 09", "10 PPWCONTROL 0C", "10 PPWCONTROL 0B",
-                                   "10 PPWCONTROL DF", "10 PPWCONTROL 00"}));
+    for (const uint8_t value : {0x09, 0x0C, 0x2B, 0xFF, 0x20}) access.write({1, 0}, Register::kControl, value);
+    EXPECT_EQ(kernel.calls, (Calls{"10 PPWCONTROL 09", "10 PPWCONTROL 0C", "10 PPWCONTROL 0B", "10 PPWCONTROL DF",
+                                   "10 PPWCONTROL 00"}));
 }
 
 TEST_F(ParportTest, PortNumberOrBaseAddressSelectsTheDevice) {
@@ -119,8 +118,14 @@ TEST_F(ParportTest, PortNumberOrBaseAddressSelectsTheDevice) {
         const char* device;  // nullptr: missing, nothing opened
     };
     const Case cases[] = {
-        {1, "/dev/parport0"}, {4, "/dev/parport3"}, {0x378, "/dev/parport0"},
-        {0x278, "/dev/parport1"}, {0x3BC, nullptr}, {5, nullptr}, {0, nullptr}, {0xFF, nullptr},
+        {1, "/dev/parport0"},
+        {4, "/dev/parport3"},
+        {0x378, "/dev/parport0"},
+        {0x278, "/dev/parport1"},
+        {0x3BC, nullptr},
+        {5, nullptr},
+        {0, nullptr},
+        {0xFF, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
@@ -171,23 +176,60 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
     const std::string modules = ": load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
     const std::string lp = ": lp or another driver holds it (sudo rmmod lp)";
     const Case cases[] = {
-        {"no device node", ENOENT, 0, 0, OpenResult::kMissing, {"open /dev/parport0"},
+        {"no device node",
+         ENOENT,
+         0,
+         0,
+         OpenResult::kMissing,
+         {"open /dev/parport0"},
          "/dev/parport0: No such file or directory" + modules},
-        {"no such minor", ENXIO, 0, 0, OpenResult::kMissing, {"open /dev/parport0"},
+        {"no such minor",
+         ENXIO,
+         0,
+         0,
+         OpenResult::kMissing,
+         {"open /dev/parport0"},
          "/dev/parport0: No such device or address" + modules},
-        {"not in the lp group", EACCES, 0, 0, OpenResult::kUnavailable, {"open /dev/parport0"},
+        {"not in the lp group",
+         EACCES,
+         0,
+         0,
+         OpenResult::kUnavailable,
+         {"open /dev/parport0"},
          "/dev/parport0: Permission denied: join its group, usually lp (sudo usermod -aG lp $USER, then log in again)"},
-        {"open fails otherwise", EIO, 0, 0, OpenResult::kUnavailable, {"open /dev/parport0"},
+        {"open fails otherwise",
+         EIO,
+         0,
+         0,
+         OpenResult::kUnavailable,
+         {"open /dev/parport0"},
          "/dev/parport0: Input/output error"},
-        {"node without a port", 0, PPGETMODES, ENODEV, OpenResult::kMissing,
-         {"open /dev/parport0", "10 PPGETMODES", "close 10"}, "/dev/parport0: No such device" + modules},
-        {"exclusive refused", 0, PPEXCL, EINVAL, OpenResult::kUnavailable,
+        {"node without a port",
+         0,
+         PPGETMODES,
+         ENODEV,
+         OpenResult::kMissing,
+         {"open /dev/parport0", "10 PPGETMODES", "close 10"},
+         "/dev/parport0: No such device" + modules},
+        {"exclusive refused",
+         0,
+         PPEXCL,
+         EINVAL,
+         OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"},
          "/dev/parport0: cannot claim the port (Invalid argument)" + lp},
-        {"lp holds the port", 0, PPCLAIM, ENXIO, OpenResult::kUnavailable,
+        {"lp holds the port",
+         0,
+         PPCLAIM,
+         ENXIO,
+         OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"},
          "/dev/parport0: cannot claim the port (No such device or address)" + lp},
-        {"no ppdev device", 0, PPEXCL, ENOTTY, OpenResult::kUnavailable,
+        {"no ppdev device",
+         0,
+         PPEXCL,
+         ENOTTY,
+         OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "close 10"},
          "/dev/parport0: not a ppdev device (Inappropriate ioctl for device)"},
     };
@@ -216,8 +258,9 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
 TEST_F(ParportTest, UnlistedBaseAddressSaysWhereItWasLookedFor) {
     ParportAccess access(kernel);
     EXPECT_EQ(access.open(0x3BC), OpenResult::kMissing);
-    EXPECT_EQ(access.open_failure(), "no port has base address 3BC in /proc/sys/dev/parport: load ppdev and "
-                                     "parport_pc (sudo modprobe parport_pc ppdev)");
+    EXPECT_EQ(access.open_failure(),
+              "no port has base address 3BC in /proc/sys/dev/parport: load ppdev and "
+              "parport_pc (sudo modprobe parport_pc ppdev)");
     EXPECT_EQ(access.open(5), OpenResult::kMissing);
     EXPECT_EQ(access.open_failure(), "");
 }
@@ -266,8 +309,7 @@ TEST_F(ParportTest, EndOfProgramReleasesWhatIsStillClaimed) {
 }
 
 TEST_F(ParportTest, DriverStatusCodesFollowTheKernelsAnswer) {
-    for (const auto& [error, status] : {std::pair{ENOENT, kStatusPortMissing},
-                                        std::pair{EACCES, kStatusPortUnusable},
+    for (const auto& [error, status] : {std::pair{ENOENT, kStatusPortMissing}, std::pair{EACCES, kStatusPortUnusable},
                                         std::pair{EBUSY, kStatusPortUnusable}}) {
         FakeKernel failing;
         failing.open_errors["/dev/parport0"] = error;

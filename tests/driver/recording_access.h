@@ -38,9 +38,7 @@ public:
         if (recording) events.push_back({'S', 0, link});
         return status_value;
     }
-    bool store_takes(Link link, uint16_t offset, uint8_t) override {
-        return !takes || takes(link, offset);
-    }
+    bool store_takes(Link link, uint16_t offset, uint8_t) override { return !takes || takes(link, offset); }
     void waited(uint32_t iterations) override {
         if (recording) events.push_back({'w', iterations, {}});
     }
@@ -52,12 +50,9 @@ public:
         for (std::size_t i = from; i < events.size(); ++i) {
             char item[16];
             const Event& e = events[i];
-            if (e.kind == 'S')
-                std::snprintf(item, sizeof item, "S");
-            else if (e.kind == 'w')
-                std::snprintf(item, sizeof item, "w%u", static_cast<unsigned>(e.value));
-            else
-                std::snprintf(item, sizeof item, "%c%02X", e.kind, static_cast<unsigned>(e.value));
+            if (e.kind == 'S') std::snprintf(item, sizeof item, "S");
+            else if (e.kind == 'w') std::snprintf(item, sizeof item, "w%u", static_cast<unsigned>(e.value));
+            else std::snprintf(item, sizeof item, "%c%02X", e.kind, static_cast<unsigned>(e.value));
             if (!out.empty()) out += ' ';
             out += item;
         }

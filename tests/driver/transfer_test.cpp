@@ -33,13 +33,13 @@ TEST_F(TransferTest, OneByteWriteAndReadSequences) {
     const uint8_t byte = 0xA5;
     driver.block_write(h, 0x1234, &byte, 1);
     EXPECT_EQ(port.text(),
-              "C09 w7 D1F C0B w7 C09 w7 "  // open: rest, idle command
-              "D15 C0B w7 C09 w7 "         // write command
-              "D12 C0D w7 C09 w7 "         // high address byte
-              "D34 C01 w7 C09 w7 "         // low address byte
-              "DA5 C08 w7 C09 w7 "         // the byte
-              "D14 C0B w7 C09 w7 "         // store command
-              "D15 C0B w7 C09 w7 "         // write command again
+              "C09 w7 D1F C0B w7 C09 w7 "   // open: rest, idle command
+              "D15 C0B w7 C09 w7 "          // write command
+              "D12 C0D w7 C09 w7 "          // high address byte
+              "D34 C01 w7 C09 w7 "          // low address byte
+              "DA5 C08 w7 C09 w7 "          // the byte
+              "D14 C0B w7 C09 w7 "          // store command
+              "D15 C0B w7 C09 w7 "          // write command again
               "D1F C0B w7 C09 w7 C0C w7");  // close: idle command, control idle
     EXPECT_EQ(h->image[0x1234], 0xA5);
 
@@ -102,8 +102,7 @@ TEST_F(TransferTest, AddressSelectsImageByteThroughTheMask) {
         uint16_t address;
         uint16_t image_byte;
     };
-    for (const Case c : {Case{0x0800, 0x1234, 0x0234}, Case{0x0400, 0x0400, 0x0000},
-                         Case{0x2000, 0xFFFF, 0x1FFF}}) {
+    for (const Case c : {Case{0x0800, 0x1234, 0x0234}, Case{0x0400, 0x0400, 0x0000}, Case{0x2000, 0xFFFF, 0x1FFF}}) {
         UnitHandle* h = unit(c.size);
         h->image[c.image_byte] = 0x77;
         uint8_t byte = 0;
@@ -145,16 +144,16 @@ TEST_F(TransferTest, ResetLevelSequences) {
     UnitHandle* h = unit(0x2000, 1);
     driver.set_reset_level(h, 0x80);
     EXPECT_EQ(port.text(),
-              "C09 w7 D1F C0B w7 C09 w7 "  // open
-              "D5F C0B w7 C09 w7 "         // feature command
-              "DDF C0B w7 C09 w7 "         // reset line high
+              "C09 w7 D1F C0B w7 C09 w7 "   // open
+              "D5F C0B w7 C09 w7 "          // feature command
+              "DDF C0B w7 C09 w7 "          // reset line high
               "D1F C0B w7 C09 w7 C0C w7");  // close
     port.clear();
     driver.set_reset_level(h, 0);
     EXPECT_EQ(port.text(),
-              "C09 w7 D1F C0B w7 C09 w7 "  // open
-              "D1F C0B w7 C09 w7 "         // idle command
-              "D9F C0B w7 C09 w7 "         // reset line low
+              "C09 w7 D1F C0B w7 C09 w7 "   // open
+              "D1F C0B w7 C09 w7 "          // idle command
+              "D9F C0B w7 C09 w7 "          // reset line low
               "D1F C0B w7 C09 w7 C0C w7");  // close
 }
 
@@ -163,11 +162,11 @@ TEST_F(TransferTest, CompareAddressLatchesLowHighAndUpperBits) {
     UnitHandle* h = unit(0x2000);
     driver.load_compare_address(h, 0x0123);
     EXPECT_EQ(port.text(),
-              "C09 w7 D0F C0B w7 C09 w7 "  // open
-              "D4F C0B w7 C09 w7 "         // feature command
-              "D23 C01 w7 C09 w7 "         // low address byte
-              "DE1 C0D w7 C09 w7 "         // high address byte with the upper bits
-              "DE0 C08 w7 C09 w7 "         // the upper bits alone
+              "C09 w7 D0F C0B w7 C09 w7 "   // open
+              "D4F C0B w7 C09 w7 "          // feature command
+              "D23 C01 w7 C09 w7 "          // low address byte
+              "DE1 C0D w7 C09 w7 "          // high address byte with the upper bits
+              "DE0 C08 w7 C09 w7 "          // the upper bits alone
               "D0F C0B w7 C09 w7 C0C w7");  // close
 }
 
@@ -194,19 +193,19 @@ TEST_F(PollTest, SequenceWithArmAndHit) {
     uint16_t address = 0;
     EXPECT_EQ(driver.poll_feature_status(h, address, 1, 0x10), 0x10);
     EXPECT_EQ(port.text(),
-              "C09 w7 D2F C0B w7 C09 w7 "                  // open
-              "D2B C0B w7 C09 w7 D2F C0B w7 C09 w7 "       // arm, idle
+              "C09 w7 D2F C0B w7 C09 w7 "                      // open
+              "D2B C0B w7 C09 w7 D2F C0B w7 C09 w7 "           // arm, idle
               "D06 w3 S D03 w3 S D02 w3 S D05 w3 S D04 w3 S "  // status nibbles
-              "D6F C0B w7 C09 w7 "                         // after the hit: feature command
-              "DE0 C08 w7 C09 w7 "                         // and the upper address bits
-              "D2F C0B w7 C09 w7 C0C w7");                  // close
+              "D6F C0B w7 C09 w7 "                             // after the hit: feature command
+              "DE0 C08 w7 C09 w7 "                             // and the upper address bits
+              "D2F C0B w7 C09 w7 C0C w7");                     // close
 
     port.clear();
     EXPECT_EQ(driver.poll_feature_status(h, address, 0, 0x10), 0);
     EXPECT_EQ(port.text(),
-              "C09 w7 D2F C0B w7 C09 w7 "                  // open
+              "C09 w7 D2F C0B w7 C09 w7 "                      // open
               "D06 w3 S D03 w3 S D02 w3 S D05 w3 S D04 w3 S "  // status nibbles
-              "D2F C0B w7 C09 w7 C0C w7");                  // close
+              "D2F C0B w7 C09 w7 C0C w7");                     // close
 }
 
 TEST_F(PollTest, EachLockGivesOneHitForItsFeatureOnly) {
@@ -222,8 +221,7 @@ TEST_F(PollTest, EachLockGivesOneHitForItsFeatureOnly) {
         {platform::kNumLock, 0x20, 0x20, 0},
         {platform::kNumLock, 0x10, 0x00, platform::kNumLock},
         {platform::kCapsLock | platform::kNumLock, 0x30, 0x30, 0},
-        {platform::kCapsLock | platform::kNumLock, 0x01, 0x00,
-         platform::kCapsLock | platform::kNumLock},
+        {platform::kCapsLock | platform::kNumLock, 0x01, 0x00, platform::kCapsLock | platform::kNumLock},
         {platform::kScrollLock, 0x30, 0x00, platform::kScrollLock},
     };
     UnitHandle* h = unit(0x0000);
@@ -248,8 +246,8 @@ TEST_F(PollTest, ActivityAddressAdvancesAndScrollLockHoldsItInSixteen) {
         driver.poll_feature_status(h, address, 1, 0x01);
         seen.push_back(address);
     }
-    EXPECT_EQ(seen, (std::vector<uint16_t>{0x1236, 0x1237, 0x1238, 0x1239, 0x123A, 0x123B, 0x123C,
-                                           0x123D, 0x123E, 0x123F, 0x1230, 0x1231}));
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x1236, 0x1237, 0x1238, 0x1239, 0x123A, 0x123B, 0x123C, 0x123D, 0x123E,
+                                           0x123F, 0x1230, 0x1231}));
 
     locks.bits = 0;
     h->activity_address = 0x123F;

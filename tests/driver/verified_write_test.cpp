@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
-#include <numeric>
 #include <vector>
 
 #include "driver/driver.h"
@@ -45,8 +45,8 @@ TEST_F(VerifiedWriteTest, WritesEveryCopyOfTheDeviceInTheAddressSpace) {
         uint16_t address;
         std::size_t passes;
     };
-    for (const Case c : {Case{0x8000, 0x8000, 0x0100, 2}, Case{0x0000, 0x10000, 0x0100, 1},
-                         Case{0x0400, 0x0400, 0x0100, 64}}) {
+    for (const Case c :
+         {Case{0x8000, 0x8000, 0x0100, 2}, Case{0x0000, 0x10000, 0x0100, 1}, Case{0x0400, 0x0400, 0x0100, 64}}) {
         SCOPED_TRACE(c.device_size);
         UnitHandle* h = attach(c.size);
         const std::vector<uint8_t> bytes = counting(16, 0x40);
@@ -242,11 +242,11 @@ TEST_F(VerifiedWriteTest, PieceOutsideTheBlockOrPastTheBufferFlushesFirst) {
         bool flushes;
     };
     const Case cases[] = {
-        {0x0110, 16, false},   // right behind the block
-        {0x0100, 8191, false}, // the largest block
-        {0x0101, 8191, true},  // offset + length would reach 8192
-        {0x0111, 1, true},     // a gap
-        {0x00FF, 1, true},     // below the start
+        {0x0110, 16, false},    // right behind the block
+        {0x0100, 8191, false},  // the largest block
+        {0x0101, 8191, true},   // offset + length would reach 8192
+        {0x0111, 1, true},      // a gap
+        {0x00FF, 1, true},      // below the start
     };
     UnitHandle* h = attach(0x0000);
     const std::vector<uint8_t> first = counting(16, 0x30), piece = counting(8191, 0x80);
@@ -343,10 +343,10 @@ TEST_F(VerifiedWriteTest, APollIsAskedAsTheWriteGoesAndChangesNoRegister) {
         uint32_t device_size;
         uint16_t address;
         uint16_t count;
-    } rows[] = {{0x0400, 0x0400, 0x0000, 0x0400},   // 2708: 64 passes of 1 KB
-                {0x2000, 0x2000, 0x0000, 0x2000},   // 2764: 8 passes of 8 KB
-                {0x0000, 0x10000, 0x0000, 0x2000},  // 27512: one pass
-                {0x0000, 0x10000, 0x01F0, 0x0C00}}; // across pages, off the stride
+    } rows[] = {{0x0400, 0x0400, 0x0000, 0x0400},    // 2708: 64 passes of 1 KB
+                {0x2000, 0x2000, 0x0000, 0x2000},    // 2764: 8 passes of 8 KB
+                {0x0000, 0x10000, 0x0000, 0x2000},   // 27512: one pass
+                {0x0000, 0x10000, 0x01F0, 0x0C00}};  // across pages, off the stride
     for (const auto& row : rows) {
         SCOPED_TRACE(row.device_size);
         const std::vector<uint8_t> bytes = counting(row.count, 0x40);
@@ -361,7 +361,8 @@ TEST_F(VerifiedWriteTest, APollIsAskedAsTheWriteGoesAndChangesNoRegister) {
             asked.emplace_back(done, total);
             return false;
         };
-        const WriteResult written = driver.verified_write(h, row.device_size, row.address, bytes.data(), row.count, &poll);
+        const WriteResult written = driver.verified_write(h, row.device_size, row.address, bytes.data(), row.count,
+                                                          &poll);
         EXPECT_TRUE(written.ok);
         EXPECT_FALSE(written.stopped);
         EXPECT_EQ(port.text(), unpolled);

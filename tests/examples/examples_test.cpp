@@ -91,8 +91,8 @@ std::vector<Example> readme_examples(const std::string& path) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (starts_with(line, "## "))
-            skipped_section =
-                starts_with(line, "## Set-up") || starts_with(line, "## Install") || starts_with(line, "## Performance");
+            skipped_section = starts_with(line, "## Set-up") || starts_with(line, "## Install") ||
+                              starts_with(line, "## Performance");
         const bool indented = starts_with(line, "    ") || starts_with(line, "\t");
         if (!indented || skipped_section || (i > 0 && !lines[i - 1].empty())) continue;
         Example e{path + ":" + std::to_string(i + 1), {}};
@@ -111,8 +111,9 @@ std::vector<Example> readme_examples(const std::string& path) {
 
 // The text of a roff line as it is shown.
 std::string unroff(std::string s) {
-    const std::pair<const char*, const char*> escapes[] = {
-        {"\\-", "-"}, {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\(ti", "~"}, {"\\e", "\\"}, {"\\&", ""}, {"\\ ", " "}};
+    const std::pair<const char*, const char*> escapes[] = {{"\\-", "-"},   {"\\(aq", "'"}, {"\\(dq", "\""},
+                                                           {"\\(ti", "~"}, {"\\e", "\\"},  {"\\&", ""},
+                                                           {"\\ ", " "}};
     for (const auto& [from, to] : escapes)
         for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + std::strlen(to)))
             s.replace(at, std::strlen(from), to);
@@ -161,14 +162,14 @@ std::vector<Example> help_examples(const std::string& path) {
         }
         // Items on the line, and on the lines that go on below them.
         std::string text = line.substr(column);
-        while (i + 1 < lines.size() && lines[i + 1].size() > column &&
-               lines[i + 1].find_first_not_of(' ') > column)
+        while (i + 1 < lines.size() && lines[i + 1].size() > column && lines[i + 1].find_first_not_of(' ') > column)
             text += "   " + lines[++i];
         bool quoted = false;
         std::string item;
         auto flush = [&] {
             const std::size_t a = item.find_first_not_of(' ');
-            if (a != std::string::npos && item[a] != '(') found.push_back({where, {item.substr(a, item.find_last_not_of(' ') - a + 1)}});
+            if (a != std::string::npos && item[a] != '(')
+                found.push_back({where, {item.substr(a, item.find_last_not_of(' ') - a + 1)}});
             item.clear();
         };
         for (std::size_t k = 0; k < text.size(); ++k) {
@@ -207,7 +208,8 @@ bool runs_zv(const std::string& line) {
     bool command_word = true;
     for (std::string w; words >> w;) {
         if (command_word && w == "zv") return true;
-        const bool assignment = w.find('=') != std::string::npos && (std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_');
+        const bool assignment = w.find('=') != std::string::npos &&
+                                (std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_');
         const char last = w.back();
         if (w == "|" || w == "||" || w == "&&" || last == ';' || last == '|' || last == '(') command_word = true;
         else if (!(command_word && assignment)) command_word = false;
@@ -384,40 +386,40 @@ std::string check(const Example& e) {
     make_files(dir.path());
     Run r;
     switch (kind_of(e)) {
-    case Kind::kSession: {
-        std::string keys;
-        std::string command;
-        for (const std::string& l : e.lines)
-            if (after_prompt(l, command)) keys += command + "\n" + end_of_watch(command);
-        const bool whole = starts_with(e.lines[0], "Zarvo Interactive");
-        r = run(dir.path(), {ZV_BINARY, "/n"}, whole ? keys : "T27512\n" + keys);
-        if (whole && r.out != crlf(e.lines)) return "the session does not come out as shown\n" + describe(e, r);
-        break;
-    }
-    case Kind::kMakefile: {
-        std::string text;
-        for (const std::string& l : e.lines) text += l + "\n";
-        write(dir.path() + "/example.mk", text);
-        r = run(dir.path(), {"make", "-s", "-f", "example.mk"}, "");
-        break;
-    }
-    case Kind::kShell: {
-        std::string text;
-        for (const std::string& l : e.lines) text += l + "\n";
-        write(dir.path() + "/example.sh", text);
-        r = run(dir.path(), {"/bin/sh", "-e", "example.sh"}, "");
-        break;
-    }
-    case Kind::kCommands: {
-        std::string keys = "T27512 U1 T27512 U2 T27512 U3 T27512 U0\n";
-        for (const std::string& l : e.lines) {
-            const std::string line = before_description(l);
-            keys += line + "\n" + use_of_definition(line) + end_of_watch(line);
+        case Kind::kSession: {
+            std::string keys;
+            std::string command;
+            for (const std::string& l : e.lines)
+                if (after_prompt(l, command)) keys += command + "\n" + end_of_watch(command);
+            const bool whole = starts_with(e.lines[0], "Zarvo Interactive");
+            r = run(dir.path(), {ZV_BINARY, "/n"}, whole ? keys : "T27512\n" + keys);
+            if (whole && r.out != crlf(e.lines)) return "the session does not come out as shown\n" + describe(e, r);
+            break;
         }
-        keys += "\n";
-        r = run(dir.path(), {ZV_BINARY, "/n"}, keys);
-        break;
-    }
+        case Kind::kMakefile: {
+            std::string text;
+            for (const std::string& l : e.lines) text += l + "\n";
+            write(dir.path() + "/example.mk", text);
+            r = run(dir.path(), {"make", "-s", "-f", "example.mk"}, "");
+            break;
+        }
+        case Kind::kShell: {
+            std::string text;
+            for (const std::string& l : e.lines) text += l + "\n";
+            write(dir.path() + "/example.sh", text);
+            r = run(dir.path(), {"/bin/sh", "-e", "example.sh"}, "");
+            break;
+        }
+        case Kind::kCommands: {
+            std::string keys = "T27512 U1 T27512 U2 T27512 U3 T27512 U0\n";
+            for (const std::string& l : e.lines) {
+                const std::string line = before_description(l);
+                keys += line + "\n" + use_of_definition(line) + end_of_watch(line);
+            }
+            keys += "\n";
+            r = run(dir.path(), {ZV_BINARY, "/n"}, keys);
+            break;
+        }
     }
     if (r.status != 0 || r.out.find('\a') != std::string::npos) return describe(e, r);
     return "";
@@ -458,9 +460,10 @@ TEST(DocumentExamples, EveryExampleRunsWithoutAnError) {
 // and run the way the documents mean it.
 TEST(DocumentExamples, HelpFileItemsAreTakenWithoutWhatTheyDo) {
     const TempDir dir("zv-examples");
-    write(dir.path() + "/h", "Examples:  D100   P2 U1 T27256   Z AC   (a remark)\n"
-                           "           W\"a  b.bin\",,,Y   (in quotes)\n"
-                           "Examples:\n  KF4,\"d0\\r\"    F4 dumps\n  D,,8    go on\nnot an example\n");
+    write(dir.path() + "/h",
+          "Examples:  D100   P2 U1 T27256   Z AC   (a remark)\n"
+          "           W\"a  b.bin\",,,Y   (in quotes)\n"
+          "Examples:\n  KF4,\"d0\\r\"    F4 dumps\n  D,,8    go on\nnot an example\n");
     std::vector<std::vector<std::string>> examples;
     for (const Example& e : help_examples(dir.path() + "/h")) examples.push_back(e.lines);
     EXPECT_EQ(examples, (std::vector<std::vector<std::string>>{

@@ -176,8 +176,9 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
     constexpr uint8_t kCaps = platform::kCapsLock;
     constexpr uint8_t kNum = platform::kNumLock;
     const std::string head2 = "P1:U0     P1:U1    \r\nCOMPARE   COMPARE  \r\n0100 -    0200 -   ";
-    const std::string head4 = "P1:U0     P1:U1     P1:U2     P1:U3    \r\nCOMPARE   COMPARE   TRIGGER   TRIGGER  \r\n"
-                              "0100 -    0200 -    ----      ----     ";
+    const std::string head4 =
+        "P1:U0     P1:U1     P1:U2     P1:U3    \r\nCOMPARE   COMPARE   TRIGGER   TRIGGER  \r\n"
+        "0100 -    0200 -    ----      ----     ";
     struct Row {
         const char* name;
         std::string features;  // a unit each, in unit order
@@ -187,24 +188,48 @@ TEST(Monitor, OnceWithSeveralUnitsOfAKind) {
         std::size_t keys_left;  // of "xxxxxx" and Escape
     };
     const Row rows[] = {
-        {"two compare units, once", "CC", "1Q", {kCaps, kCaps},
-         head2 + "\r0100 *    0200 -   \r0100 *    0200 *   \r\n", 6},
+        {"two compare units, once",
+         "CC",
+         "1Q",
+         {kCaps, kCaps},
+         head2 + "\r0100 *    0200 -   \r0100 *    0200 *   \r\n",
+         6},
         // A press while no unit is left to take it stays unused.
-        {"two compare units, once, a gap", "CC", "1Q", {kCaps, 0, kCaps, kCaps},
-         head2 + "\r0100 *    0200 -   \r0100 *    0200 *   \r\n", 5},
-        {"two compare units, every hit", "CC", "Q", {kCaps, kCaps},
-         head2 + "\r0100 *    0200 -   \r\n0100 -    0200 -   \r0100 *    0200 -   \r\n0100 -    0200 -   \r\n", 0},
-        {"two of each, once", "CCTT", "1Q", {kCaps | kNum, kCaps | kNum},
-         head4 + "\r0100 *    0200 -    0004      ----     \r0100 *    0200 *    0004      0006     \r\n", 6},
-        {"two of each, once, one kind at a time", "CCTT", "1Q", {kCaps, kNum, kNum, kCaps},
+        {"two compare units, once, a gap",
+         "CC",
+         "1Q",
+         {kCaps, 0, kCaps, kCaps},
+         head2 + "\r0100 *    0200 -   \r0100 *    0200 *   \r\n",
+         5},
+        {"two compare units, every hit",
+         "CC",
+         "Q",
+         {kCaps, kCaps},
+         head2 + "\r0100 *    0200 -   \r\n0100 -    0200 -   \r0100 *    0200 -   \r\n0100 -    0200 -   \r\n",
+         0},
+        {"two of each, once",
+         "CCTT",
+         "1Q",
+         {kCaps | kNum, kCaps | kNum},
+         head4 + "\r0100 *    0200 -    0004      ----     \r0100 *    0200 *    0004      0006     \r\n",
+         6},
+        {"two of each, once, one kind at a time",
+         "CCTT",
+         "1Q",
+         {kCaps, kNum, kNum, kCaps},
          head4 + "\r0100 *    0200 -    ----      ----     \r0100 *    0200 -    0005      ----     "
-                 "\r0100 *    0200 -    0005      0007     \r0100 *    0200 *    0005      0007     \r\n", 4},
+                 "\r0100 *    0200 -    0005      0007     \r0100 *    0200 *    0005      0007     \r\n",
+         4},
     };
     // Two snap units keep once from ending the monitor, and each turns its
     // own spinner.
     static const char* const kSpin[] = {"*---", "-*--", "--*-", "---*"};
-    Row snaps{"two snap units and a compare unit, once", "SSC", "1Q", {kCaps},
-              "P1:U0     P1:U1     P1:U2    \r\nSNAP      SNAP      COMPARE  \r\n---- ---- ---- ---- 0300 -   ", 0};
+    Row snaps{"two snap units and a compare unit, once",
+              "SSC",
+              "1Q",
+              {kCaps},
+              "P1:U0     P1:U1     P1:U2    \r\nSNAP      SNAP      COMPARE  \r\n---- ---- ---- ---- 0300 -   ",
+              0};
     for (unsigned round = 0; round < 6; ++round) {
         char fields[32];  // the simulated units' addresses run on a poll at a time
         std::snprintf(fields, sizeof fields, "%04X %s %04X %s ", round + 2, kSpin[round % 4], round + 3,

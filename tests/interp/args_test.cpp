@@ -29,13 +29,26 @@ TEST(ValueExpression, Forms) {
         bool valid;
         uint32_t value;
     } cases[] = {
-        {"1F", true, 0x1F},          {"#100", true, 0x64},     {"'A", true, 0x41},
-        {"100+#10-'0", true, 0xDA},  {"-1", true, 0xFFFFFFFF}, {"0x20", true, 0x20},
-        {"0X", true, 0},             {"+", true, 0},           {"1+", true, 1},
-        {"FFFFFFFFF", true, 0xFFFFFFFF}, {"#99999999999", true, 0xFFFFFFFF},
-        {"FFFFFFFF+2", true, 1},     {"' ", true, 0x20},       {"',", true, 0x2C},
-        {"1G", false, 0},            {"#X", false, 0},         {"'", false, 0},
-        {"1+-2", false, 0},          {"G", false, 0},          {"#", false, 0},
+        {"1F", true, 0x1F},
+        {"#100", true, 0x64},
+        {"'A", true, 0x41},
+        {"100+#10-'0", true, 0xDA},
+        {"-1", true, 0xFFFFFFFF},
+        {"0x20", true, 0x20},
+        {"0X", true, 0},
+        {"+", true, 0},
+        {"1+", true, 1},
+        {"FFFFFFFFF", true, 0xFFFFFFFF},
+        {"#99999999999", true, 0xFFFFFFFF},
+        {"FFFFFFFF+2", true, 1},
+        {"' ", true, 0x20},
+        {"',", true, 0x2C},
+        {"1G", false, 0},
+        {"#X", false, 0},
+        {"'", false, 0},
+        {"1+-2", false, 0},
+        {"G", false, 0},
+        {"#", false, 0},
         {"x1", false, 0},
     };
     for (const auto& c : cases) {
@@ -87,9 +100,8 @@ TEST_F(Parser, EveryNamedPositionIsFilled) {
         const char* args;
         int count;  // the table's entries after the parse
     } cases[] = {
-        {"fvvvv", "", 5},         {"fvvvv", "a", 5},       {"fvvvv", "a,1,2,3,4", 5},
-        {"Vvv", "1", 3},          {"Vv*", "1", 2},         {"Vv*", "1,2,3", 3},
-        {"w", "", 1},             {"Fw", "name", 2},       {"", "", 0},
+        {"fvvvv", "", 5},    {"fvvvv", "a", 5}, {"fvvvv", "a,1,2,3,4", 5}, {"Vvv", "1", 3}, {"Vv*", "1", 2},
+        {"Vv*", "1,2,3", 3}, {"w", "", 1},      {"Fw", "name", 2},         {"", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.spec << " <- \"" << c.args << '"');
@@ -140,9 +152,9 @@ TEST_F(Parser, StringsDecode) {
         {"\"\\r\\N\\\\\\\"\"", "\r\n\\\""},
         {"\"\\xg\"", "xg"},
         {"\"\\x00z\"", std::string("\0z", 2)},
-        {"\"a b", "a b"},        // no closing quote: runs to the end
-        {"\"ab\\", "ab"},        // a backslash at the very end gives nothing
-        {"\"q\\\"", "q\""},      // an escaped quote does not close
+        {"\"a b", "a b"},    // no closing quote: runs to the end
+        {"\"ab\\", "ab"},    // a backslash at the very end gives nothing
+        {"\"q\\\"", "q\""},  // an escaped quote does not close
     };
     for (const auto& c : cases) {
         ASSERT_NE(parse(c.raw, "s"), nullptr) << c.raw;

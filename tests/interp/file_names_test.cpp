@@ -52,8 +52,8 @@ TEST(FileName, WordsStringsAndHome) {
         {"\"a,b.hex\"", "a,b.hex"},
         {"\"q\\\"uote\\\\x\"", "q\"uote\\x"},
         {"\"\\x41\\n\\r.hex\"", "A\n\r.hex"},
-        {"\"\\0\"", "0"},              // only a real zero byte is refused
-        {"\"open end", "open end"},    // no closing quote: to the end of the line
+        {"\"\\0\"", "0"},            // only a real zero byte is refused
+        {"\"open end", "open end"},  // no closing quote: to the end of the line
         {"~/fw.hex", "/home/op/fw.hex"},
         {"\"~/my fw.hex\"", "/home/op/my fw.hex"},
         {"~", "~"},

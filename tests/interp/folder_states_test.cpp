@@ -68,7 +68,8 @@ TEST(FolderStates, AStateStaysWhereItIsWhileManyOthersAreAdded) {
     const std::array<int, kOthers> seen = [&]<int... N>(std::integer_sequence<int, N...>) {
         ((states.get<Numbered<N>>().value += 100), ...);
         return std::array<int, kOthers>{states.get<Numbered<N>>().value...};
-    }(std::make_integer_sequence<int, kOthers>{});
+    }
+    (std::make_integer_sequence<int, kOthers>{});
     for (int n = 0; n < kOthers; ++n) EXPECT_EQ(seen[static_cast<std::size_t>(n)], n + 100) << n;
     EXPECT_EQ(&states.get<EditLike>(), &first);
     EXPECT_EQ(first.continuation, 42);

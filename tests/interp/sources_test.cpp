@@ -52,8 +52,8 @@ TEST(NextLine, PastedLineThatLostCharactersIsRefused) {
         EXPECT_EQ(next_line(s.interp, line, "P1U0>"), LineResult::kEnded);
         const std::size_t refusals = static_cast<std::size_t>(std::count(c.lines.begin(), c.lines.end(), "!"));
         std::size_t found = 0;
-        for (std::size_t at = 0; (at = s.term.screen.find(crlf("LINE TOO LONG (AT MOST 71 CHARACTERS)\a\n"), at)) !=
-                                 std::string::npos;
+        for (std::size_t at = 0;
+             (at = s.term.screen.find(crlf("LINE TOO LONG (AT MOST 71 CHARACTERS)\a\n"), at)) != std::string::npos;
              ++at)
             ++found;
         EXPECT_EQ(found, refusals) << s.term.screen;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "load/build_command.h"
-#include "support/test_session.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace zv::load {
 namespace {
@@ -33,9 +33,13 @@ TEST(BuildWatchLine, TerminalAddsTheKeysOfTheWatch) {
         {"script", true, {fits}, "Watching " + fits + ": P1U0\r\n"},
         {"terminal", false, {fits}, "Watching " + fits + ": P1U0 " + keys + "\r\n"},
         {"longer name", false, {too_long}, "Watching " + too_long + ": P1U0\r\n" + keys + "\r\n"},
-        {"two files", false, {fits, too_long},
+        {"two files",
+         false,
+         {fits, too_long},
          "Watching " + fits + ": P1U0 " + keys + "\r\nWatching " + too_long + ": P1U1\r\n"},
-        {"script, two files", true, {fits, too_long},
+        {"script, two files",
+         true,
+         {fits, too_long},
          "Watching " + fits + ": P1U0\r\nWatching " + too_long + ": P1U1\r\n"},
     };
     for (const auto& c : cases) {

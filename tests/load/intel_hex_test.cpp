@@ -68,8 +68,8 @@ TEST(IntelHex, FailureTexts) {
 TEST(IntelHex, RecordKindsAndTheirData) {
     std::string lower = ihex(0xABCD, 0, {0xA1, 0xB2, 0xC3});
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Reading r(ihex(0, 3, {0, 0x12, 0x34, 0x56}) + "\n" + ihex(0, 2, {0x10, 0}) + "\n" + ihex(0, 4, {0, 1}) +
-              "\n" + ihex(0, 5, {0, 0, 0, 0}) + "\n" + lower + "\n:00FFFF0101\n");
+    Reading r(ihex(0, 3, {0, 0x12, 0x34, 0x56}) + "\n" + ihex(0, 2, {0x10, 0}) + "\n" + ihex(0, 4, {0, 1}) + "\n" +
+              ihex(0, 5, {0, 0, 0, 0}) + "\n" + lower + "\n:00FFFF0101\n");
     ASSERT_TRUE(r.next()) << r.reader.failure();
     EXPECT_EQ(r.record.kind, RecordKind::kStartAddress);
     EXPECT_EQ(r.record.count, 4);

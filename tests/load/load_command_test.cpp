@@ -19,6 +19,7 @@
 namespace zv::load {
 namespace {
 
+using test_support::TempDir;
 using testing::Bytes;
 using testing::crlf;
 using testing::expected_unit;
@@ -27,7 +28,6 @@ using testing::kDone;
 using testing::kFailed;
 using testing::kIhexEnd;
 using testing::LoadSession;
-using test_support::TempDir;
 
 Bytes counting_file(std::size_t size) {
     Bytes b(size);
@@ -59,19 +59,34 @@ TEST(Load, BinaryWindowsOverLongFiles) {
         uint32_t size, start, length, target, width;
     };
     const Case cases[] = {
-        {0x10000, 0, 0x10000, 0, 1},    {0x10000, 0x1FFF, 0, 0x100, 2}, {0x8000, 0x3, 0x7FF0, 0x10, 3},
-        {0x10000, 0x1, 0, 0, 4},        {0x10000, 0x7, 0x3000, 0x8000, 7}, {0x2000, 0x9, 0x1000, 0, 0x18},
-        {0x400, 0, 0, 0, 0x1FFF},       {0x400, 0x10, 0, 0x3F0, 0x2000}, {0x400, 0x2001, 0, 0, 0x2001},
-        {0x400, 0, 0, 0, 0x7531},       {0x400, 0x100, 0, 0, 0xFFFF},    {0x400, 0x186A0, 0, 0x3FF, 1},
+        {0x10000, 0, 0x10000, 0, 1},
+        {0x10000, 0x1FFF, 0, 0x100, 2},
+        {0x8000, 0x3, 0x7FF0, 0x10, 3},
+        {0x10000, 0x1, 0, 0, 4},
+        {0x10000, 0x7, 0x3000, 0x8000, 7},
+        {0x2000, 0x9, 0x1000, 0, 0x18},
+        {0x400, 0, 0, 0, 0x1FFF},
+        {0x400, 0x10, 0, 0x3F0, 0x2000},
+        {0x400, 0x2001, 0, 0, 0x2001},
+        {0x400, 0, 0, 0, 0x7531},
+        {0x400, 0x100, 0, 0, 0xFFFF},
+        {0x400, 0x186A0, 0, 0x3FF, 1},
         // The gap after a piece's last byte is one piece long, one byte
         // shorter and one longer; after a first piece cut short by the
         // start; and two pieces long after a start that was sought.
-        {0x400, 0, 0, 0, 0x4000},       {0x400, 0, 0, 0, 0x3FFF},        {0x400, 0, 0, 0, 0x4001},
-        {0x400, 0x1000, 0, 0, 0x3000},  {0x400, 0x1000, 0, 0, 0x2FFF},   {0x400, 0x1000, 0, 0, 0x3001},
-        {0x400, 0x2000, 0, 0, 0x6000},  {0x400, 0x2001, 0, 0, 0x6000},
+        {0x400, 0, 0, 0, 0x4000},
+        {0x400, 0, 0, 0, 0x3FFF},
+        {0x400, 0, 0, 0, 0x4001},
+        {0x400, 0x1000, 0, 0, 0x3000},
+        {0x400, 0x1000, 0, 0, 0x2FFF},
+        {0x400, 0x1000, 0, 0, 0x3001},
+        {0x400, 0x2000, 0, 0, 0x6000},
+        {0x400, 0x2001, 0, 0, 0x6000},
         // A start on the first piece's last byte, on the next piece's
         // first, one after.
-        {0x2000, 0x1FFF, 0x2000, 0, 1}, {0x2000, 0x2000, 0x2000, 0, 1},  {0x2000, 0x2001, 0x2000, 0, 1},
+        {0x2000, 0x1FFF, 0x2000, 0, 1},
+        {0x2000, 0x2000, 0x2000, 0, 1},
+        {0x2000, 0x2001, 0x2000, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("start " + hex(c.start) + " length " + hex(c.length) + " width " + hex(c.width));
@@ -79,8 +94,7 @@ TEST(Load, BinaryWindowsOverLongFiles) {
         ASSERT_EQ(s.load(path + "," + hex(c.start) + "," + hex(c.length) + "," + hex(c.target) + "," + hex(c.width)),
                   kDone)
             << s.term.screen;
-        const uint64_t loaded =
-            c.length != 0 ? c.length : (file.size() - c.start + c.width - 1) / c.width;
+        const uint64_t loaded = c.length != 0 ? c.length : (file.size() - c.start + c.width - 1) / c.width;
         EXPECT_NE(s.term.screen.find("Load Completed with no errors (" + hex(loaded) + " Bytes Loaded)"),
                   std::string::npos)
             << s.term.screen;
@@ -122,7 +136,8 @@ TEST(Load, DescriptionAndEveryOtherByte) {
     ASSERT_EQ(s.load(dir.make("ten.bin", std::string("0123456789")) + ",1,0,20,2"), kDone);
     EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5 bytes from every 2nd byte at offset 1 to offset 20\n"
                                   "Load Completed with no errors (5 Bytes Loaded)\n"));
-    EXPECT_EQ(s.memory(0x1F, 7), testing::bytes_of("\xFF" "13579\xFF"));
+    EXPECT_EQ(s.memory(0x1F, 7), testing::bytes_of("\xFF"
+                                                   "13579\xFF"));
 }
 
 TEST(Load, ArgumentAndFileChecks) {
@@ -144,7 +159,8 @@ TEST(Load, ArgumentAndFileChecks) {
         {small + ",0,2,1FFF", 0x2000, kFailed, near + "2\"\nINVALID LENGTH ARGUMENT\a\n"},
         {small + ",0,FFFFFFFF,100", 0x10000, kFailed, near + "FFFFFFFF\"\nINVALID LENGTH ARGUMENT\a\n"},
         {small + ",,,,10000", 0x2000, kFailed, near + "10000\"\nINVALID WIDTH ARGUMENT\a\n"},
-        {(dir / "none"), 0x2000, kFailed, near + (dir / "none") + "\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n"},
+        {(dir / "none"), 0x2000, kFailed,
+         near + (dir / "none") + "\"\nCAN'T OPEN LOAD FILE (No such file or directory)\a\n"},
         {(dir / ""), 0x2000, kFailed, near + (dir / "") + "\"\nCAN'T OPEN LOAD FILE (Is a directory)\a\n"},
         {(dir / "empty"), 0x2000, kFailed, near + (dir / "empty") + "\"\nLOAD FILE IS EMPTY\a\n"},
         {small + ",100", 0x2000, kFailed, near + "100\"\nINVALID START ARGUMENT\a\n"},
@@ -154,7 +170,8 @@ TEST(Load, ArgumentAndFileChecks) {
         {big + ",0,2000", 0x2000, kDone, "Binary-File Load of 2000 bytes from offset 0 to offset 0\n"},
         {big + ",0,0,1", 0x2000, kFailed, "LOAD FILE IS TOO BIG\a\n"},
         {small + ",0,81,,2", 0x2000, kFailed, near + "81\"\nINVALID LENGTH ARGUMENT\a\n"},
-        {small + ",0,80,,2", 0x2000, kDone, "Binary-File Load of 80 bytes from every 2nd byte at offset 0 to offset 0\n"},
+        {small + ",0,80,,2", 0x2000, kDone,
+         "Binary-File Load of 80 bytes from every 2nd byte at offset 0 to offset 0\n"},
         // Start, length and width whose last byte lies past what 32 bits hold.
         {small + ",FF,10000,0,FFFF", 0x10000, kFailed, near + "10000\"\nINVALID LENGTH ARGUMENT\a\n"},
         {small + ",FFFFFFFF", 0x2000, kFailed, near + "FFFFFFFF\"\nINVALID START ARGUMENT\a\n"},
@@ -207,7 +224,8 @@ TEST(Load, DefaultsKeptAndRepeated) {
     s.driver.block_write(s.config.units[0].open.Handle, 0x1000, Bytes(16, 0).data(), 16);
     s.unit->record.load_width = 2;
     ASSERT_EQ(s.load(""), kDone);
-    EXPECT_EQ(s.term.screen, crlf("Using: " + path + ",3,10,1000,2\n"
+    EXPECT_EQ(s.term.screen, crlf("Using: " + path +
+                                  ",3,10,1000,2\n"
                                   "Binary-File Load of 10 bytes from every 2nd byte at offset 3 to offset 1000\n"
                                   "Load Completed with no errors (10 Bytes Loaded)\n"));
     EXPECT_EQ(s.memory(), expected_unit(counting_file(0x40), 0, 0x2000, 3, 0x10, 0x1000, 2));
@@ -243,9 +261,10 @@ TEST(Load, BinaryCancelKeepsWhatWasWritten) {
         testing::CtrlCWhileWriting ctrl_c(s.term);
         s.driver.set_wait_observer(&ctrl_c);
         EXPECT_EQ(s.load(dir.make("c.bin", file) + ",0,0,0,0"), kFailed);
-        EXPECT_EQ(s.term.screen, crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
-                                      "Load Incomplete " + std::string(scripted ? "2000" : "0") +
-                                      " bytes loaded with #0 corrected RAM write error(s)\n"));
+        EXPECT_EQ(s.term.screen,
+                  crlf("Binary-File Load of 5000 bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                       "Load Incomplete " +
+                       std::string(scripted ? "2000" : "0") + " bytes loaded with #0 corrected RAM write error(s)\n"));
         EXPECT_EQ(s.memory(), expected_unit(file, 0, 0x10000, 0, scripted ? 0x2000 : 0x400, 0, 1));
         EXPECT_EQ(s.unit->record.load_file[0], 0);
     }
@@ -283,8 +302,8 @@ TEST(Load, StreamsChooseTheirBytesAcrossPieces) {
             for (uint64_t start : {0u, 1u, 0x1FFFu, 0x2000u}) {
                 for (uint64_t cap : {uint64_t{size - 1}, uint64_t{size}, uint64_t{1} << 40}) {
                     for (std::size_t piece : {0u, 1000u}) {
-                        SCOPED_TRACE("size " + hex(size) + " width " + hex(width) + " start " + hex(start) +
-                                     " cap " + hex(cap) + " piece " + hex(piece));
+                        SCOPED_TRACE("size " + hex(size) + " width " + hex(width) + " start " + hex(start) + " cap " +
+                                     hex(cap) + " piece " + hex(piece));
                         MemorySource source(file.data(), file.size(), piece);
                         LoadBuffer buffer;
                         reset(buffer, source);
@@ -327,11 +346,15 @@ TEST(Load, ReadErrorsAreNamed) {
         {std::string(0x100, 'b'), 0, kError, 0},
         {std::string(0x3000, 'b'), 1,
          "Binary-File Load of 3000 bytes from offset 0 to offset 0\n"
-         "Load Incomplete 2000 bytes loaded with #0 corrected RAM write error(s)\n" + kError,
+         "Load Incomplete 2000 bytes loaded with #0 corrected RAM write error(s)\n" +
+             kError,
          0x2000},
         {records, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n" + kError, 0x10 * (8192 / 45)},
-        {ended, 1, "Hex-File Load of all bytes from offset 0 to offset 0\n"
-                   "Load Completed with no errors (10 Bytes Loaded)\n" + kError, 0x10},
+        {ended, 1,
+         "Hex-File Load of all bytes from offset 0 to offset 0\n"
+         "Load Completed with no errors (10 Bytes Loaded)\n" +
+             kError,
+         0x10},
         {std::string(0x3000, 'b'), 0, "Binary-File Load of FFF bytes from offset 2001 to offset 0\n" + kError, 0,
          ",2001", platform::FileOp::kSeek},
     };
@@ -392,9 +415,9 @@ TEST(Load, ProgressOnATerminal) {
         std::string file;
         std::string screen;
     } cases[] = {
-        {dir.make("p.bin", counting_file(0x10000)),
-         "Binary-File Load of 10000 bytes from offset 0 to offset 0\n" + loading + "\r" + std::string(28, ' ') +
-             "\rLoad Completed with no errors (10000 Bytes Loaded)\n"},
+        {dir.make("p.bin", counting_file(0x10000)), "Binary-File Load of 10000 bytes from offset 0 to offset 0\n" +
+                                                        loading + "\r" + std::string(28, ' ') +
+                                                        "\rLoad Completed with no errors (10000 Bytes Loaded)\n"},
         // The line shows at the 30th record; the reader stands on its line feed.
         {dir.make("p.hex", records),
          "Hex-File Load of all bytes from offset 0 to offset 0\n\rReading Hex-File 527 of 6EC bytes\r" +

@@ -166,11 +166,13 @@ TEST(LoadFormats, APausingStreamsRefillEndsOnlyAfterAText) {
         std::string text;
         std::size_t held;  // after the first refill, in pieces of one byte
     } rows[] = {
-        {":00000001FF\r\n", 12},              // at the CR after the text
-        {"\r\n \t:00000001FF\r\n", 16},      // blanks first are no text
+        {":00000001FF\r\n", 12},                  // at the CR after the text
+        {"\r\n \t:00000001FF\r\n", 16},           // blanks first are no text
         {"\xEF\xBB\xBF\r\n:00000001FF\r\n", 17},  // nor is the byte order mark
-        {"abc\x1A" "def", 4},                 // a Ctrl-Z ends a text too
-        {"abcdef", 6},                         // no end: read on to the end
+        {"abc\x1A"
+         "def",
+         4},            // a Ctrl-Z ends a text too
+        {"abcdef", 6},  // no end: read on to the end
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

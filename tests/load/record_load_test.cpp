@@ -18,6 +18,7 @@
 namespace zv::load {
 namespace {
 
+using test_support::TempDir;
 using testing::Bytes;
 using testing::crlf;
 using testing::expected_unit;
@@ -30,7 +31,6 @@ using testing::kIhexEnd;
 using testing::LoadSession;
 using testing::read_bytes;
 using testing::srec;
-using test_support::TempDir;
 
 TEST(PlaceRecord, WindowArithmetic) {
     struct Case {
@@ -54,8 +54,12 @@ TEST(PlaceRecord, WindowArithmetic) {
         {"every 3rd, nothing selected", {0, 0, 0, 3}, 4, 2, {}, 0},
         {"every 3rd, window end cuts", {0, 4, 0x20, 3}, 6, 10, {0, 3}, 0x22},
         {"every 65535th", {0, 0, 0, 65535}, 0xFFFE1, 255, {0x0F}, 16},
-        {"window at the top of the address space", {0xFFFFFF00, 0x200, 0, 1}, 0xFFFFFFF0, 16,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0xF0},
+        {"window at the top of the address space",
+         {0xFFFFFF00, 0x200, 0, 1},
+         0xFFFFFFF0,
+         16,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         0xF0},
         {"record past the last address", {0, 0, 0, 1}, 0xFFFFFFF8, 16, {0, 1, 2, 3, 4, 5, 6, 7}, 0xFFFFFFF8},
         {"empty record", {0, 0, 0, 1}, 0x10, 0, {}, 0},
     };
@@ -166,10 +170,10 @@ TEST(RecordLoad, TruncatedFilesFailOnTheLineCut) {
     };
     struct Case {
         const Bytes* file;
-        int line;            // the line cut
-        std::size_t keep;    // its characters kept
+        int line;          // the line cut
+        std::size_t keep;  // its characters kept
         const char* failure;
-        uint32_t loaded;     // data bytes on the lines before it
+        uint32_t loaded;  // data bytes on the lines before it
     };
     const Case cases[] = {
         {&hex, 757, 0, "UNEXPECTED EOF ON Hex FILE", 0x2F31},
@@ -187,7 +191,8 @@ TEST(RecordLoad, TruncatedFilesFailOnTheLineCut) {
         const std::size_t cut = line_start(*c.file, c.line) + c.keep;
         LoadSession s(0x4000);
         EXPECT_EQ(s.load(dir.make("cut", Bytes(c.file->begin(), c.file->begin() + cut))), kFailed);
-        const std::string last = "LOAD FAILURE: " + std::string(c.failure) + " (Line #" + std::to_string(c.line) + ")\a\r\n";
+        const std::string last = "LOAD FAILURE: " + std::string(c.failure) + " (Line #" + std::to_string(c.line) +
+                                 ")\a\r\n";
         EXPECT_EQ(s.term.screen.substr(s.term.screen.size() - std::min(s.term.screen.size(), last.size())), last);
         EXPECT_EQ(s.memory(), expected_unit(image, 0, 0x4000, 0, c.loaded, 0, 1));
     }
@@ -200,12 +205,16 @@ TEST(RecordLoad, WindowsOverWholeFiles) {
         uint32_t start, length, target, width;
     };
     const Case cases[] = {
-        {0x2000, 0, 0x2000, 0, 1},       {0x2000, 0x1001, 0x10, 0x1FF0, 1}, {0x10000, 0x7, 0, 0x8000, 2},
-        {0x2000, 0x1, 0x11, 0x3, 2},     {0x10000, 0x2, 0, 0x100, 4},       {0x1000, 0x11, 0x333, 0x10, 3},
-        {0x400, 0x5, 0, 0, 0x0C},        {0x10000, 0, 0, 0, 5},             {0x10000, 0x123, 3, 0, 0x1000},
+        {0x2000, 0, 0x2000, 0, 1},      {0x2000, 0x1001, 0x10, 0x1FF0, 1},
+        {0x10000, 0x7, 0, 0x8000, 2},   {0x2000, 0x1, 0x11, 0x3, 2},
+        {0x10000, 0x2, 0, 0x100, 4},    {0x1000, 0x11, 0x333, 0x10, 3},
+        {0x400, 0x5, 0, 0, 0x0C},       {0x10000, 0, 0, 0, 5},
+        {0x10000, 0x123, 3, 0, 0x1000},
     };
     for (const char* file : {"objcopy.hex", "srec_cat.s37", "srec_cat.s28"}) {
-        const uint32_t base = std::string(file) == "srec_cat.s37" ? 0x7F000000 : std::string(file) == "srec_cat.s28" ? 0x12345 : 0;
+        const uint32_t base = std::string(file) == "srec_cat.s37"   ? 0x7F000000
+                              : std::string(file) == "srec_cat.s28" ? 0x12345
+                                                                    : 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(file) + " start " + std::to_string(c.start) + " width " + std::to_string(c.width));
             LoadSession s(c.size);
@@ -230,8 +239,8 @@ TEST(RecordLoad, SplitAtFFFFAndBothBases) {
     const Bytes memory = s.memory();
     EXPECT_EQ(Bytes(memory.begin() + 0xFFF8, memory.end()), (Bytes{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}));
     EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 0x12),
-              (Bytes{0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80,
-                     0x81}));
+              (Bytes{0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                     0x80, 0x81}));
 }
 
 TEST(RecordLoad, LoadOutsideTheDeviceKeepsWhatCameBefore) {
@@ -244,8 +253,7 @@ TEST(RecordLoad, LoadOutsideTheDeviceKeepsWhatCameBefore) {
     EXPECT_EQ(s.memory(0x1FF0, 16)[15], 16);
 
     LoadSession t(0x2000);
-    const std::string crossing =
-        ihex_data(0x1000, 16, 1) + "\n" + ihex_data(0x1FF8, 16, 0x20) + "\n" + kIhexEnd + "\n";
+    const std::string crossing = ihex_data(0x1000, 16, 1) + "\n" + ihex_data(0x1FF8, 16, 0x20) + "\n" + kIhexEnd + "\n";
     EXPECT_EQ(t.load(dir.make("c.hex", crossing)), kFailed);
     EXPECT_EQ(t.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n"
                                   "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #2)\a\n"));
@@ -262,8 +270,8 @@ TEST(RecordLoad, LoadOutsideTheDeviceKeepsWhatCameBefore) {
 struct TypeCase {
     int type;
     std::string record;
-    std::string shown;  // the lines after the description
-    int cc_at;          // where CC lands, -1: nowhere
+    std::string shown;      // the lines after the description
+    int cc_at;              // where CC lands, -1: nowhere
     bool bb_at_20 = false;  // the type record is data of its own: BB at 0020
 };
 
@@ -274,7 +282,8 @@ void load_each(const char* kind, const std::vector<TypeCase>& cases, const std::
         LoadSession s;
         const int result = s.load(dir.make("f", c.record + "\n" + rest));
         EXPECT_EQ(result, c.shown.find("\a") == std::string::npos ? kDone : kFailed);
-        EXPECT_EQ(s.term.screen, crlf(std::string(kind) + "-File Load of all bytes from offset 0 to offset 0\n" + c.shown));
+        EXPECT_EQ(s.term.screen,
+                  crlf(std::string(kind) + "-File Load of all bytes from offset 0 to offset 0\n" + c.shown));
         Bytes want(0x10000, 0xFF);
         if (c.bb_at_20) want[0x20] = 0xBB;
         if (c.cc_at >= 0) want[static_cast<std::size_t>(c.cc_at)] = 0xCC;
@@ -307,9 +316,12 @@ TEST(RecordLoad, EverySRecordType) {
     std::vector<TypeCase> cases = {
         {0x0, srec(0, 0, {'H', 'D', 'R'}),
          "Sign On: \"HDR\"\nProgram Entry: 000000\nLoad Completed with no errors (1 Bytes Loaded)\n", 0x30},
-        {0x1, srec(1, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
-        {0x2, srec(2, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
-        {0x3, srec(3, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30, true},
+        {0x1, srec(1, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30,
+         true},
+        {0x2, srec(2, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30,
+         true},
+        {0x3, srec(3, 0x20, {0xBB}), "Program Entry: 000000\nLoad Completed with no errors (2 Bytes Loaded)\n", 0x30,
+         true},
         {0x7, srec(7, 0x12345678, {}),
          "Program Entry: 12345678\nLoad Completed with no errors (0 Bytes Loaded)\n"
          "WARNING: MORE DATA EXISTS IN S FILE FOLLOWING EOF  RECORD (Line #1) IGNORED\n",
@@ -362,7 +374,8 @@ TEST(RecordLoad, EndsOfALoad) {
         LoadSession s;
         EXPECT_EQ(s.load(dir.make("f", c.file)), c.result);
         const std::string kind = c.file[0] == ':' ? "Hex" : "S";
-        EXPECT_EQ(s.term.screen, crlf(kind + "-File Load of all bytes from offset 0 to offset 0\n" + c.after_description));
+        EXPECT_EQ(s.term.screen,
+                  crlf(kind + "-File Load of all bytes from offset 0 to offset 0\n" + c.after_description));
     }
 }
 
@@ -418,14 +431,15 @@ TEST(RecordLoad, CancelAtTheTenthRecordOnATerminal) {
 TEST(RecordLoad, CancelInABlockOnATerminal) {
     TempDir dir{"zvl"};
     std::string file;
-    for (int i = 0; i < 0x600; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
+    for (int i = 0; i < 0x600; ++i)
+        file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
     file += kIhexEnd;
     const std::string path = dir.make("blocks.hex", file);
     const struct {
         uint32_t size;
-        uint32_t at_wait;   // the driver's wait at which the key comes
+        uint32_t at_wait;  // the driver's wait at which the key comes
         const char* loaded;
-        uint32_t written;   // bytes from 0000 on that the unit holds
+        uint32_t written;  // bytes from 0000 on that the unit holds
     } rows[] = {
         // A byte written is 8 waits, one read back 4: the first block is
         // about 98,100 waits, then the key 2,500 bytes into the second.
@@ -534,15 +548,16 @@ TEST(RecordLoad, CorrectionsOfSeparateWritesAddUp) {
 
 // The two counts of the load lines are types of their own: given in the
 // other order, or as bare numbers, they do not compile.
-static_assert(std::is_invocable_v<decltype(&print_load_completed), interp::Interpreter&, driver::CorrectedCount,
-                                  BytesLoaded>);
-static_assert(!std::is_invocable_v<decltype(&print_load_completed), interp::Interpreter&, BytesLoaded,
-                                   driver::CorrectedCount>);
-static_assert(std::is_invocable_v<decltype(&print_load_incomplete), interp::Interpreter&, BytesLoaded,
-                                  driver::CorrectedCount>);
-static_assert(!std::is_invocable_v<decltype(&print_load_incomplete), interp::Interpreter&, driver::CorrectedCount,
-                                   BytesLoaded>);
-static_assert(!std::is_convertible_v<uint32_t, BytesLoaded> && !std::is_convertible_v<uint32_t, driver::CorrectedCount>);
+static_assert(
+    std::is_invocable_v<decltype(&print_load_completed), interp::Interpreter&, driver::CorrectedCount, BytesLoaded>);
+static_assert(
+    !std::is_invocable_v<decltype(&print_load_completed), interp::Interpreter&, BytesLoaded, driver::CorrectedCount>);
+static_assert(
+    std::is_invocable_v<decltype(&print_load_incomplete), interp::Interpreter&, BytesLoaded, driver::CorrectedCount>);
+static_assert(
+    !std::is_invocable_v<decltype(&print_load_incomplete), interp::Interpreter&, driver::CorrectedCount, BytesLoaded>);
+static_assert(!std::is_convertible_v<uint32_t, BytesLoaded> &&
+              !std::is_convertible_v<uint32_t, driver::CorrectedCount>);
 
 }  // namespace
 }  // namespace zv::load

@@ -36,9 +36,9 @@ TEST(RecordText, SeparatorsDivideTexts) {
     const Case cases[] = {
         {std::string("A\0B\tC\nD\vE\fF\rG H\x7FI", 17), {"A", "B", "C", "D", "E", "F", "G", "H", "I"}},
         {"  \r\n\r\n  :00\r\n\n\n:01 :02\t\t:03", {":00", ":01", ":02", ":03"}},
-        {":00\r\n:01", {":00", ":01"}},      // no line end after the last
-        {":00\x1A:01\n", {":00\x1A:01"}},    // Ctrl-Z inside a text is a character
-        {":00\n\x1A:01\n", {":00"}},         // where a text would start it ends the file
+        {":00\r\n:01", {":00", ":01"}},    // no line end after the last
+        {":00\x1A:01\n", {":00\x1A:01"}},  // Ctrl-Z inside a text is a character
+        {":00\n\x1A:01\n", {":00"}},       // where a text would start it ends the file
         {":00\n \x1A", {":00"}},
         {std::string(" \t\r\n\v\f\x7F\0", 8) + std::string(9000, ' '), {}},
         {"", {}},

@@ -30,7 +30,7 @@ TEST(SRecords, FailureTexts) {
         {"S1", "BAD HEX DIGIT ON LENGTH"},
         {"S10", "BAD HEX DIGIT ON LENGTH"},
         {"S1020000FD", "BAD LENGTH VALUE"},
-        {"S203120000", "BAD LENGTH VALUE"},       // after the first address byte
+        {"S203120000", "BAD LENGTH VALUE"},  // after the first address byte
         {"S203XX0000", "BAD HEX DIGIT ON ADDRESS BYTES"},
         {"S2031XZZ00", "BAD HEX DIGIT ON ADDRESS BYTES"},
         {"S304120000", "BAD LENGTH VALUE"},
@@ -40,7 +40,7 @@ TEST(SRecords, FailureTexts) {
         {"S1030000", "BAD HEX DIGIT ON CHECKSUM BYTE"},
         {"S1030000F", "BAD HEX DIGIT ON CHECKSUM BYTE"},
         {"S10300000C", "CHECKSUM MISMATCH"},
-        {"S103000003", "CHECKSUM MISMATCH"},      // the sum itself, not its complement
+        {"S103000003", "CHECKSUM MISMATCH"},  // the sum itself, not its complement
         {"S1030000FCS9030000FC", "EXTRA DATA ON LINE"},
         {srec(0, 1, {'H', 'D', 'R'}), "INVALID ADDR FIELD ON SIGNON RECORD"},
         {srec(9, 0, {1}), "INVALID LENGTH FIELD ON EOF RECORD"},

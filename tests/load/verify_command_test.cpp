@@ -14,12 +14,12 @@
 namespace zv::load {
 namespace {
 
+using test_support::TempDir;
 using testing::Bytes;
 using testing::crlf;
 using testing::kDone;
 using testing::kFailed;
 using testing::LoadSession;
-using test_support::TempDir;
 
 Bytes counting(std::size_t size) {
     Bytes b(size);

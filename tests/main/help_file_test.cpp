@@ -61,8 +61,9 @@ std::vector<std::string> requests_in(const std::vector<std::string>& lines, bool
             if (word.size() < 2 || word.size() > kMaxTopicName + 1 || word[0] != 'H') continue;
             bool name = true;
             for (char c : word.substr(1))
-                name = name && (std::isupper(static_cast<unsigned char>(c)) ||
-                                std::isdigit(static_cast<unsigned char>(c)) || std::string("?@!=").find(c) != std::string::npos);
+                name = name &&
+                       (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                        std::string("?@!=").find(c) != std::string::npos);
             if (name) found.push_back(word.substr(1));
         }
     }
@@ -97,7 +98,8 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
     }
     std::vector<std::string> wanted;
     // Every command of the program has a topic of its own.
-    for (const zv::interp::CommandDescriptor* command : zv::app::all_commands()) wanted.emplace_back(1, command->letter);
+    for (const zv::interp::CommandDescriptor* command : zv::app::all_commands())
+        wanted.emplace_back(1, command->letter);
     for (const std::string& name : requests_in(overview, false)) wanted.push_back(name);
     for (const std::string& name : requests_in(others, true)) wanted.push_back(name);
     // The overview is how the other topics are found: it names each of them.
@@ -114,7 +116,7 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
     s.term.scripted = true;  // a key waiting for the MORE prompt is no type-ahead for the search to drop
     const std::string file = ZV_HELP_FILE;
     zv::session_commands::remember_program_path(s.states.get<zv::session_commands::UtilityState>().help,
-                                    (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
+                                                (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
     auto shows = [&](const std::string& topic) {
         s.term.screen.clear();
         s.term.keys.clear();
@@ -148,8 +150,8 @@ TEST(HelpFile, EveryLineAndPageFitsTheScreen) {
         const std::size_t number = i + 1;
         EXPECT_LE(line.size(), kMaxLine) << "line " << number << " is too long";
         for (char c : line) {
-            EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "line " << number << " holds the byte "
-                                                << static_cast<int>(static_cast<unsigned char>(c));
+            EXPECT_TRUE(c >= 0x20 && c <= 0x7E)
+                << "line " << number << " holds the byte " << static_cast<int>(static_cast<unsigned char>(c));
         }
         if (!line.empty() && line[0] == '#') {
             if (line != "#") {

@@ -42,7 +42,9 @@ TEST(EntryField, TypedCharactersAfterTheQuote) {
         // Before a "'" they are neither digits nor closing keys.
         {"ignored before the quote",
          {typed_control_word(0x03), typed_control_word(0x1B), 0x0082, '7', ' '},
-         kFieldSpace, "7", "7"},
+         kFieldSpace,
+         "7",
+         "7"},
     };
     for (const auto& c : cases) {
         test_support::FakeTerminal term;

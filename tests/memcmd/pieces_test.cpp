@@ -18,8 +18,8 @@
 #include "memcmd/checksum_command.h"
 #include "memcmd/fill_command.h"
 #include "memcmd/write_command.h"
-#include "support/test_session.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace zv::memcmd {
 namespace {

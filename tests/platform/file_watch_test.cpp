@@ -213,9 +213,9 @@ struct NameCase {
     void (*setup)(const std::string& dir);
     // Points the name elsewhere; the build there is handed out.
     void (*change)(const std::string& dir);
-    const char* rebuilt;     // written again where the name leads now
-    bool rebuilt_notified;   // in a watched directory, not behind a link
-    const char* old_place;   // written where the name led: not its file
+    const char* rebuilt;    // written again where the name leads now
+    bool rebuilt_notified;  // in a watched directory, not behind a link
+    const char* old_place;  // written where the name led: not its file
 };
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -250,8 +250,7 @@ void build_moved_and_made_again(const std::string& dir) {
     put(dir + "/build/out/fw.hex", "the new tree's build");
 }
 
-class FileWatchFollowsTheName : public FileWatchTest,
-                                public ::testing::WithParamInterface<std::tuple<NameCase, bool>> {
+class FileWatchFollowsTheName : public FileWatchTest, public ::testing::WithParamInterface<std::tuple<NameCase, bool>> {
 protected:
     // Steps the clock 10 ms at a time from `from` until something is
     // handed out, for at most `limit` ms; what came, and when.
@@ -303,14 +302,14 @@ TEST_P(FileWatchFollowsTheName, ChangeAndTheBuildsAfterAreHandedOutOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, FileWatchFollowsTheName,
-    ::testing::Combine(
-        ::testing::Values(NameCase{"FileReplacedByALink", "fw.hex", "other.hex", file_and_target, link_to_target,
-                                   "out/fw.hex", false, nullptr},
-                          NameCase{"DirectoryLinkPointedElsewhere", "cur/fw.hex", "out1/other.hex", two_outputs,
-                                   point_cur_at_out2, "out2/fw.hex", true, "out1/fw.hex"},
-                          NameCase{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", "other.hex", build_tree,
-                                   build_moved_and_made_again, "build/out/fw.hex", true, "build.old/out/fw.hex"}),
-        ::testing::Bool()),
+    ::testing::Combine(::testing::Values(NameCase{"FileReplacedByALink", "fw.hex", "other.hex", file_and_target,
+                                                  link_to_target, "out/fw.hex", false, nullptr},
+                                         NameCase{"DirectoryLinkPointedElsewhere", "cur/fw.hex", "out1/other.hex",
+                                                  two_outputs, point_cur_at_out2, "out2/fw.hex", true, "out1/fw.hex"},
+                                         NameCase{"DirectoryMovedAndMadeAgain", "build/out/fw.hex", "other.hex",
+                                                  build_tree, build_moved_and_made_again, "build/out/fw.hex", true,
+                                                  "build.old/out/fw.hex"}),
+                       ::testing::Bool()),
     [](const auto& test) {
         return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) ? "" : "Polled");
     });

@@ -41,12 +41,10 @@ TEST_F(Files, TextIsReadAsDosTextMode) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"P1\r\nU2\r\n", "P1\nU2\n$"},
-        {"a\rb\r\r\nc\r", "a\rb\r\nc\r$"},     // only a CR right before LF goes
-        {"T64\n\x1a", "T64\n$"},                 // the Ctrl-Z DOS editors wrote
-        {"=1\n\x1a=2\n", "=1\n$"},               // nothing after it is read
-        {"x\r\x1a\n", "x\r$"},
-        {"", "$"},
+        {"P1\r\nU2\r\n", "P1\nU2\n$"}, {"a\rb\r\r\nc\r", "a\rb\r\nc\r$"},  // only a CR right before LF goes
+        {"T64\n\x1a", "T64\n$"},                                           // the Ctrl-Z DOS editors wrote
+        {"=1\n\x1a=2\n", "=1\n$"},                                         // nothing after it is read
+        {"x\r\x1a\n", "x\r$"},         {"", "$"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_of(c.bytes), c.text) << c.bytes;
     // The reader takes 4096 bytes at a time: a CR LF split by it is still
@@ -54,7 +52,10 @@ TEST_F(Files, TextIsReadAsDosTextMode) {
     for (std::size_t n : {4094u, 4095u, 4096u}) {
         const std::string big(n, 'a');
         EXPECT_EQ(text_of(big + "\r\nb"), big + "\nb$") << n;
-        EXPECT_EQ(text_of(big + "\x1a" "b"), big + "$") << n;
+        EXPECT_EQ(text_of(big + "\x1a"
+                                "b"),
+                  big + "$")
+            << n;
     }
 }
 
@@ -62,7 +63,9 @@ TEST_F(Files, TextIsReadAsDosTextMode) {
 // from there on: across the reader's buffer, inside a CR LF pair, after a
 // lone CR and at the Ctrl-Z end.
 TEST_F(Files, TextFilePlacesCanBeGoneBackTo) {
-    const std::string bytes = std::string(4094, 'a') + "\r\r\nb\rc\r\nd\x1a" "ignored";
+    const std::string bytes = std::string(4094, 'a') +
+                              "\r\r\nb\rc\r\nd\x1a"
+                              "ignored";
     TextFile file;
     std::string error;
     ASSERT_TRUE(file.open(make("t", bytes).c_str(), error)) << error;
@@ -450,9 +453,9 @@ TEST_F(Files, ProgramDirectoryIsWherePathLeadsTo) {
         const char* command;
         const char* directory;
     } cases[] = {
-        {"lib:plain:bin", "zv", "bin/"},     // a directory and a file without x are passed over
-        {"/nowhere:", "zv", ""},             // the current directory holds no zv
-        {"/nowhere::bin", "bin/zv", "bin/"}, // a path is taken as it is, not searched
+        {"lib:plain:bin", "zv", "bin/"},      // a directory and a file without x are passed over
+        {"/nowhere:", "zv", ""},              // the current directory holds no zv
+        {"/nowhere::bin", "bin/zv", "bin/"},  // a path is taken as it is, not searched
         {"", "zv", ""},
         {"/nowhere:", "bin/zv", "bin/"},
         {"nowhere", "/usr/bin/zv", "/usr/bin/"},

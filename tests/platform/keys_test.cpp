@@ -83,54 +83,131 @@ std::string bytes_of(const char* s) { return s[0] == '\0' ? std::string(1, '\0')
 // What every terminal reading agrees on (TERM-dependent readings below).
 const Case kCommon[] = {
     // Single bytes.
-    {"\r", key::kEnter}, {"\n", key::kEnter}, {"\x7f", key::kBackspace},
-    {"\b", key::kBackspace}, {"\t", key::kTab}, {"\x03", key::kCtrlC},
-    {"\x13", key::kCtrlS}, {"\x01", 0x1E01}, {"\x1a", 0x2C1A},
-    {"\x1c", 0x2B1C}, {"\x1f", 0x0C1F}, {"", 0x0300},
-    {"a", 0x1E61}, {"A", 0x1E41}, {"z", 0x2C7A}, {"1", 0x0231}, {"0", 0x0B30},
-    {" ", 0x3920}, {"~", 0x297E}, {"@", 0x0340}, {"[", 0x1A5B}, {"?", 0x353F},
-    {"\x80", 0x0080}, {"\xc3", 0x00C3}, {"\xff", 0x00FF},
+    {"\r", key::kEnter},
+    {"\n", key::kEnter},
+    {"\x7f", key::kBackspace},
+    {"\b", key::kBackspace},
+    {"\t", key::kTab},
+    {"\x03", key::kCtrlC},
+    {"\x13", key::kCtrlS},
+    {"\x01", 0x1E01},
+    {"\x1a", 0x2C1A},
+    {"\x1c", 0x2B1C},
+    {"\x1f", 0x0C1F},
+    {"", 0x0300},
+    {"a", 0x1E61},
+    {"A", 0x1E41},
+    {"z", 0x2C7A},
+    {"1", 0x0231},
+    {"0", 0x0B30},
+    {" ", 0x3920},
+    {"~", 0x297E},
+    {"@", 0x0340},
+    {"[", 0x1A5B},
+    {"?", 0x353F},
+    {"\x80", 0x0080},
+    {"\xc3", 0x00C3},
+    {"\xff", 0x00FF},
     // Cursor keys, normal and application mode, vt220 and rxvt forms.
-    {"\x1b[A", key::kUp}, {"\x1b[B", key::kDown}, {"\x1b[C", key::kRight},
-    {"\x1b[D", key::kLeft}, {"\x1bOA", key::kUp}, {"\x1bOD", key::kLeft},
-    {"\x1b[H", key::kHome}, {"\x1b[F", key::kEnd}, {"\x1bOH", key::kHome},
-    {"\x1bOF", key::kEnd}, {"\x1b[1~", key::kHome}, {"\x1b[7~", key::kHome},
-    {"\x1b[4~", key::kEnd}, {"\x1b[8~", key::kEnd}, {"\x1b[2~", key::kInsert},
-    {"\x1b[3~", key::kDelete}, {"\x1b[5~", key::kPageUp}, {"\x1b[6~", key::kPageDown},
+    {"\x1b[A", key::kUp},
+    {"\x1b[B", key::kDown},
+    {"\x1b[C", key::kRight},
+    {"\x1b[D", key::kLeft},
+    {"\x1bOA", key::kUp},
+    {"\x1bOD", key::kLeft},
+    {"\x1b[H", key::kHome},
+    {"\x1b[F", key::kEnd},
+    {"\x1bOH", key::kHome},
+    {"\x1bOF", key::kEnd},
+    {"\x1b[1~", key::kHome},
+    {"\x1b[7~", key::kHome},
+    {"\x1b[4~", key::kEnd},
+    {"\x1b[8~", key::kEnd},
+    {"\x1b[2~", key::kInsert},
+    {"\x1b[3~", key::kDelete},
+    {"\x1b[5~", key::kPageUp},
+    {"\x1b[6~", key::kPageDown},
     {"\x1b[Z", key::kShiftTab},
     // xterm modifier parameter: Shift is dropped, Alt beats Ctrl beats Shift.
-    {"\x1b[1;5D", key::kCtrlLeft}, {"\x1b[1;5C", key::kCtrlRight},
-    {"\x1b[1;5H", key::kCtrlHome}, {"\x1b[1;5F", key::kCtrlEnd},
-    {"\x1b[1;5A", 0x8D00}, {"\x1b[1;5B", 0x9100}, {"\x1b[1;2A", key::kUp},
-    {"\x1b[1;2D", key::kLeft}, {"\x1b[1;3A", 0x9800}, {"\x1b[1;3B", 0xA000},
-    {"\x1b[1;3D", 0x9B00}, {"\x1b[1;3C", 0x9D00}, {"\x1b[1;3H", 0x9700},
-    {"\x1b[1;3F", 0x9F00}, {"\x1b[1;7D", 0x9B00}, {"\x1b[1;6C", key::kCtrlRight},
-    {"\x1b[1;9D", 0x9B00}, {"\x1b[3;5~", 0x9300}, {"\x1b[2;5~", 0x9200},
-    {"\x1b[5;5~", 0x8400}, {"\x1b[6;5~", 0x7600}, {"\x1b[5;3~", 0x9900},
-    {"\x1b[6;3~", 0xA100}, {"\x1b[2;3~", 0xA200}, {"\x1b[3;3~", 0xA300},
+    {"\x1b[1;5D", key::kCtrlLeft},
+    {"\x1b[1;5C", key::kCtrlRight},
+    {"\x1b[1;5H", key::kCtrlHome},
+    {"\x1b[1;5F", key::kCtrlEnd},
+    {"\x1b[1;5A", 0x8D00},
+    {"\x1b[1;5B", 0x9100},
+    {"\x1b[1;2A", key::kUp},
+    {"\x1b[1;2D", key::kLeft},
+    {"\x1b[1;3A", 0x9800},
+    {"\x1b[1;3B", 0xA000},
+    {"\x1b[1;3D", 0x9B00},
+    {"\x1b[1;3C", 0x9D00},
+    {"\x1b[1;3H", 0x9700},
+    {"\x1b[1;3F", 0x9F00},
+    {"\x1b[1;7D", 0x9B00},
+    {"\x1b[1;6C", key::kCtrlRight},
+    {"\x1b[1;9D", 0x9B00},
+    {"\x1b[3;5~", 0x9300},
+    {"\x1b[2;5~", 0x9200},
+    {"\x1b[5;5~", 0x8400},
+    {"\x1b[6;5~", 0x7600},
+    {"\x1b[5;3~", 0x9900},
+    {"\x1b[6;3~", 0xA100},
+    {"\x1b[2;3~", 0xA200},
+    {"\x1b[3;3~", 0xA300},
     {"\x1b[3;2~", key::kDelete},
     // Function keys.
-    {"\x1bOP", key::kF1}, {"\x1bOQ", 0x3C00}, {"\x1bOR", 0x3D00}, {"\x1bOS", 0x3E00},
-    {"\x1b[11~", key::kF1}, {"\x1b[14~", 0x3E00}, {"\x1b[15~", 0x3F00},
-    {"\x1b[17~", 0x4000}, {"\x1b[21~", 0x4400},
-    {"\x1b[1;2P", key::kShiftF1}, {"\x1b[1;2S", 0x5700}, {"\x1b[15;2~", 0x5800},
-    {"\x1b[21;2~", 0x5D00}, {"\x1b[1;5P", key::kCtrlF1},
+    {"\x1bOP", key::kF1},
+    {"\x1bOQ", 0x3C00},
+    {"\x1bOR", 0x3D00},
+    {"\x1bOS", 0x3E00},
+    {"\x1b[11~", key::kF1},
+    {"\x1b[14~", 0x3E00},
+    {"\x1b[15~", 0x3F00},
+    {"\x1b[17~", 0x4000},
+    {"\x1b[21~", 0x4400},
+    {"\x1b[1;2P", key::kShiftF1},
+    {"\x1b[1;2S", 0x5700},
+    {"\x1b[15;2~", 0x5800},
+    {"\x1b[21;2~", 0x5D00},
+    {"\x1b[1;5P", key::kCtrlF1},
     {"\x1b[1;5R", 0x6000},  // Ctrl-F3, not a cursor position report
-    {"\x1b[21;5~", 0x6700}, {"\x1b[1;3P", key::kAltF1}, {"\x1b[13;3~", 0x6A00},
-    {"\x1b[21;3~", 0x7100}, {"\x1b[20;7~", 0x7000}, {"\x1b[19;6~", 0x6500},
-    {"\x1b[25~", 0x5600}, {"\x1b[29~", 0x5900}, {"\x1b[34~", 0x5D00},
+    {"\x1b[21;5~", 0x6700},
+    {"\x1b[1;3P", key::kAltF1},
+    {"\x1b[13;3~", 0x6A00},
+    {"\x1b[21;3~", 0x7100},
+    {"\x1b[20;7~", 0x7000},
+    {"\x1b[19;6~", 0x6500},
+    {"\x1b[25~", 0x5600},
+    {"\x1b[29~", 0x5900},
+    {"\x1b[34~", 0x5D00},
     // Linux console F1..F5.
-    {"\x1b[[A", key::kF1}, {"\x1b[[C", 0x3D00}, {"\x1b[[E", 0x3F00},
+    {"\x1b[[A", key::kF1},
+    {"\x1b[[C", 0x3D00},
+    {"\x1b[[E", 0x3F00},
     // rxvt: $ ^ @ finals, SS3 a..d Ctrl-arrows, CSI a..d Shift-arrows.
-    {"\x1b[11^", key::kCtrlF1}, {"\x1b[21^", 0x6700}, {"\x1b[3$", key::kDelete},
-    {"\x1b[7^", key::kCtrlHome}, {"\x1b[8^", key::kCtrlEnd}, {"\x1b[2@", 0x9200},
-    {"\x1b[5^", 0x8400}, {"\x1bOd", key::kCtrlLeft}, {"\x1bOc", key::kCtrlRight},
-    {"\x1bOa", 0x8D00}, {"\x1bOb", 0x9100}, {"\x1b[a", key::kUp}, {"\x1b[d", key::kLeft},
+    {"\x1b[11^", key::kCtrlF1},
+    {"\x1b[21^", 0x6700},
+    {"\x1b[3$", key::kDelete},
+    {"\x1b[7^", key::kCtrlHome},
+    {"\x1b[8^", key::kCtrlEnd},
+    {"\x1b[2@", 0x9200},
+    {"\x1b[5^", 0x8400},
+    {"\x1bOd", key::kCtrlLeft},
+    {"\x1bOc", key::kCtrlRight},
+    {"\x1bOa", 0x8D00},
+    {"\x1bOb", 0x9100},
+    {"\x1b[a", key::kUp},
+    {"\x1b[d", key::kLeft},
     // Old forms: the modifier right after SS3 or CSI.
-    {"\x1bO5P", key::kCtrlF1}, {"\x1bO2R", 0x5600}, {"\x1bO3S", 0x6B00},
-    {"\x1bO5D", key::kCtrlLeft}, {"\x1b[5C", key::kCtrlRight},
+    {"\x1bO5P", key::kCtrlF1},
+    {"\x1bO2R", 0x5600},
+    {"\x1bO3S", 0x6B00},
+    {"\x1bO5D", key::kCtrlLeft},
+    {"\x1b[5C", key::kCtrlRight},
     // Application keypad.
-    {"\x1bOM", key::kEnter}, {"\x1bOp", 0x0B30}, {"\x1bOk", 0x0D2B},
+    {"\x1bOM", key::kEnter},
+    {"\x1bOp", 0x0B30},
+    {"\x1bOk", 0x0D2B},
 };
 
 void expect_cases(const KeyDecoder& d, const Case* begin, const Case* end, const char* term) {
@@ -157,27 +234,62 @@ TEST(KeyDecoder, EveryEditorAndFunctionKeyHasThePcKeyCode) {
         uint16_t code;
     };
     const Key keys[] = {
-        {"Enter", "\r", 13},             {"Escape", "\x1b", 27},           {"Ctrl-Home", "\x1b[1;5H", 0x7700},
-        {"Backspace", "\x7f", 8},        {"Delete", "\x1b[3~", 0x5300},    {"Left", "\x1b[D", 0x4B00},
-        {"Right", "\x1b[C", 0x4D00},     {"Home", "\x1b[H", 0x4700},       {"End", "\x1b[F", 0x4F00},
-        {"Tab", "\t", 9},                {"Shift-Tab", "\x1b[Z", 0x0F00},  {"Ctrl-Left", "\x1b[1;5D", 0x7300},
-        {"Ctrl-Right", "\x1b[1;5C", 0x7400}, {"Ctrl-End", "\x1b[1;5F", 0x7500}, {"Insert", "\x1b[2~", 0x5200},
-        {"Up", "\x1b[A", 0x4800},        {"Down", "\x1b[B", 0x5000},
-        {"F1", "\x1bOP", 0x3B00},        {"F2", "\x1bOQ", 0x3C00},         {"F3", "\x1bOR", 0x3D00},
-        {"F4", "\x1bOS", 0x3E00},        {"F5", "\x1b[15~", 0x3F00},       {"F6", "\x1b[17~", 0x4000},
-        {"F7", "\x1b[18~", 0x4100},      {"F8", "\x1b[19~", 0x4200},       {"F9", "\x1b[20~", 0x4300},
+        {"Enter", "\r", 13},
+        {"Escape", "\x1b", 27},
+        {"Ctrl-Home", "\x1b[1;5H", 0x7700},
+        {"Backspace", "\x7f", 8},
+        {"Delete", "\x1b[3~", 0x5300},
+        {"Left", "\x1b[D", 0x4B00},
+        {"Right", "\x1b[C", 0x4D00},
+        {"Home", "\x1b[H", 0x4700},
+        {"End", "\x1b[F", 0x4F00},
+        {"Tab", "\t", 9},
+        {"Shift-Tab", "\x1b[Z", 0x0F00},
+        {"Ctrl-Left", "\x1b[1;5D", 0x7300},
+        {"Ctrl-Right", "\x1b[1;5C", 0x7400},
+        {"Ctrl-End", "\x1b[1;5F", 0x7500},
+        {"Insert", "\x1b[2~", 0x5200},
+        {"Up", "\x1b[A", 0x4800},
+        {"Down", "\x1b[B", 0x5000},
+        {"F1", "\x1bOP", 0x3B00},
+        {"F2", "\x1bOQ", 0x3C00},
+        {"F3", "\x1bOR", 0x3D00},
+        {"F4", "\x1bOS", 0x3E00},
+        {"F5", "\x1b[15~", 0x3F00},
+        {"F6", "\x1b[17~", 0x4000},
+        {"F7", "\x1b[18~", 0x4100},
+        {"F8", "\x1b[19~", 0x4200},
+        {"F9", "\x1b[20~", 0x4300},
         {"F10", "\x1b[21~", 0x4400},
-        {"Shift-F1", "\x1b[1;2P", 0x5400},  {"Shift-F2", "\x1b[1;2Q", 0x5500},  {"Shift-F3", "\x1b[1;2R", 0x5600},
-        {"Shift-F4", "\x1b[1;2S", 0x5700},  {"Shift-F5", "\x1b[15;2~", 0x5800}, {"Shift-F6", "\x1b[17;2~", 0x5900},
-        {"Shift-F7", "\x1b[18;2~", 0x5A00}, {"Shift-F8", "\x1b[19;2~", 0x5B00}, {"Shift-F9", "\x1b[20;2~", 0x5C00},
+        {"Shift-F1", "\x1b[1;2P", 0x5400},
+        {"Shift-F2", "\x1b[1;2Q", 0x5500},
+        {"Shift-F3", "\x1b[1;2R", 0x5600},
+        {"Shift-F4", "\x1b[1;2S", 0x5700},
+        {"Shift-F5", "\x1b[15;2~", 0x5800},
+        {"Shift-F6", "\x1b[17;2~", 0x5900},
+        {"Shift-F7", "\x1b[18;2~", 0x5A00},
+        {"Shift-F8", "\x1b[19;2~", 0x5B00},
+        {"Shift-F9", "\x1b[20;2~", 0x5C00},
         {"Shift-F10", "\x1b[21;2~", 0x5D00},
-        {"Ctrl-F1", "\x1b[1;5P", 0x5E00},   {"Ctrl-F2", "\x1b[1;5Q", 0x5F00},   {"Ctrl-F3", "\x1b[1;5R", 0x6000},
-        {"Ctrl-F4", "\x1b[1;5S", 0x6100},   {"Ctrl-F5", "\x1b[15;5~", 0x6200}, {"Ctrl-F6", "\x1b[17;5~", 0x6300},
-        {"Ctrl-F7", "\x1b[18;5~", 0x6400},  {"Ctrl-F8", "\x1b[19;5~", 0x6500}, {"Ctrl-F9", "\x1b[20;5~", 0x6600},
+        {"Ctrl-F1", "\x1b[1;5P", 0x5E00},
+        {"Ctrl-F2", "\x1b[1;5Q", 0x5F00},
+        {"Ctrl-F3", "\x1b[1;5R", 0x6000},
+        {"Ctrl-F4", "\x1b[1;5S", 0x6100},
+        {"Ctrl-F5", "\x1b[15;5~", 0x6200},
+        {"Ctrl-F6", "\x1b[17;5~", 0x6300},
+        {"Ctrl-F7", "\x1b[18;5~", 0x6400},
+        {"Ctrl-F8", "\x1b[19;5~", 0x6500},
+        {"Ctrl-F9", "\x1b[20;5~", 0x6600},
         {"Ctrl-F10", "\x1b[21;5~", 0x6700},
-        {"Alt-F1", "\x1b[1;3P", 0x6800},    {"Alt-F2", "\x1b[1;3Q", 0x6900},    {"Alt-F3", "\x1b[1;3R", 0x6A00},
-        {"Alt-F4", "\x1b[1;3S", 0x6B00},    {"Alt-F5", "\x1b[15;3~", 0x6C00},  {"Alt-F6", "\x1b[17;3~", 0x6D00},
-        {"Alt-F7", "\x1b[18;3~", 0x6E00},   {"Alt-F8", "\x1b[19;3~", 0x6F00},  {"Alt-F9", "\x1b[20;3~", 0x7000},
+        {"Alt-F1", "\x1b[1;3P", 0x6800},
+        {"Alt-F2", "\x1b[1;3Q", 0x6900},
+        {"Alt-F3", "\x1b[1;3R", 0x6A00},
+        {"Alt-F4", "\x1b[1;3S", 0x6B00},
+        {"Alt-F5", "\x1b[15;3~", 0x6C00},
+        {"Alt-F6", "\x1b[17;3~", 0x6D00},
+        {"Alt-F7", "\x1b[18;3~", 0x6E00},
+        {"Alt-F8", "\x1b[19;3~", 0x6F00},
+        {"Alt-F9", "\x1b[20;3~", 0x7000},
         {"Alt-F10", "\x1b[21;3~", 0x7100},
     };
     for (const Key& k : keys) {
@@ -192,8 +304,7 @@ TEST(KeyDecoder, EveryEditorAndFunctionKeyHasThePcKeyCode) {
 // The real terminfo entries, where the system has them, must only add to
 // the built-in readings, never spoil them.
 TEST(KeyDecoder, TerminfoEntriesKeepTheBuiltInReadings) {
-    for (const char* term : {"xterm", "xterm-256color", "linux", "rxvt-unicode", "screen",
-                             "tmux-256color", "vt220"}) {
+    for (const char* term : {"xterm", "xterm-256color", "linux", "rxvt-unicode", "screen", "tmux-256color", "vt220"}) {
         KeyDecoder d(term);
         expect_cases(d, std::begin(kCommon), std::end(kCommon), term);
     }
@@ -206,11 +317,16 @@ TEST(KeyDecoder, TermPicksF11OrShiftF1) {
         uint16_t word;
     };
     const TermCase cases[] = {
-        {"xterm", "\x1b[23~", 0x8500},         {"xterm", "\x1b[24~", 0x8600},
-        {"xterm", "\x1b[23;2~", 0x8700},       {"xterm", "\x1b[24;5~", 0x8A00},
-        {"xterm", "\x1b[23;3~", 0x8B00},       {"linux", "\x1b[23~", key::kShiftF1},
-        {"linux", "\x1b[24~", 0x5500},         {"rxvt-unicode", "\x1b[23~", key::kShiftF1},
-        {"rxvt-unicode", "\x1b[23$", key::kShiftF1}, {"rxvt-unicode", "\x1b[23^", key::kCtrlF1},
+        {"xterm", "\x1b[23~", 0x8500},
+        {"xterm", "\x1b[24~", 0x8600},
+        {"xterm", "\x1b[23;2~", 0x8700},
+        {"xterm", "\x1b[24;5~", 0x8A00},
+        {"xterm", "\x1b[23;3~", 0x8B00},
+        {"linux", "\x1b[23~", key::kShiftF1},
+        {"linux", "\x1b[24~", 0x5500},
+        {"rxvt-unicode", "\x1b[23~", key::kShiftF1},
+        {"rxvt-unicode", "\x1b[23$", key::kShiftF1},
+        {"rxvt-unicode", "\x1b[23^", key::kCtrlF1},
         {"rxvt", "\x1b[24@", 0x5F00},
     };
     for (const auto& c : cases) {
@@ -243,10 +359,9 @@ TEST(KeyDecoder, CutOffSequences) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     const char* unknown[] = {
-        "\x1b[99~",     "\x1b[30~",     "\x1b[1;5;3A", "\x1b[24;80R",  "\x1b[2;5R",  // position reports
-        "\x1b[?1;2c",   "\x1b[>0;1;0c", "\x1b[1;99A",  "\x1b[3 q",      "\x1b[E",
-        "\x1bOz",       "\x1b[[Z",      "\x1b[<0;3;4M", "\x1b[1;2$y",   "\x1b[27;5;9~",
-        "\x1b[200~",
+        "\x1b[99~",   "\x1b[30~",     "\x1b[1;5;3A", "\x1b[24;80R",  "\x1b[2;5R",  // position reports
+        "\x1b[?1;2c", "\x1b[>0;1;0c", "\x1b[1;99A",  "\x1b[3 q",     "\x1b[E",    "\x1bOz",
+        "\x1b[[Z",    "\x1b[<0;3;4M", "\x1b[1;2$y",  "\x1b[27;5;9~", "\x1b[200~",
     };
     for (const char* seq : unknown) {
         KeyDecoder d(nullptr, false);
@@ -263,12 +378,31 @@ TEST(KeyDecoder, FinalBytesTakeTheirIntroducerAndRange) {
         uint16_t word;  // 0: no key
     };
     const Final finals[] = {
-        {"\x1bOj", 0x092A}, {"\x1bOy", 0x0A39}, {"\x1bOi", 0}, {"\x1bOz", 0}, {"\x1b[j", 0},
-        {"\x1b[a", key::kUp}, {"\x1b[d", key::kLeft}, {"\x1b[`", 0}, {"\x1b[e", 0},
-        {"\x1bOa", 0x8D00}, {"\x1bOd", key::kCtrlLeft}, {"\x1bO`", 0}, {"\x1bOe", 0},
-        {"\x1bOM", key::kEnter}, {"\x1b[M", 0}, {"\x1b[Z", key::kShiftTab}, {"\x1bOZ", 0},
-        {"\x1b[3~", key::kDelete}, {"\x1bO3~", 0}, {"\x1b[3$", key::kDelete}, {"\x1bO3$", 0},
-        {"\x1b[5^", 0x8400}, {"\x1bO5^", 0}, {"\x1b[2@", 0x9200}, {"\x1bO2@", 0},
+        {"\x1bOj", 0x092A},
+        {"\x1bOy", 0x0A39},
+        {"\x1bOi", 0},
+        {"\x1bOz", 0},
+        {"\x1b[j", 0},
+        {"\x1b[a", key::kUp},
+        {"\x1b[d", key::kLeft},
+        {"\x1b[`", 0},
+        {"\x1b[e", 0},
+        {"\x1bOa", 0x8D00},
+        {"\x1bOd", key::kCtrlLeft},
+        {"\x1bO`", 0},
+        {"\x1bOe", 0},
+        {"\x1bOM", key::kEnter},
+        {"\x1b[M", 0},
+        {"\x1b[Z", key::kShiftTab},
+        {"\x1bOZ", 0},
+        {"\x1b[3~", key::kDelete},
+        {"\x1bO3~", 0},
+        {"\x1b[3$", key::kDelete},
+        {"\x1bO3$", 0},
+        {"\x1b[5^", 0x8400},
+        {"\x1bO5^", 0},
+        {"\x1b[2@", 0x9200},
+        {"\x1bO2@", 0},
     };
     for (const Final& f : finals) {
         KeyDecoder d(nullptr, false);
@@ -284,7 +418,9 @@ TEST(KeyDecoder, EscapeAndBrokenSequences) {
     };
     const Run runs[] = {
         {"\x1b", {key::kEscape}},
-        {"\x1b" "a", {key::kEscape, 0x1E61}},  // Alt-a: Escape, then a
+        {"\x1b"
+         "a",
+         {key::kEscape, 0x1E61}},  // Alt-a: Escape, then a
         {"\x1b\x1b", {key::kEscape, key::kEscape}},
         {"\x1b\x1b[A", {key::kEscape, key::kUp}},
         {"\x1b\x1bOP", {key::kEscape, key::kF1}},
@@ -292,7 +428,7 @@ TEST(KeyDecoder, EscapeAndBrokenSequences) {
         {"\x1b[", {}},
         {"\x1bO", {}},
         {"\x1b[1;5", {}},
-        {"\x1b[1\x1b[B", {key::kDown}},          // another sequence breaks in
+        {"\x1b[1\x1b[B", {key::kDown}},  // another sequence breaks in
         {"\x1b[\r", {key::kEnter}},
         {"\x1bO\x7f", {key::kBackspace}},
         {"\x1b[[\x1b", {key::kEscape}},
@@ -310,24 +446,48 @@ TEST(KeyDecoder, KeyboardAltPrefix) {
         Words words;
     };
     const Run runs[] = {
-        {"\x1b" "a", {0x1E00}},             {"\x1b" "A", {0x1E00}},
-        {"\x1bx", {0x2D00}},                {"\x1b" "1", {0x7800}},
-        {"\x1b" "0", {0x8100}},             {"\x1b=", {0x8300}},
-        {"\x1b[", {0x1A00}},                {"\x1bO", {0x1800}},
-        {"\x1b\r", {0x1C00}},               {"\x1b\x7f", {0x0E00}},
-        {"\x1b\x1bOP", {key::kAltF1}},      {"\x1b\x1b[11~", {key::kAltF1}},
-        {"\x1b\x1bOS", {0x6B00}},           {"\x1b\x1b[21~", {0x7100}},
-        {"\x1b\x1b[1;5P", {key::kAltF1}},   {"\x1b\x1b[A", {0x9800}},
-        {"\x1b\x1b[1;5D", {0x9B00}},        {"\x1b\x1b[3~", {0xA300}},
+        {"\x1b"
+         "a",
+         {0x1E00}},
+        {"\x1b"
+         "A",
+         {0x1E00}},
+        {"\x1bx", {0x2D00}},
+        {"\x1b"
+         "1",
+         {0x7800}},
+        {"\x1b"
+         "0",
+         {0x8100}},
+        {"\x1b=", {0x8300}},
+        {"\x1b[", {0x1A00}},
+        {"\x1bO", {0x1800}},
+        {"\x1b\r", {0x1C00}},
+        {"\x1b\x7f", {0x0E00}},
+        {"\x1b\x1bOP", {key::kAltF1}},
+        {"\x1b\x1b[11~", {key::kAltF1}},
+        {"\x1b\x1bOS", {0x6B00}},
+        {"\x1b\x1b[21~", {0x7100}},
+        {"\x1b\x1b[1;5P", {key::kAltF1}},
+        {"\x1b\x1b[A", {0x9800}},
+        {"\x1b\x1b[1;5D", {0x9B00}},
+        {"\x1b\x1b[3~", {0xA300}},
         // No Alt form: Escape, then the key.
-        {"\x1b", {key::kEscape}},           {"\x1b\x1b", {key::kEscape, key::kEscape}},
+        {"\x1b", {key::kEscape}},
+        {"\x1b\x1b", {key::kEscape, key::kEscape}},
         {"\x1b\x03", {key::kEscape, key::kCtrlC}},
         {"\x1b\xe9", {key::kEscape, 0x00E9}},
         {"\x1b\x1bx", {key::kEscape, 0x2D00}},
         // An unknown sequence after the prefix is swallowed with it.
-        {"\x1b\x1b[99~x", {0x2D78}},        {"\x1b\x1b[1\r", {key::kEnter}},
+        {"\x1b\x1b[99~x", {0x2D78}},
+        {"\x1b\x1b[1\r", {key::kEnter}},
         // Sequences and plain keys are untouched.
-        {"\x1b[A" "a", {key::kUp, 0x1E61}}, {"a\x1b" "b", {0x1E61, 0x3000}},
+        {"\x1b[A"
+         "a",
+         {key::kUp, 0x1E61}},
+        {"a\x1b"
+         "b",
+         {0x1E61, 0x3000}},
     };
     for (const auto& r : runs) {
         EXPECT_EQ(keys_of(keyboard_decoder(), r.bytes), r.words) << testing::PrintToString(std::string(r.bytes));
@@ -345,8 +505,7 @@ TEST(KeyDecoder, CrLfIsOneEnter) {
         std::size_t enters;
     };
     const Run runs[] = {
-        {"\r\n", 1}, {"\r\r", 2}, {"\n\n", 2}, {"\n\r\n", 2}, {"\r\n\r\n", 2},
-        {"\r\n\n", 2}, {"\ra\n", 2},
+        {"\r\n", 1}, {"\r\r", 2}, {"\n\n", 2}, {"\n\r\n", 2}, {"\r\n\r\n", 2}, {"\r\n\n", 2}, {"\ra\n", 2},
     };
     for (const auto& r : runs) {
         KeyDecoder d(nullptr, false);
@@ -384,8 +543,7 @@ TEST(KeyDecoder, OverlongSequencesNeverType) {
     // Just below the limit the decoder still waits for the rest.
     KeyDecoder d(nullptr, false);
     std::string in = "\x1b[" + params.substr(0, KeyDecoder::kMaxSequence - 3);
-    EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(in.data()), in.size(), true).status,
-              Status::kIncomplete);
+    EXPECT_EQ(d.decode(reinterpret_cast<const uint8_t*>(in.data()), in.size(), true).status, Status::kIncomplete);
 }
 
 // Whatever the bytes, how they are split into reads never changes the
@@ -396,12 +554,9 @@ TEST(KeyDecoder, ReadBoundariesNeverChangeTheKeys) {
     std::string params;
     for (int i = 0; i < 20; ++i) params += "1;";
     const std::string fixed[] = {
-        "\x1b[" + zeros + "1Ax",          // a key's digits past the length limit
-        "\x1b[" + zeros + "5$x",          // rxvt's '$' final past it
-        "\x1b[" + params + "~x",
-        "\x1b[" + params + "\x1b[Ax",
-        "\x1b\x1b[" + zeros + "1Ax",
-        "\x1bO" + zeros + "\r\n",
+        "\x1b[" + zeros + "1Ax",  // a key's digits past the length limit
+        "\x1b[" + zeros + "5$x",  // rxvt's '$' final past it
+        "\x1b[" + params + "~x", "\x1b[" + params + "\x1b[Ax", "\x1b\x1b[" + zeros + "1Ax", "\x1bO" + zeros + "\r\n",
     };
     for (const std::string& in : fixed) {
         keys_of(KeyDecoder(nullptr, false), in);
@@ -461,13 +616,15 @@ TEST(KeyDecoder, PasteMarkers) {
         {"\x1b[201~x", " 2D78"},                                  // an end outside a paste
         {"\x1b[200~a\x1b[200~b\x1b[201~c", " P1E61 P3062 2E63"},  // a start inside one
         {"\x1b[200~\x1bx\x1b[A\x1b\x1bOP\x1b[201~", " P011B P2D78 P4800 P011B P3B00"},
-        {"\x1b\x1b[200~x\x1b[201~", " 011B P2D78"},                // Escape typed just before
-        {"\x1b[200~x\x1b\x1b[201~\x1b" "a", " P2D78 P011B 1E00"},  // Escape pasted last, then Alt-A
-        {"\x1b[200~\x1b[1\x1b[201~y", " 1579"},                   // a sequence the end breaks off
+        {"\x1b\x1b[200~x\x1b[201~", " 011B P2D78"},  // Escape typed just before
+        {"\x1b[200~x\x1b\x1b[201~\x1b"
+         "a",
+         " P2D78 P011B 1E00"},                   // Escape pasted last, then Alt-A
+        {"\x1b[200~\x1b[1\x1b[201~y", " 1579"},  // a sequence the end breaks off
         {"\x1b[200~\x1b[\x1b[201~y", " 1579"},
-        {"\x1b[200~a\r\nb\x1b[201~", " P1E61 P1C0D P3062"},       // CR LF is one Enter
-        {"\x1b[200~\x1b[20\r\x1b[201~", " P1C0D"},                 // half a marker is none
-        {"\x1b[200", ""},                                          // cut off for good
+        {"\x1b[200~a\r\nb\x1b[201~", " P1E61 P1C0D P3062"},  // CR LF is one Enter
+        {"\x1b[200~\x1b[20\r\x1b[201~", " P1C0D"},           // half a marker is none
+        {"\x1b[200", ""},                                    // cut off for good
     };
     for (const auto& r : runs) {
         EXPECT_EQ(marked_keys_of(paste_decoder(), r.bytes), r.keys) << testing::PrintToString(std::string(r.bytes));
@@ -507,7 +664,7 @@ TEST(KeyDecoder, PasteMarkersAnywhere) {
 
 TEST(KeyDecoder, KeyStringsComeFirstLongestMatch) {
     KeyDecoder d(nullptr, false);
-    d.add_key_string("\x1b[P", 0x3E00);   // a terminal whose F4 is xterm's F1
+    d.add_key_string("\x1b[P", 0x3E00);        // a terminal whose F4 is xterm's F1
     d.add_key_string("\x1b[9", key::kDelete);  // no final byte of its own
     d.add_key_string("\x1b!", key::kF1);
     d.add_key_string("\x1b!!", 0x3C00);
@@ -549,9 +706,17 @@ TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
     }
     EXPECT_EQ(count, 27 + 1 + 128);  // 01h..1Fh but BEL BS LF CR, DEL, 80h..FFh
     const Case known[] = {
-        {"é", 0x0082}, {"ß", 0x00E1}, {"Ç", 0x0080}, {"\u00A0", 0x00FF}, {"⌂", 0x007F},
-        {"☺", typed_control_word(0x01)}, {"♥", typed_control_word(0x03)}, {"←", typed_control_word(0x1B)},
-        {"▼", typed_control_word(0x1F)}, {"a", 0x1E61}, {"\x7f", key::kBackspace},
+        {"é", 0x0082},
+        {"ß", 0x00E1},
+        {"Ç", 0x0080},
+        {"\u00A0", 0x00FF},
+        {"⌂", 0x007F},
+        {"☺", typed_control_word(0x01)},
+        {"♥", typed_control_word(0x03)},
+        {"←", typed_control_word(0x1B)},
+        {"▼", typed_control_word(0x1F)},
+        {"a", 0x1E61},
+        {"\x7f", key::kBackspace},
     };
     for (const Case& c : known) EXPECT_EQ(keys_of(utf8_decoder(), c.bytes), Words{c.word}) << c.bytes;
     // Off, as in scripts, each byte is a key.
@@ -565,14 +730,27 @@ TEST(KeyDecoder, Utf8WithoutAByteOrBroken) {
         const char* bytes;
         Words words;
     } runs[] = {
-        {"€x", {0x2D78}},              {"øx", {0x2D78}},          {"😀x", {0x2D78}},
-        {"•◘◙♪x", {0x2D78}},           // the glyphs of BEL, BS, LF and CR are not drawn
-        {"\xc3", {}},                  {"\xe2\x82", {}},          {"\xf0\x9f\x98", {}},
-        {"\xc3x", {0x2D78}},           {"\xe2\x82x", {0x2D78}},   {"\xa9x", {0x2D78}},
-        {"\xc3\xc3\xa9", {0x0082}},    {"\xf0\x9f\x98é", {0x0082}},
-        {"\xc3\r\n", {key::kEnter}},   {"\xc3\x1b[A", {key::kUp}}, {"\xe2\x82\x03", {key::kCtrlC}},
-        {"\xc0\x80x", {0x2D78}},       {"\xc1\xbfx", {0x2D78}},   {"\xe0\x83\xa9x", {0x2D78}},  // overlong
-        {"\xed\xa0\x80x", {0x2D78}},   {"\xf5\x80x", {0x2D78}},   {"\xffx", {0x2D78}},
+        {"€x", {0x2D78}},
+        {"øx", {0x2D78}},
+        {"😀x", {0x2D78}},
+        {"•◘◙♪x", {0x2D78}},  // the glyphs of BEL, BS, LF and CR are not drawn
+        {"\xc3", {}},
+        {"\xe2\x82", {}},
+        {"\xf0\x9f\x98", {}},
+        {"\xc3x", {0x2D78}},
+        {"\xe2\x82x", {0x2D78}},
+        {"\xa9x", {0x2D78}},
+        {"\xc3\xc3\xa9", {0x0082}},
+        {"\xf0\x9f\x98é", {0x0082}},
+        {"\xc3\r\n", {key::kEnter}},
+        {"\xc3\x1b[A", {key::kUp}},
+        {"\xe2\x82\x03", {key::kCtrlC}},
+        {"\xc0\x80x", {0x2D78}},
+        {"\xc1\xbfx", {0x2D78}},
+        {"\xe0\x83\xa9x", {0x2D78}},  // overlong
+        {"\xed\xa0\x80x", {0x2D78}},
+        {"\xf5\x80x", {0x2D78}},
+        {"\xffx", {0x2D78}},
     };
     for (const auto& r : runs) {
         EXPECT_EQ(keys_of(utf8_decoder(), r.bytes), r.words) << testing::PrintToString(std::string(r.bytes));
@@ -595,9 +773,9 @@ TEST(KeyDecoder, TypedCharacterOfAKeyWord) {
         uint16_t word;
         uint8_t code;
     } cases[] = {
-        {0x1E61, 'a'}, {key::kCtrlC, 0x03}, {key::kEnter, 0x0D}, {0x0082, 0x82}, {0x00FF, 0xFF},
-        {0xC100, 0x01}, {0xDF00, 0x1F},           // the first and last typed control words
-        {0xC000, 0}, {0xE000, 0}, {key::kF1, 0}, {key::kUp, 0}, {0xA500, 0},
+        {0x1E61, 'a'},  {key::kCtrlC, 0x03}, {key::kEnter, 0x0D}, {0x0082, 0x82}, {0x00FF, 0xFF},
+        {0xC100, 0x01}, {0xDF00, 0x1F},  // the first and last typed control words
+        {0xC000, 0},    {0xE000, 0},         {key::kF1, 0},       {key::kUp, 0},  {0xA500, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(typed_character(c.word), c.code) << std::hex << c.word;
 }
@@ -609,9 +787,9 @@ TEST(EscapeWait, FollowsEscdelay) {
         int ms;
         bool said;
     } cases[] = {
-        {nullptr, 50, false}, {"", 50, false},      {"25", 25, false},     {"0", 0, false},
-        {"1000", 1000, false}, {"1001", 50, true},  {"5000", 50, true},    {"99999999999999999999", 50, true},
-        {"-5", 50, true},      {"abc", 50, true},   {"10ms", 50, true},    {" 10", 50, true},
+        {nullptr, 50, false},  {"", 50, false},          {"25", 25, false},  {"0", 0, false},
+        {"1000", 1000, false}, {"1001", 50, true},       {"5000", 50, true}, {"99999999999999999999", 50, true},
+        {"-5", 50, true},      {"abc", 50, true},        {"10ms", 50, true}, {" 10", 50, true},
         {"007", 7, false},     {"0001000", 1000, false},
     };
     for (const auto& c : cases) {

@@ -33,8 +33,12 @@ TEST_F(LockFile, LettersInEitherCaseAmongBlanksAndLineEnds) {
         const char* text;
         uint8_t bits;
     } cases[] = {
-        {"C\n", kCapsLock}, {"n", kNumLock},  {"S", kScrollLock},
-        {"cns", kCapsLock | kNumLock | kScrollLock}, {"", 0}, {" c\tN\r\n\n", kCapsLock | kNumLock},
+        {"C\n", kCapsLock},
+        {"n", kNumLock},
+        {"S", kScrollLock},
+        {"cns", kCapsLock | kNumLock | kScrollLock},
+        {"", 0},
+        {" c\tN\r\n\n", kCapsLock | kNumLock},
     };
     for (const auto& c : cases) {
         write(c.text);
@@ -56,8 +60,9 @@ TEST_F(LockFile, TextIsNoLockFile) {
         EXPECT_EQ(text(), bytes) << "written";
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "zv: ZVLOCKS: " + path + " holds more than lock letters; every lock reads as off and the file is not"
-                                      " written\n");
+              "zv: ZVLOCKS: " + path +
+                  " holds more than lock letters; every lock reads as off and the file is not"
+                  " written\n");
 }
 
 // However long the file, a hit is taken out once, and the rest moves up
@@ -117,9 +122,11 @@ TEST_F(LockFile, OddFilesAreLeftAlone) {
     FileLockState directory(dir, 0);
     EXPECT_EQ(directory.read(), 0);
     directory.switch_off(kCapsLock);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "zv: ZVLOCKS: " + path + " is not a regular file; it is read as every lock off\n"
-              "zv: ZVLOCKS: " + dir + " is not a regular file; it is read as every lock off\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zv: ZVLOCKS: " + path +
+                                                            " is not a regular file; it is read as every lock off\n"
+                                                            "zv: ZVLOCKS: " +
+                                                            dir +
+                                                            " is not a regular file; it is read as every lock off\n");
 }
 
 TEST_F(LockFile, NamedByTheEnvironment) {

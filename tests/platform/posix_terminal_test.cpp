@@ -103,12 +103,12 @@ TEST(LocaleIsUtf8, FirstSetVariableDecides) {
         const char *lc_all, *lc_ctype, *lang;
         bool utf8;
     } cases[] = {
-        {nullptr, nullptr, nullptr, false},          {nullptr, nullptr, "C.UTF-8", true},
-        {nullptr, nullptr, "en_US.utf8", true},      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
-        {nullptr, nullptr, "en_US", false},          {nullptr, nullptr, "en_US.ISO-8859-1", false},
-        {"C", nullptr, "en_US.UTF-8", false},        {"", "en_US.UTF-8", "C", true},
-        {"", "", "en_US.UTF-8", true},               {nullptr, "POSIX", "en_US.UTF-8", false},
-        {"en_GB.Utf_8", nullptr, nullptr, true},     {nullptr, nullptr, "UTF-8", false},
+        {nullptr, nullptr, nullptr, false},      {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "en_US.utf8", true},  {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+        {nullptr, nullptr, "en_US", false},      {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {"C", nullptr, "en_US.UTF-8", false},    {"", "en_US.UTF-8", "C", true},
+        {"", "", "en_US.UTF-8", true},           {nullptr, "POSIX", "en_US.UTF-8", false},
+        {"en_GB.Utf_8", nullptr, nullptr, true}, {nullptr, nullptr, "UTF-8", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(locale_is_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
@@ -299,10 +299,12 @@ pid_t write_in_pieces(int fd, const std::string& input, std::size_t step) {
 TEST(PosixTerminalKeys, PipedScriptInPiecesGivesTheSameKeys) {
     std::string params;
     for (int i = 0; i < 20; ++i) params += "1;";
-    const std::string input = "ab\x1b[A\x1b" "x\x1b\x1bOP\r\n\x1b[" + std::string(40, '0') + "1Ax\x1b[" + params +
-                              "~y\x1b[21;3~\x1b[1\r\x1bOPz";
-    const Words expected = {0x1E61, 0x3062, key::kUp, key::kEscape, 0x2D78, key::kEscape, key::kF1, key::kEnter,
-                            0x2D78, 0x1579, 0x7100, key::kEnter, key::kF1, 0x2C7A};
+    const std::string input =
+        "ab\x1b[A\x1b"
+        "x\x1b\x1bOP\r\n\x1b[" +
+        std::string(40, '0') + "1Ax\x1b[" + params + "~y\x1b[21;3~\x1b[1\r\x1bOPz";
+    const Words expected = {0x1E61,      0x3062, key::kUp, key::kEscape, 0x2D78,      key::kEscape, key::kF1,
+                            key::kEnter, 0x2D78, 0x1579,   0x7100,       key::kEnter, key::kF1,     0x2C7A};
     for (bool pipe_input : {false, true}) {
         for (std::size_t step = input.size(); step >= 1; --step) {
             int fds[2];
@@ -341,12 +343,9 @@ TEST(PosixTerminalKeys, UnreadInputIsHandedToAChild) {
         bool peek;  // and looks at the next one
         std::string left;
     } cases[] = {
-        {"after keys", "ab\x1b[Acd", 2, false, "\x1b[Acd"},
-        {"after a sequence", "\x1b[Acd", 1, false, "cd"},
-        {"a key looked at", "ab\x1b[Acd", 2, true, "\x1b[Acd"},
-        {"the LF of a CR LF", "x\r\nyz", 2, false, "yz"},
-        {"an LF on its own", "x\n\nyz", 2, false, "\nyz"},
-        {"all taken", "x\r\n", 2, false, ""},
+        {"after keys", "ab\x1b[Acd", 2, false, "\x1b[Acd"},     {"after a sequence", "\x1b[Acd", 1, false, "cd"},
+        {"a key looked at", "ab\x1b[Acd", 2, true, "\x1b[Acd"}, {"the LF of a CR LF", "x\r\nyz", 2, false, "yz"},
+        {"an LF on its own", "x\n\nyz", 2, false, "\nyz"},      {"all taken", "x\r\n", 2, false, ""},
     };
     char path[] = "/tmp/zv-handover-XXXXXX";
     int file = mkstemp(path);
@@ -566,8 +565,9 @@ TEST(PosixTerminalOutput, SignalLeavesThePendingOutput) {
         int sig;
         bool full_pipe;  // the output is a pipe its reader does not empty
     } cases[] = {
-        {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},         {"SIGQUIT", SIGQUIT, false},
-        {"SIGINT", SIGINT, false},   {"SIGTERM, pipe full", SIGTERM, true}, {"SIGINT, pipe full", SIGINT, true},
+        {"SIGTERM", SIGTERM, false},           {"SIGHUP", SIGHUP, false},
+        {"SIGQUIT", SIGQUIT, false},           {"SIGINT", SIGINT, false},
+        {"SIGTERM, pipe full", SIGTERM, true}, {"SIGINT, pipe full", SIGINT, true},
     };
     std::string pattern(200000, 0);
     for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
@@ -627,11 +627,15 @@ TEST(PosixTerminalKeys, EscapeWaitFollowsEscdelay) {
         const char* second;  // written 150 ms after the first
         Words words;
     } cases[] = {
-        {nullptr, "\x1b" "a", "", {0x1E00}},                   // together: Alt-A
+        {nullptr,
+         "\x1b"
+         "a",
+         "",
+         {0x1E00}},  // together: Alt-A
         {nullptr, "\x1b\x1bOP", "", {key::kAltF1}},
         {nullptr, "\x1b", "[A", {key::kEscape, 0x1A5B, 0x1E41}},  // split: Escape, [, A
         {"20", "\x1b", "a", {key::kEscape, 0x1E61}},
-        {"800", "\x1b", "[A", {key::kUp}},                       // a slow line
+        {"800", "\x1b", "[A", {key::kUp}},  // a slow line
         {"800", "\x1b", "a", {0x1E00}},
         {"nonsense", "\x1b", "[A", {key::kEscape, 0x1A5B, 0x1E41}},
     };
@@ -762,8 +766,7 @@ TEST(PosixTerminalPaste, KeepsUpToTheLimit) {
     Pty pty;
     PosixTerminal t(pty.slave, pty.slave);
     t.setup();
-    const std::string bytes =
-        "\x1b[200~" + std::string(PosixTerminal::kPasteLimit - 1, 'a') + "bc\x1b[201~x";
+    const std::string bytes = "\x1b[200~" + std::string(PosixTerminal::kPasteLimit - 1, 'a') + "bc\x1b[201~x";
     pid_t writer = write_in_pieces(dup(pty.master), bytes, 1 << 16);
     // A command's polls, until the key typed after the paste.
     uint16_t polled = 0;
@@ -793,7 +796,7 @@ TEST(PosixTerminalPaste, AskedForWhereItWorks) {
         const char* term;
         bool asked;
     } cases[] = {
-        {"xterm-256color", true}, {"tmux-256color", true}, {"screen", true},      {"xterm-zv-no-entry", true},
+        {"xterm-256color", true}, {"tmux-256color", true}, {"screen", true}, {"xterm-zv-no-entry", true},
         {"linux", false},         {"dumb", false},         {"vt100", false},
     };
     for (const auto& c : cases) {
@@ -961,8 +964,7 @@ TEST(PosixTerminalWidth, SaysOnceWhenNarrow) {
     EXPECT_EQ(resized(60), "P1U0>abc\b\b");  // still narrow: not again
     EXPECT_EQ(resized(50), "");
     EXPECT_EQ(resized(80), "");
-    EXPECT_EQ(resized(70),
-              "\r\nzv: window is 70 wide; needs 80 columns\r\nP1U0>abc\b\b");
+    EXPECT_EQ(resized(70), "\r\nzv: window is 70 wide; needs 80 columns\r\nP1U0>abc\b\b");
     t.restore();
 }
 

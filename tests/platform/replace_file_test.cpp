@@ -170,10 +170,8 @@ TEST_F(ReplaceFile, AnotherUsersFileIsNeverMadeMoreOpen) {
         mode_t mode_after;
     };
     const Row rows[] = {
-        {0, 0664, false, Replace::kDone, kNobody, 0644},
-        {0, 0606, false, Replace::kDone, kNobody, 0606},
-        {kUsers, 0640, true, Replace::kDone, kUsers, 0640},
-        {kUsers, 0664, true, Replace::kDone, kUsers, 0664},
+        {0, 0664, false, Replace::kDone, kNobody, 0644},    {0, 0606, false, Replace::kDone, kNobody, 0606},
+        {kUsers, 0640, true, Replace::kDone, kUsers, 0640}, {kUsers, 0664, true, Replace::kDone, kUsers, 0664},
         {0, 0660, false, Replace::kUnreadable, 0, 0660},
     };
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
@@ -230,8 +228,7 @@ TEST_F(ReplaceFile, OnlyLeftoversOfEndedSavesAreRemoved) {
     }
     std::string error;
     ASSERT_EQ(replace_file((dir + "/ZARVO.CFG").c_str(), "new", 3, error), Replace::kDone) << error;
-    for (const Row& row : rows)
-        EXPECT_EQ(std::filesystem::exists(dir + "/" + row.name), !row.removed) << row.name;
+    for (const Row& row : rows) EXPECT_EQ(std::filesystem::exists(dir + "/" + row.name), !row.removed) << row.name;
 }
 
 // Two programs saving in one directory at the same time: every save of

@@ -10,8 +10,8 @@
 namespace zv::session_commands {
 namespace {
 
-using console::FunctionKey;
 using console::effective_definition;
+using console::FunctionKey;
 
 constexpr uint16_t kF1 = 0x3B00;
 constexpr uint16_t kF4 = 0x3E00;
@@ -49,8 +49,7 @@ TEST_F(FunctionKeyCommand, ListingOfDefaults) {
 TEST_F(FunctionKeyCommand, ListingNotation) {
     ASSERT_TRUE(keys.load(key(0x7100), "\t\"\\\n\x7f\x80~ %s\x1f"));  // A10
     EXPECT_EQ(k(""), kDone);
-    EXPECT_NE(term.screen.find("F10 \"qn\\r\"\r\nA10 \"\\x09\\\"\\\\\\n\\x7F\\x80~ %s\\x1F\"\r\n"),
-              std::string::npos)
+    EXPECT_NE(term.screen.find("F10 \"qn\\r\"\r\nA10 \"\\x09\\\"\\\\\\n\\x7F\\x80~ %s\\x1F\"\r\n"), std::string::npos)
         << term.screen;
 }
 
@@ -181,8 +180,9 @@ TEST_F(FunctionKeyCommand, DefinitionOf100BytesIsRefused) {
     EXPECT_EQ(k("F4,\"" + d99 + "\""), kDone);
     EXPECT_EQ(key(kF4).current, d99);
     EXPECT_EQ(k("F4,\"" + d99 + "e\""), kFailed);
-    EXPECT_EQ(term.screen, "COMMAND ERROR NEAR \"\"" + d99 + "e\"\"\r\n"
-                           "DEFINITION TOO LONG (AT MOST 99 CHARACTERS)\a\r\n");
+    EXPECT_EQ(term.screen, "COMMAND ERROR NEAR \"\"" + d99 +
+                               "e\"\"\r\n"
+                               "DEFINITION TOO LONG (AT MOST 99 CHARACTERS)\a\r\n");
     EXPECT_EQ(key(kF4).current, d99);
     // Escapes count as the bytes they give.
     std::string escaped;

@@ -261,8 +261,8 @@ TEST(HelpPlaces, NoneFoundNamesEveryPlaceLookedIn) {
     // The test program's own directory stands for the program's.
     const std::string own = platform::running_program_directory();
     ASSERT_FALSE(own.empty());
-    EXPECT_EQ(errors, "zv: looked for ZARVO.HLP in " + empty.dir + "/bin/, " + empty.dir + "/bin/../share/zv/, " +
-                          own + ", " + own + "../share/zv/, ./, " + empty.dir + "/none/, " + empty.dir + "/\n");
+    EXPECT_EQ(errors, "zv: looked for ZARVO.HLP in " + empty.dir + "/bin/, " + empty.dir + "/bin/../share/zv/, " + own +
+                          ", " + own + "../share/zv/, ./, " + empty.dir + "/none/, " + empty.dir + "/\n");
 }
 
 }  // namespace

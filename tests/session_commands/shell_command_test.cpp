@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "support/test_session.h"
 #include "session_commands/utility_state.h"
+#include "support/test_session.h"
 
 namespace zv::session_commands {
 namespace {
@@ -40,10 +40,18 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
     setenv("SHELL", "/bin/stand-in", 1);
     const Case cases[] = {
         {"a command line", "echo hi; ls", {How::kExited, 0}, 1, {"/bin/sh", "sh", "-c", "echo hi; ls"}, "\r\n"},
-        {"a command line that fails", "false", {How::kExited, 1}, 2, {"/bin/sh", "sh", "-c", "false"},
+        {"a command line that fails",
+         "false",
+         {How::kExited, 1},
+         2,
+         {"/bin/sh", "sh", "-c", "false"},
          "FAILURE EXECUTING DOS COMMAND (exit status 1)\a\r\n"},
         {"the shell", "", {How::kExited, 3}, 0, {"/bin/stand-in", "/bin/stand-in"}, "\r\n"},
-        {"a shell that cannot start", "", {How::kNotStarted, ENOENT}, 2, {"/bin/stand-in", "/bin/stand-in"},
+        {"a shell that cannot start",
+         "",
+         {How::kNotStarted, ENOENT},
+         2,
+         {"/bin/stand-in", "/bin/stand-in"},
          "FAILURE EXECUTING DOS COMMAND (No such file or directory)\a\r\n"},
     };
     for (const Case& c : cases) {
@@ -58,10 +66,8 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
         ASSERT_GE(s.term.screen.size(), end.size()) << s.term.screen;
         EXPECT_EQ(s.term.screen.substr(s.term.screen.size() - end.size()), end);
     }
-    if (old_shell)
-        setenv("SHELL", saved_shell.c_str(), 1);
-    else
-        unsetenv("SHELL");
+    if (old_shell) setenv("SHELL", saved_shell.c_str(), 1);
+    else unsetenv("SHELL");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ Script make_script(int lines) {
         line(kShiftF3, 1);
         line("?\n");
         line("=" + n + "+2,#10," + n + "\n");
-        line(kUp + "\n");                        // the line before again
+        line(kUp + "\n");                               // the line before again
         line(kUp + kUp + kUp + kUp + kDown + "\n", 1);  // Shift-F3's S again
         line("T\n");
         line("KF4\n");
@@ -131,9 +131,9 @@ int count(const std::string& text, const std::string& what) {
 }
 
 struct RunResult {
-    bool ended = false;      // on its own, in time
-    int status = -1;         // the exit status, or -1 after a signal
-    long peak_rss_kb = -1;   // as the run reported it
+    bool ended = false;     // on its own, in time
+    int status = -1;        // the exit status, or -1 after a signal
+    long peak_rss_kb = -1;  // as the run reported it
     std::string screen;
     std::string errors;  // standard error: the leak reports
 };
@@ -141,7 +141,7 @@ struct RunResult {
 // Runs `argv` in `dir` with the keys on standard input and ZVSTATUS set, so
 // that a failed command shows in the exit status.
 RunResult run_program(const std::string& dir, const std::string& keys, const std::vector<std::string>& argv,
-        const std::string& asan_options, int seconds) {
+                      const std::string& asan_options, int seconds) {
     const char* path = getenv("PATH");
     zv::test_support::Launch launch{.program = argv[0],
                                     .args = {argv.begin() + 1, argv.end()},
@@ -225,8 +225,8 @@ TEST_F(Soak, NoLeakUnderValgrind) {
     if (std::system("command -v valgrind >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "valgrind is not installed: no leak check in this build";
     Script script = make_script(10'000);
-    RunResult r = run_program(
-        dir_, script.keys, {"valgrind", "-q", "--leak-check=full", "--error-exitcode=99", ZV_BINARY, "/n"}, "", 50);
+    RunResult r = run_program(dir_, script.keys,
+                              {"valgrind", "-q", "--leak-check=full", "--error-exitcode=99", ZV_BINARY, "/n"}, "", 50);
     expect_complete(r, script, "under valgrind");
 }
 

@@ -40,7 +40,8 @@ public:
 
     static uint16_t word_for(unsigned char c) {
         switch (c) {
-            case '\r': case '\n': return 0x1C0D;
+            case '\r':
+            case '\n': return 0x1C0D;
             case 8: return 0x0E08;
             case 9: return 0x0F09;
             case 27: return 0x011B;

@@ -56,8 +56,7 @@ void place(int fd, int target) {
         const rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (launch.run_as != 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(launch.run_as) != 0 || setuid(launch.run_as) != 0))
+    if (launch.run_as != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.run_as) != 0 || setuid(launch.run_as) != 0))
         _exit(126);
     const std::string& argv0 = launch.argv0.empty() ? launch.program : launch.argv0;
     std::vector<char*> argv{const_cast<char*>(argv0.c_str())};

@@ -19,9 +19,9 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 
 // What to run and how it is started.
 struct Launch {
-    std::string program;                // the file run
+    std::string program;                 // the file run
     std::vector<std::string> args = {};  // after argv[0]
-    std::string argv0 = {};             // empty: `program`
+    std::string argv0 = {};              // empty: `program`
     // Found along PATH as a shell finds a bare name, rather than run as a
     // path.
     bool search_path = false;

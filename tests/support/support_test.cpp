@@ -127,7 +127,8 @@ TEST(Harness, KeysThroughAPipeInPieces) {
     for (int i = 0; i < 200; ++i) keys += static_cast<char>('a' + i % 26);
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, keys.size()}) {
         SCOPED_TRACE(piece);
-        const Outcome o = run(shell(d.path(), "test -p /dev/stdin && cat"), {.bytes = keys, .piece = piece, .pause_us = 50});
+        const Outcome o = run(shell(d.path(), "test -p /dev/stdin && cat"),
+                              {.bytes = keys, .piece = piece, .pause_us = 50});
         EXPECT_TRUE(o.exited(0)) << o.describe();
         EXPECT_EQ(o.out, keys);
     }

@@ -81,12 +81,12 @@ public:
         }
         int out[2] = {-1, -1};
         if (piped && pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe failed";
-        test_support::Launch launch{.program = ZV_BINARY,
-                                    .args = {"/n"},
-                                    .dir = dir,
-                                    .env = {{"HOME", dir}, {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"},
-                                            {"ZVSIM", "access@3us"}},
-                                    .terminal_on_input = true};
+        test_support::Launch launch{
+            .program = ZV_BINARY,
+            .args = {"/n"},
+            .dir = dir,
+            .env = {{"HOME", dir}, {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"ZVSIM", "access@3us"}},
+            .terminal_on_input = true};
         if (!trace.empty()) launch.env.emplace_back("ZVTRACE", trace);
         child_ = std::make_unique<test_support::Child>(launch, slave_, piped ? out[1] : slave_, -1);
         close(slave_);

@@ -215,8 +215,7 @@ TEST(Trace, WithAnotherKeyNextAStalledReaderIsGivenUpAfterTenSeconds) {
               "zv: ZVTRACE: cannot write trace (nothing was read from it for 10 s); the trace is incomplete\n");
     run.type("QN\n");
     EXPECT_EQ(run.finish(), 0);
-    EXPECT_NE(run.screen().find(crlf("Fill Completed with no errors\nP1U0>D0,1\n")), std::string::npos)
-        << run.screen();
+    EXPECT_NE(run.screen().find(crlf("Fill Completed with no errors\nP1U0>D0,1\n")), std::string::npos) << run.screen();
 }
 
 // Killed in the middle of F, to a file and to a FIFO that is read: the

@@ -29,9 +29,7 @@ Case version_case(const char* name, std::vector<std::string> args, const std::st
     return {.name = name,
             .program = {.args = std::move(args), .env = std::move(env)},
             .input = {.keys = "=1\n"},
-            .expect = {.screen = "zv 2.9\nPort access: " + backend + "\n",
-                       .plain_lines = true,
-                       .errors = ""}};
+            .expect = {.screen = "zv 2.9\nPort access: " + backend + "\n", .plain_lines = true, .errors = ""}};
 }
 
 // A short complaint and the hint on standard error, nothing run.
@@ -66,8 +64,7 @@ Case every_function_key() {
             std::string sequence;
             if (i < 4)
                 sequence = g == 0 ? std::string("\x1bO") + finals[i] : std::string("\x1b[1;") + modifier[g] + finals[i];
-            else
-                sequence = std::string("\x1b[") + finals[i] + (g == 0 ? "" : std::string(";") + modifier[g]) + "~";
+            else sequence = std::string("\x1b[") + finals[i] + (g == 0 ? "" : std::string(";") + modifier[g]) + "~";
             keys += sequence;
             char shown[64];
             std::snprintf(shown, sizeof shown, "%s = %X%s = #%d\n", value.c_str(), n, n < 16 ? " " : "", n);
@@ -108,12 +105,14 @@ const ErrorRow kErrorRows[] = {
     {"P1U0>", "T", nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT"},
     {"P1U0>", "TX", "X", "INVALID DEVICE TYPE KEYWORD"},
     {"P1U0>", "HZZZZ", "ZZZZ", "SORRY, NO HELP IS AVAILABLE ON THAT SUBJECT"},
-    {"P1U0>", "P2 T64", nullptr, "Parallel Port DOES NOT EXIST", "Checking P2U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 2 UNIT 0\n"},
+    {"P1U0>", "P2 T64", nullptr, "Parallel Port DOES NOT EXIST",
+     "Checking P2U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 2 UNIT 0\n"},
     {"P2U0>", "P3 T64", nullptr, "Parallel Port is NOT OPERATIONAL",
      "Checking P3U0 as 2764\nCANNOT ACCESS EMULATOR ON PORT 3 UNIT 0\n"},
     {"P3U0>", "P1 U1 T64", nullptr, "Emulator is NOT OPERATIONAL",
      "Checking P1U1 as 2764\nCANNOT ACCESS EMULATOR ON PORT 1 UNIT 1\n"},
-    {"P1U1>", "U0 T64 E", nullptr, "START ARGUMENT REQUIRED, LAST COMMAND WAS NOT A SUCCESSFUL EDIT", "Checking P1U0 as 2764\n"},
+    {"P1U1>", "U0 T64 E", nullptr, "START ARGUMENT REQUIRED, LAST COMMAND WAS NOT A SUCCESSFUL EDIT",
+     "Checking P1U0 as 2764\n"},
     {"P1U0>", "E2000,1", "2000", "INVALID START ARGUMENT"},
     {"P1U0>", "E0,#256", "#256", "INVALID DATA ARGUMENT, 00 - FF REQUIRED"},
     {"P1U0>", "E1FFF,1,2", nullptr, "DATA EXTENDS PAST END OF DEFINED DEVICE"},
@@ -141,9 +140,18 @@ const ErrorRow kErrorRows[] = {
 
 Case every_error_message() {
     Case c{.name = "EveryErrorMessage",
-           .setup = {.files = {{"f", ""}, {"b.bin", "abcd"}, {"empty", ""}, {"big.bin", std::string(0x2001, 'x')},
-                     {"bad.hex", ":0100000000FF\n:00000001FE\n"}, {"out.hex", ":021FFF000102DD\n:00000001FF\n"},
-                     {"a1", "@a2\n"}, {"a2", "@a3\n"}, {"a3", "@a4\n"}, {"a4", "@a5\n"}, {"a5", "@a6\n"}, {"a6", "=6\n"}}},
+           .setup = {.files = {{"f", ""},
+                               {"b.bin", "abcd"},
+                               {"empty", ""},
+                               {"big.bin", std::string(0x2001, 'x')},
+                               {"bad.hex", ":0100000000FF\n:00000001FE\n"},
+                               {"out.hex", ":021FFF000102DD\n:00000001FF\n"},
+                               {"a1", "@a2\n"},
+                               {"a2", "@a3\n"},
+                               {"a3", "@a4\n"},
+                               {"a4", "@a5\n"},
+                               {"a5", "@a6\n"},
+                               {"a6", "=6\n"}}},
            .program = {.env = {{"ZVSIM", "stuck@P1U0:0105,stuck@P1U1:3333,noport@2,busy@3"}}}};
     std::string screen;
     for (const ErrorRow& r : kErrorRows) {
@@ -163,61 +171,65 @@ const Case kCases[] = {
     {.name = "Calculator",
      .input = {.keys = "=10+#5,FF,-1\nQN\n"},
      .expect = {.screen = banner_then("P1U0>=10+#5,FF,-1\n"
-                 "10+#5 = 15       = #21\n"
-                 "FF    = FF       = #255\n"
-                 "-1    = FFFFFFFF = #-1\n"
-                 "P1U0>QN\n")}},
+                                      "10+#5 = 15       = #21\n"
+                                      "FF    = FF       = #255\n"
+                                      "-1    = FFFFFFFF = #-1\n"
+                                      "P1U0>QN\n")}},
     {.name = "CalculatorForms",
      .input = {.keys = "='A\n=1,,2\n=#65536\nq\n"},
      .expect = {.screen = banner_then("P1U0>='A\n'A = 41 = #65\n"
-                 "P1U0>=1,,2\n1 = 1  = #1\n2 = 2  = #2\n"
-                 "P1U0>=#65536\n#65536 = 10000  = #65536\n"
-                 "P1U0>q\n")}},
+                                      "P1U0>=1,,2\n1 = 1  = #1\n2 = 2  = #2\n"
+                                      "P1U0>=#65536\n#65536 = 10000  = #65536\n"
+                                      "P1U0>q\n")}},
     {.name = "ValueRunsToWhitespace",
      .input = {.keys = "p1u2\nQN\n"},
      .expect = {.screen = banner_then("P1U0>p1u2\nCOMMAND ERROR NEAR \"p1u2\"\nINVALID VALUE ARGUMENT\a\n"
-                 "P1U0>QN\n")}},
+                                      "P1U0>QN\n")}},
     {.name = "BlankEndsArguments",
      .input = {.keys = "P 1\nQN\n"},
      .expect = {.screen = banner_then("P1U0>P 1\nCOMMAND ERROR NEAR \"P\"\nMISSING VALUE ARGUMENT\a\n"
-                 "P1U0>QN\n")}},
+                                      "P1U0>QN\n")}},
     {.name = "CommentsAndBlankLines",
      .input = {.keys = ";=1\n   \n=2 ;=3\nQN\n"},
      .expect = {.screen = banner_then("P1U0>;=1\nP1U0>   \nP1U0>=2 ;=3\n2 = 2  = #2\nP1U0>QN\n")}},
     {.name = "SemicolonInsideArgument",
      .input = {.keys = "P1;U2\nQN\n"},
      .expect = {.screen = banner_then("P1U0>P1;U2\nCOMMAND ERROR NEAR \"P1;U2\"\nINVALID VALUE ARGUMENT\a\n"
-                 "P1U0>QN\n")}},
+                                      "P1U0>QN\n")}},
     {.name = "UnknownLetter",
      .input = {.keys = "X\nQN\n"},
      .expect = {.screen = banner_then("P1U0>X\nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")}},
+                                      "P1U0>QN\n")}},
     {.name = "TypeNeededBeforeArguments",
      .input = {.keys = "D1G,,,,\nQN\n"},
      .expect = {.screen = banner_then("P1U0>D1G,,,,\nCOMMAND ERROR NEAR \"D1G,\"\nCURRENT EMULATOR TYPE NOT DEFINED\a\n"
-                 "P1U0>QN\n")}},
+                                      "P1U0>QN\n")}},
     {.name = "ErrorDropsRestOfLine",
      .input = {.keys = "=10 X =20\nQN\n"},
      .expect = {.screen = banner_then("P1U0>=10 X =20\n10 = 10 = #16\n"
-                 "COMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")}},
+                                      "COMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                                      "P1U0>QN\n")}},
     {.name = "MarkerRules",
      .input = {.keys = "=,5\nP1,2\nZ5\n=1, 2\nQN\n"},
      .expect = {.screen = banner_then("P1U0>=,5\nCOMMAND ERROR NEAR \"=,\"\nMISSING VALUE ARGUMENT\a\n"
-                 "P1U0>P1,2\nCOMMAND ERROR NEAR \"2\"\nTOO MANY ARGUMENTS\a\n"
-                 "P1U0>Z5\nCOMMAND ERROR NEAR \"Z5\"\nTOO MANY ARGUMENTS\a\n"
-                 "P1U0>=1, 2\n1 = 1  = #1\n"
-                 "COMMAND ERROR NEAR \"2\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")}},
+                                      "P1U0>P1,2\nCOMMAND ERROR NEAR \"2\"\nTOO MANY ARGUMENTS\a\n"
+                                      "P1U0>Z5\nCOMMAND ERROR NEAR \"Z5\"\nTOO MANY ARGUMENTS\a\n"
+                                      "P1U0>=1, 2\n1 = 1  = #1\n"
+                                      "COMMAND ERROR NEAR \"2\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                                      "P1U0>QN\n")}},
     {.name = "QuitKeywords",
      .input = {.keys = "QX\nQ N\n"},
      .expect = {.screen = banner_then("P1U0>QX\nCOMMAND ERROR NEAR \"X\"\nINVALID KEYWORD FOR THIS COMMAND\a\n"
-                 "P1U0>Q N\n")}},
-    {.name = "EndOfInputQuits", .input = {.keys = "=1\n"}, .expect = {.screen = banner_then("P1U0>=1\n1 = 1  = #1\nP1U0>\n")}},
+                                      "P1U0>Q N\n")}},
+    {.name = "EndOfInputQuits",
+     .input = {.keys = "=1\n"},
+     .expect = {.screen = banner_then("P1U0>=1\n1 = 1  = #1\nP1U0>\n")}},
     // A script's Ctrl-Z and Ctrl-L are bytes of no meaning at the prompt
     // (on a terminal they stop the program and clear the screen).
     {.name = "CtrlZAndCtrlLMeanNothingInAScript",
-     .input = {.keys = "=1\x1a" "2\x0c" "3\n\x1a\x0cQN\n"},
+     .input = {.keys = "=1\x1a"
+                       "2\x0c"
+                       "3\n\x1a\x0cQN\n"},
      .expect = {.screen = banner_then("P1U0>=123\n123 = 123  = #291\nP1U0>QN\n")}},
     {.name = "EmptyInput", .input = {.keys = ""}, .expect = {.screen = banner_then("P1U0>\n")}},
     // Forty values fill the argument table; a forty-first is refused.
@@ -225,13 +237,13 @@ const Case kCases[] = {
      .setup = {.files = {{"vals.cmd", values(40) + "\n" + values(41) + "\n"}}},
      .input = {.keys = "@vals.cmd\n"},
      .expect = {.screen = banner_then("P1U0>@vals.cmd\nvals.cmd>" + values(40) + "\n" +
-                 [] {
-                     std::string s;
-                     for (int i = 0; i < 40; ++i) s += "1 = 1  = #1\n";
-                     return s;
-                 }() +
-                 "vals.cmd>" + values(41) + "\n" + "COMMAND ERROR NEAR \"1\"\nTOO MANY ARGUMENTS\a\n" +
-                 "P1U0>\n")}},
+                                      [] {
+                                          std::string s;
+                                          for (int i = 0; i < 40; ++i) s += "1 = 1  = #1\n";
+                                          return s;
+                                      }() +
+                                      "vals.cmd>" + values(41) + "\n" +
+                                      "COMMAND ERROR NEAR \"1\"\nTOO MANY ARGUMENTS\a\n" + "P1U0>\n")}},
     // Options stand before the first command word; from there on every
     // word is command text, dashes and all.
     help_case("HelpOption", {"-h"}),
@@ -250,9 +262,7 @@ const Case kCases[] = {
     {.name = "VersionRefusesUnknownZvio",
      .program = {.args = {"--version"}, .env = {{"ZVIO", "lpt"}}},
      .input = {.keys = ""},
-     .expect = {.screen = "",
-                .exit_status = 2,
-                .errors = "zv: ZVIO=lpt is not known; use sim or parport\n"}},
+     .expect = {.screen = "", .exit_status = 2, .errors = "zv: ZVIO=lpt is not known; use sim or parport\n"}},
     unknown_option_case("UnknownShortOption", {"-x", "=1"}, "-x"),
     unknown_option_case("UnknownLongOption", {"/n", "--bogus"}, "--bogus"),
     unknown_option_case("UnknownBeforeHelp", {"-v", "--help"}, "-v"),
@@ -260,24 +270,27 @@ const Case kCases[] = {
      .program = {.args = {"=1", "--help"}},
      .input = {.keys = ""},
      .expect = {.screen = banner_then("1 = 1  = #1\nCOMMAND LINE: =1 --help \nCOMMAND ERROR NEAR \"--help\"\n"
-                           "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+                                      "UNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
                 .errors = ""}},
     {.name = "DoubleDashEndsOptions",
      .program = {.args = {"/n", "--", "-h"}},
      .input = {.keys = ""},
-     .expect = {.screen = banner_then("COMMAND LINE: -h \nCOMMAND ERROR NEAR \"-h\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+     .expect = {.screen = banner_then(
+                    "COMMAND LINE: -h \nCOMMAND ERROR NEAR \"-h\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
                 .errors = ""}},
     // A dash before anything but a letter or a dash is command text.
     {.name = "DashWordsAreCommandText",
      .program = {.args = {"-5", "=1"}},
      .input = {.keys = ""},
-     .expect = {.screen = banner_then("COMMAND LINE: -5 =1 \nCOMMAND ERROR NEAR \"-5\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                           "P1U0>\n"),
+     .expect = {.screen = banner_then(
+                    "COMMAND LINE: -5 =1 \nCOMMAND ERROR NEAR \"-5\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                    "P1U0>\n"),
                 .errors = ""}},
     {.name = "LoneDashIsCommandText",
      .program = {.args = {"-"}},
      .input = {.keys = ""},
-     .expect = {.screen = banner_then("COMMAND LINE: - \nCOMMAND ERROR NEAR \"-\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
+     .expect = {.screen = banner_then(
+                    "COMMAND LINE: - \nCOMMAND ERROR NEAR \"-\"\nUNRECOGNIZED COMMAND CHARACTER\a\nP1U0>\n"),
                 .errors = ""}},
     // An Escape wait it does not take keeps the default and is said.
     escdelay_case("EscdelayZero", "0", ""),
@@ -292,17 +305,18 @@ const Case kCases[] = {
      .program = {.env = {{"ZARVO", ";" + std::string(5000, 'x')}}},
      .input = {.keys = ""},
      .expect = {.screen = banner_then("ENVIRONMENT ZARVO = ;" + std::string(5000, 'x') +
-                           "\nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n")}},
+                                      "\nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n")}},
     {.name = "OverlongCommandLine",
      .program = {.args = {"=1", ";" + std::string(5000, 'y')}},
      .input = {.keys = ""},
      .expect = {.screen = banner_then("COMMAND LINE: =1 ;" + std::string(5000, 'y') +
-                           " \nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n")}},
+                                      " \nLINE TOO LONG (AT MOST 1998 CHARACTERS)\a\nP1U0>\n")}},
     {.name = "CommandLineText",
      .program = {.args = {"=5", "X"}},
      .input = {.keys = "QN\n"},
-     .expect = {.screen = banner_then("5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
-                 "P1U0>QN\n")}},
+     .expect = {.screen = banner_then(
+                    "5 = 5  = #5\nCOMMAND LINE: =5 X \nCOMMAND ERROR NEAR \"X\"\nUNRECOGNIZED COMMAND CHARACTER\a\n"
+                    "P1U0>QN\n")}},
 };
 
 ZV_TRANSCRIPT_SUITE(Foundation, kCases);

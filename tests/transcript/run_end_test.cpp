@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,8 +166,12 @@ TEST(ScriptedRun, FailingOutputEndsTheRun) {
         {"full, in a long dump", false, {{"ZVSTATUS", "1"}}, {"/n", "T27512", "D0,FFFFFFFF", "QY"}, 1, full},
         {"closed pipe", true, {{"ZVSTATUS", "1"}}, {"/n", "T27512", "D0,FFFFFFFF", "QY"}, 0, ""},
         // A command that failed before still counts, as after QN.
-        {"closed pipe after an error", true, {{"ZVSTATUS", "1"}, {"ZARVO", "X"}},
-         {"/n", "T27512", "D0,FFFFFFFF", "QY"}, 1, ""},
+        {"closed pipe after an error",
+         true,
+         {{"ZVSTATUS", "1"}, {"ZARVO", "X"}},
+         {"/n", "T27512", "D0,FFFFFFFF", "QY"},
+         1,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -104,9 +104,9 @@ void run_case(const Case& c) {
                                       .file_size_limit = c.program.file_size_limit,
                                       .run_as = c.program.run_as};
     // A run that hangs is a failure, not a stuck test suite.
-    const test_support::Outcome run =
-        test_support::run(launch, {.bytes = c.input.keys, .piece = c.input.pipe_piece,
-                                   .pause_us = c.input.pipe_pause_us});
+    const test_support::Outcome run = test_support::run(launch, {.bytes = c.input.keys,
+                                                                 .piece = c.input.pipe_piece,
+                                                                 .pause_us = c.input.pipe_pause_us});
     ASSERT_TRUE(run.ended) << "the program did not end";
     EXPECT_EQ(run.signal, 0) << "the program was ended by a signal";
     if (run.signal == 0) {
@@ -123,10 +123,8 @@ void run_case(const Case& c) {
         for (std::size_t at = errors.find(name); at != std::string::npos; at = errors.find(name, at))
             errors.replace(at, name.size(), "<dir>");
     }
-    if (c.expect.errors)
-        EXPECT_EQ(errors, *c.expect.errors) << "--- standard error:\n" << visible(errors);
-    else if (!errors.empty())
-        std::fprintf(stderr, "%s", errors.c_str());
+    if (c.expect.errors) EXPECT_EQ(errors, *c.expect.errors) << "--- standard error:\n" << visible(errors);
+    else if (!errors.empty()) std::fprintf(stderr, "%s", errors.c_str());
     if (c.expect.after) c.expect.after(dir);
 }
 

@@ -96,13 +96,15 @@ inline std::string banner_then(const std::string& rest) { return kBanner + rest;
 // The name gtest shows for a case.
 struct CaseName {
     template <typename Info>
-    std::string operator()(const Info& info) const { return info.param.name; }
+    std::string operator()(const Info& info) const {
+        return info.param.name;
+    }
 };
 
 }  // namespace zv::transcript
 
 // A suite that runs every case of a table as a transcript.
-#define ZV_TRANSCRIPT_SUITE(Suite, table)                                  \
+#define ZV_TRANSCRIPT_SUITE(Suite, table)                                     \
     class Suite : public ::testing::TestWithParam<::zv::transcript::Case> {}; \
-    TEST_P(Suite, Transcript) { ::zv::transcript::run_case(GetParam()); }    \
+    TEST_P(Suite, Transcript) { ::zv::transcript::run_case(GetParam()); }     \
     INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(table), ::zv::transcript::CaseName())

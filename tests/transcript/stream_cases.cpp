@@ -108,7 +108,7 @@ std::string write_to_proc_version() {
 struct Twin {
     std::string bytes;
     std::string arguments;
-    std::string screen;  // what the load shows, "@" for the file's name
+    std::string screen;        // what the load shows, "@" for the file's name
     std::size_t piece = 1000;  // the FIFO's writer writes this much at a time
 };
 
@@ -134,17 +134,18 @@ const Twin kTwins[] = {
     // damaged first record fails as in a file; what is no record file is
     // still loaded from its first byte.
     {kBom + kIhex, ",,,40", "Hex-File Load of all bytes from offset 0 to offset 40\n" + completed("4")},
-    {kBom + kSrec, ",,,50", "S-File Load of all bytes from offset 0 to offset 50\nProgram Entry: 000000\n" + completed("4"),
-     1},
+    {kBom + kSrec, ",,,50",
+     "S-File Load of all bytes from offset 0 to offset 50\nProgram Entry: 000000\n" + completed("4"), 1},
     {"\r\n:00000001FF", ",,,60", "Hex-File Load of all bytes from offset 0 to offset 60\n" + completed("0")},
-    {kBom + std::string("\x00\x01\x02", 3), ",,,70", "Binary-File Load of 6 bytes from offset 0 to offset 70\n" + completed("6")},
+    {kBom + std::string("\x00\x01\x02", 3), ",,,70",
+     "Binary-File Load of 6 bytes from offset 0 to offset 70\n" + completed("6")},
     {"\r\n:0400000001020304F3\r\n", ",,,80",
      "Hex-File Load of all bytes from offset 0 to offset 80\nLOAD FAILURE: CHECKSUM MISMATCH (Line #1)\a\n"},
     {"\r\n:0400000001020304G3\r\n", ",,,90",
      "Binary-File Load of 17 bytes from offset 0 to offset 90\n" + completed("17")},
     // Longer than the load buffer, every 24th byte.
-    {counting(0x4801, 5), ",1,,,#24", "Binary-File Load of 300 bytes from every 24th byte at offset 1 to offset 0\n" +
-                                           completed("300")},
+    {counting(0x4801, 5), ",1,,,#24",
+     "Binary-File Load of 300 bytes from every 24th byte at offset 1 to offset 0\n" + completed("300")},
 };
 
 std::string named(std::string text, const std::string& name) {
@@ -164,11 +165,12 @@ Case twins_case() {
         fifos.push_back({"p" + n, &t});
         c.input.keys += "U0 Lf" + n + t.arguments + "\nU1 Lp" + n + t.arguments + "\n";
         c.expect.screen += "P1U1>U0 Lf" + n + t.arguments + "\n" + named(t.screen, "f" + n) + "P1U0>U1 Lp" + n +
-                    t.arguments + "\n" + named(t.screen, "p" + n);
+                           t.arguments + "\n" + named(t.screen, "p" + n);
     }
     c.input.keys += "U0 Wa.bin,0,400\nU1 Wb.bin,0,400\nQN\n";
-    c.expect.screen += "P1U1>U0 Wa.bin,0,400\nWriting 400 bytes to file\nP1U0>U1 Wb.bin,0,400\nWriting 400 bytes to file\n"
-                "P1U1>QN\n";
+    c.expect.screen +=
+        "P1U1>U0 Wa.bin,0,400\nWriting 400 bytes to file\nP1U0>U1 Wb.bin,0,400\nWriting 400 bytes to file\n"
+        "P1U1>QN\n";
     c.setup.before = [fifos](const std::string& dir) {
         for (const auto& [name, twin] : fifos) fed_fifo(dir + "/" + name, twin->bytes, twin->piece);
     };
@@ -202,19 +204,20 @@ std::vector<Case> ctrl_c_at_the_end_record() {
             Case c{.name = std::string("CtrlCAtTheEndRecordOf") + f.kind + r.name};
             c.input.keys = "T2764\nLf\n\x03?\nQN\n";
             c.expect.screen = banner_then("P1U0>T2764\nChecking P1U0 as 2764\nP1U0>Lf\n" + std::string(f.kind) +
-                                   "-File Load of all bytes from offset 0 to offset 0\n" + f.shown + completed("4") +
-                                   "P1U0>?\n\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
-                                   "No.  No.  Type  Inactive Address Feature Defaults\n\n"
-                                   "1    0    2764  LOW      0000    (none)  f\nP1U0>QN\n");
+                                          "-File Load of all bytes from offset 0 to offset 0\n" + f.shown +
+                                          completed("4") +
+                                          "P1U0>?\n\nActive Units\n\nPort Unit EPROM Reset    Compare Active  Load\n"
+                                          "No.  No.  Type  Inactive Address Feature Defaults\n\n"
+                                          "1    0    2764  LOW      0000    (none)  f\nP1U0>QN\n");
             c.program.env = {{"ZVSTATUS", "1"}};
             const std::string records = f.records;
             switch (r.rest) {
-                case Rest::kNone:
-                    c.setup.files = {{"f", records}};
-                    break;
+                case Rest::kNone: c.setup.files = {{"f", records}}; break;
                 case Rest::kHoles:
                     c.setup.files = {{"f", records}};
-                    c.setup.before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/f").c_str(), 30LL << 30), 0); };
+                    c.setup.before = [](const std::string& dir) {
+                        ASSERT_EQ(truncate((dir + "/f").c_str(), 30LL << 30), 0);
+                    };
                     break;
                 case Rest::kHeldOpen:
                     c.setup.before = [records](const std::string& dir) { held_fifo(dir + "/f", records); };
@@ -232,54 +235,63 @@ std::vector<Case> listed_cases() {
         // Devices and the files of /proc say nothing of their size: what
         // they hold shows by reading them, an I/O error as itself.
         {.name = "DevicesAndProcFiles",
-         .input = {.keys = "T2708\nL/dev/zero\nL/dev/zero,,400\nL/dev/zero,,,3FF\nL/proc/self/status,,40\nL/proc/self/mem\n"
-                 "W/proc/version,0,10,Y\nQN\n"},
-         .expect = {.screen = banner_then(k2708 + "P1U0>L/dev/zero\nLOAD FILE IS TOO BIG\a\n" +
-                               "P1U0>L/dev/zero,,400\nBinary-File Load of 400 bytes from offset 0 to offset 0\n" +
-                               completed("400") + "P1U0>L/dev/zero,,,3FF\nLOAD FILE IS TOO BIG\a\n" +
-                               "P1U0>L/proc/self/status,,40\nBinary-File Load of 40 bytes from offset 0 to offset 0\n" +
-                               completed("40") + "P1U0>L/proc/self/mem\nERROR READING LOAD FILE (Input/output error)\a\n" +
-                               "P1U0>W/proc/version,0,10,Y\n" + write_to_proc_version() + "P1U0>QN\n")}},
+         .input = {.keys =
+                       "T2708\nL/dev/zero\nL/dev/zero,,400\nL/dev/zero,,,3FF\nL/proc/self/status,,40\nL/proc/self/mem\n"
+                       "W/proc/version,0,10,Y\nQN\n"},
+         .expect = {.screen = banner_then(
+                        k2708 + "P1U0>L/dev/zero\nLOAD FILE IS TOO BIG\a\n" +
+                        "P1U0>L/dev/zero,,400\nBinary-File Load of 400 bytes from offset 0 to offset 0\n" +
+                        completed("400") + "P1U0>L/dev/zero,,,3FF\nLOAD FILE IS TOO BIG\a\n" +
+                        "P1U0>L/proc/self/status,,40\nBinary-File Load of 40 bytes from offset 0 to offset 0\n" +
+                        completed("40") + "P1U0>L/proc/self/mem\nERROR READING LOAD FILE (Input/output error)\a\n" +
+                        "P1U0>W/proc/version,0,10,Y\n" + write_to_proc_version() + "P1U0>QN\n")}},
         // A FIFO without a writer opens at once; the wait for its bytes, or
         // for the rest of them, ends at Ctrl-C. What came is kept.
         {.name = "LoadWaitsGiveWayToCtrlC",
-         .setup = {
-             .before = [](const std::string& dir) {
-                 make_fifo(dir + "/none");
-                 // Six records, four to a load buffer, and no end.
-                 std::string records;
-                 for (unsigned i = 0; i < 6; ++i) {
-                     char record[64];
-                     std::snprintf(record, sizeof record, ":10%04X00%032X%02X\r\n", i * 16, 0,
-                                   (0x100 - ((0x10 + i * 16) & 0xFF)) & 0xFF);
-                     records += record + std::string(2000, ' ');
-                 }
-                 held_fifo(dir + "/held", records);
+         .setup =
+             {
+                 .before =
+                     [](const std::string& dir) {
+                         make_fifo(dir + "/none");
+                         // Six records, four to a load buffer, and no end.
+                         std::string records;
+                         for (unsigned i = 0; i < 6; ++i) {
+                             char record[64];
+                             std::snprintf(record, sizeof record, ":10%04X00%032X%02X\r\n", i * 16, 0,
+                                           (0x100 - ((0x10 + i * 16) & 0xFF)) & 0xFF);
+                             records += record + std::string(2000, ' ');
+                         }
+                         held_fifo(dir + "/held", records);
+                     },
              },
-         },
          .input = {.keys = "T27512\nLnone\n\x03Lheld\n\x03QN\n"},
-         .expect = {.screen = banner_then(k27512 + "P1U0>Lnone\n[CANCELLED]\nP1U0>Lheld\n"
-                               "Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
-                               "Load Incomplete 60 bytes loaded with #0 corrected RAM write error(s)\nP1U0>QN\n")}},
+         .expect = {.screen = banner_then(
+                        k27512 + "P1U0>Lnone\n[CANCELLED]\nP1U0>Lheld\n"
+                                 "Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                                 "Load Incomplete 60 bytes loaded with #0 corrected RAM write error(s)\nP1U0>QN\n")}},
         // The check for data after the end record reads the whole rest:
         // here 30 GB of holes, which take minutes, ended by Ctrl-C. The load
         // is complete: the Ctrl-C only ends the look, quietly.
         {.name = "LongTailAfterTheEndRecordGivesWayToCtrlC",
          .setup = {.files = {{"s.hex", kIhex}},
-                   .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/s.hex").c_str(), 30LL << 30), 0); }},
+                   .before =
+                       [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/s.hex").c_str(), 30LL << 30), 0); }},
          .input = {.keys = "T27512\nLs.hex\n\x03QN\n"},
-         .expect = {.screen = banner_then(k27512 + "P1U0>Ls.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" +
-                               completed("4") + "P1U0>QN\n")}},
+         .expect = {.screen = banner_then(k27512 +
+                                          "P1U0>Ls.hex\nHex-File Load of all bytes from offset 0 to offset 0\n" +
+                                          completed("4") + "P1U0>QN\n")}},
         // A command file read from a FIFO runs as its lines come; one
         // without a writer opens at once, and Ctrl-C closes it.
         {.name = "CommandFilesFromFifos",
-         .setup = {.before = [](const std::string& dir) {
-                 fed_fifo(dir + "/fed", "=1\r\n=3\r\n");
-                 make_fifo(dir + "/none");
-             }},
+         .setup = {.before =
+                       [](const std::string& dir) {
+                           fed_fifo(dir + "/fed", "=1\r\n=3\r\n");
+                           make_fifo(dir + "/none");
+                       }},
          .input = {.keys = "@fed\n@none\n\x03=2\nQN\n"},
-         .expect = {.screen = banner_then("P1U0>@fed\nfed>=1\n1 = 1  = #1\nfed>=3\n3 = 3  = #3\nP1U0>@none\n[CANCELLED]\n"
-                               "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n")}},
+         .expect = {.screen = banner_then(
+                        "P1U0>@fed\nfed>=1\n1 = 1  = #1\nfed>=3\n3 = 3  = #3\nP1U0>@none\n[CANCELLED]\n"
+                        "P1U0>=2\n2 = 2  = #2\nP1U0>QN\n")}},
         // The same Ctrl-C while the read of a command file waits on a writer
         // that says nothing: the key comes through a pipe 0.3 s after the
         // line, so that it finds the read waiting. The cancel is its only
@@ -293,21 +305,23 @@ std::vector<Case> listed_cases() {
         // W to a FIFO: without a reader the open fails at once; with a
         // reader that takes nothing the write waits until Ctrl-C.
         {.name = "WriteToFifos",
-         .setup = {.before = [](const std::string& dir) {
-                 make_fifo(dir + "/none");
-                 held_fifo(dir + "/held", "", 4096);
-             }},
+         .setup = {.before =
+                       [](const std::string& dir) {
+                           make_fifo(dir + "/none");
+                           held_fifo(dir + "/held", "", 4096);
+                       }},
          .input = {.keys = "T27512\nWnone,0,10,Y\nWheld,0,2000,Y\n\x03QN\n"},
          .expect = {.screen = banner_then(k27512 + "P1U0>Wnone,0,10,Y\n" +
-                               error("none", "ERROR CREATING OUTPUT FILE (No such device or address)") +
-                               "P1U0>Wheld,0,2000,Y\nWriting 2000 bytes to file\n[CANCELLED]\nP1U0>QN\n")}},
+                                          error("none", "ERROR CREATING OUTPUT FILE (No such device or address)") +
+                                          "P1U0>Wheld,0,2000,Y\nWriting 2000 bytes to file\n[CANCELLED]\nP1U0>QN\n")}},
         // A FIFO help file is read as it comes, and opened again for the
         // next H, which waits for a writer until Ctrl-C.
         {.name = "HelpFromAFifo",
-         .setup = {.before = [](const std::string& dir) {
-                 ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0700), 0);
-                 fed_fifo(dir + "/bin/ZARVO.HLP", "#elp\r\nfrom the FIFO\r\n");
-             }},
+         .setup = {.before =
+                       [](const std::string& dir) {
+                           ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0700), 0);
+                           fed_fifo(dir + "/bin/ZARVO.HLP", "#elp\r\nfrom the FIFO\r\n");
+                       }},
          .program = {.argv0 = "bin/zv"},
          .input = {.keys = "H\nH\n\x03QN\n"},
          .expect = {.screen = banner_then("P1U0>H\nfrom the FIFO\nP1U0>H\n[CANCELLED]\nP1U0>QN\n")}},
@@ -315,7 +329,10 @@ std::vector<Case> listed_cases() {
         // Ctrl-C, and searched through until Ctrl-C for a topic after it.
         {.name = "HugeHelpFileGivesWayToCtrlC",
          .setup = {.files = {{"bin/ZARVO.HLP", "#elp\r\nhuge\r\n"}},
-                   .before = [](const std::string& dir) { ASSERT_EQ(truncate((dir + "/bin/ZARVO.HLP").c_str(), 30LL << 30), 0); }},
+                   .before =
+                       [](const std::string& dir) {
+                           ASSERT_EQ(truncate((dir + "/bin/ZARVO.HLP").c_str(), 30LL << 30), 0);
+                       }},
          .program = {.argv0 = "bin/zv"},
          .input = {.keys = "H\n\x03HX\n\x03QN\n"},
          .expect = {.screen = banner_then("P1U0>H\nhuge\n[CANCELLED]\nP1U0>HX\n[CANCELLED]\nP1U0>QN\n")}},
@@ -351,7 +368,8 @@ std::vector<Case> input_ended_during_fifo_waits() {
             Case c{.name = std::string(w.name) + (writer ? "FromASlowWriter" : "WithoutAWriter") + "AfterInputEnded",
                    .program = {.argv0 = w.argv0},
                    .input = {.keys = w.keys},
-                   .expect = {.screen = banner_then(before_line + line + (writer ? w.fed : "[CANCELLED]\n") + "P1U0>\n")}};
+                   .expect = {
+                       .screen = banner_then(before_line + line + (writer ? w.fed : "[CANCELLED]\n") + "P1U0>\n")}};
             // The wait given up fails the run, as a Ctrl-C would.
             c.program.env = {{"ZVSTATUS", "1"}};
             c.expect.exit_status = writer ? 0 : 1;

@@ -28,36 +28,38 @@ const Case kCases[] = {
     {.name = "NoDifferenceAndBareV",
      .setup = {.files = {{"c.bin", bytes_of(256)}}},
      .input = {.keys = "T2708\nV\nLc.bin\nV\nVc.bin,1,2,1,2\nQN\n"},
-     .expect = {.screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"
-                           "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
-                           "Load Completed with no errors (100 Bytes Loaded)\n"
-                           "P1U0>V\nUsing: c.bin,0,0,0,0\nBinary-File Verify of 100 bytes from offset 0 to offset 0\n"
-                           "Verify Completed: no differences (100 Bytes Compared)\n"
-                           "P1U0>Vc.bin,1,2,1,2\n"
-                           "Binary-File Verify of 2 bytes from every 2nd byte at offset 1 to offset 1\n"
-                           "0002: unit 02, file 03\n" +
-                           differ("1") + "P1U0>QN\n")}},
+     .expect = {.screen = banner_then(
+                    "P1U0>T2708\nChecking P1U0 as 2708\nP1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n"
+                    "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
+                    "Load Completed with no errors (100 Bytes Loaded)\n"
+                    "P1U0>V\nUsing: c.bin,0,0,0,0\nBinary-File Verify of 100 bytes from offset 0 to offset 0\n"
+                    "Verify Completed: no differences (100 Bytes Compared)\n"
+                    "P1U0>Vc.bin,1,2,1,2\n"
+                    "Binary-File Verify of 2 bytes from every 2nd byte at offset 1 to offset 1\n"
+                    "0002: unit 02, file 03\n" +
+                    differ("1") + "P1U0>QN\n")}},
     // The first and the last byte of a window of 3FF..400 on a 27512 and
     // at the top of a 2708; more than 16 differences show 16.
     {.name = "EndsOfTheWindowAndMoreThan16",
      .setup = {.files = {{"c.bin", bytes_of(256)},
-               {"d.bin", "\x80" + bytes_of(254, 1) + "\x7F"},
-               {"e.bin", bytes_of(256, 1)}}},
+                         {"d.bin", "\x80" + bytes_of(254, 1) + "\x7F"},
+                         {"e.bin", bytes_of(256, 1)}}},
      .input = {.keys = "T27512\nLc.bin,0,0,FF00\nVd.bin,0,0,FF00\nVe.bin,0,0,FF00\nQN\n"},
-     .expect = {.screen = banner_then("P1U0>T27512\nChecking P1U0 as 27512\nP1U0>Lc.bin,0,0,FF00\n"
-                           "Binary-File Load of 100 bytes from offset 0 to offset FF00\n"
-                           "Load Completed with no errors (100 Bytes Loaded)\n"
-                           "P1U0>Vd.bin,0,0,FF00\nBinary-File Verify of 100 bytes from offset 0 to offset FF00\n"
-                           "FF00: unit 00, file 80\nFFFF: unit FF, file 7F\n" +
-                           differ("2") +
-                           "P1U0>Ve.bin,0,0,FF00\nBinary-File Verify of 100 bytes from offset 0 to offset FF00\n"
-                           "FF00: unit 00, file 01\nFF01: unit 01, file 02\nFF02: unit 02, file 03\n"
-                           "FF03: unit 03, file 04\nFF04: unit 04, file 05\nFF05: unit 05, file 06\n"
-                           "FF06: unit 06, file 07\nFF07: unit 07, file 08\nFF08: unit 08, file 09\n"
-                           "FF09: unit 09, file 0A\nFF0A: unit 0A, file 0B\nFF0B: unit 0B, file 0C\n"
-                           "FF0C: unit 0C, file 0D\nFF0D: unit 0D, file 0E\nFF0E: unit 0E, file 0F\n"
-                           "FF0F: unit 0F, file 10\n" +
-                           differ("100") + "P1U0>QN\n")}},
+     .expect = {.screen = banner_then(
+                    "P1U0>T27512\nChecking P1U0 as 27512\nP1U0>Lc.bin,0,0,FF00\n"
+                    "Binary-File Load of 100 bytes from offset 0 to offset FF00\n"
+                    "Load Completed with no errors (100 Bytes Loaded)\n"
+                    "P1U0>Vd.bin,0,0,FF00\nBinary-File Verify of 100 bytes from offset 0 to offset FF00\n"
+                    "FF00: unit 00, file 80\nFFFF: unit FF, file 7F\n" +
+                    differ("2") +
+                    "P1U0>Ve.bin,0,0,FF00\nBinary-File Verify of 100 bytes from offset 0 to offset FF00\n"
+                    "FF00: unit 00, file 01\nFF01: unit 01, file 02\nFF02: unit 02, file 03\n"
+                    "FF03: unit 03, file 04\nFF04: unit 04, file 05\nFF05: unit 05, file 06\n"
+                    "FF06: unit 06, file 07\nFF07: unit 07, file 08\nFF08: unit 08, file 09\n"
+                    "FF09: unit 09, file 0A\nFF0A: unit 0A, file 0B\nFF0B: unit 0B, file 0C\n"
+                    "FF0C: unit 0C, file 0D\nFF0D: unit 0D, file 0E\nFF0E: unit 0E, file 0F\n"
+                    "FF0F: unit 0F, file 10\n" +
+                    differ("100") + "P1U0>QN\n")}},
     // A hex file that fails is reported as L reports it; under ZVSTATUS a
     // failed verify ends the run with 1.
     {.name = "FileThatFailsAndExitStatus",
@@ -65,9 +67,9 @@ const Case kCases[] = {
      .program = {.env = {{"ZVSTATUS", "1"}}},
      .input = {.keys = "T2708\nVbad.hex\nVc.bin,0,0,3FF\nQN\n"},
      .expect = {.screen = banner_then("P1U0>T2708\nChecking P1U0 as 2708\nP1U0>Vbad.hex\n"
-                           "Hex-File Verify of all bytes from offset 0 to offset 0\n"
-                           "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\n"
-                           "P1U0>Vc.bin,0,0,3FF\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n"),
+                                      "Hex-File Verify of all bytes from offset 0 to offset 0\n"
+                                      "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\n"
+                                      "P1U0>Vc.bin,0,0,3FF\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n"),
                 .exit_status = 1}},
 };
 
@@ -109,9 +111,8 @@ std::vector<Case> both_types() {
     std::vector<Case> cases;
     const std::string c = bytes_of(256);
     std::initializer_list<std::pair<unsigned, unsigned>> sixteen = {
-        {0x00, 0x55}, {0x10, 0x45}, {0x20, 0x75}, {0x30, 0x65}, {0x40, 0x15}, {0x50, 0x05},
-        {0x60, 0x35}, {0x70, 0x25}, {0x80, 0xD5}, {0x90, 0xC5}, {0xA0, 0xF5}, {0xB0, 0xE5},
-        {0xC0, 0x95}, {0xD0, 0x85}, {0xE0, 0xB5}, {0xF0, 0xA5}};
+        {0x00, 0x55}, {0x10, 0x45}, {0x20, 0x75}, {0x30, 0x65}, {0x40, 0x15}, {0x50, 0x05}, {0x60, 0x35}, {0x70, 0x25},
+        {0x80, 0xD5}, {0x90, 0xC5}, {0xA0, 0xF5}, {0xB0, 0xE5}, {0xC0, 0x95}, {0xD0, 0x85}, {0xE0, 0xB5}, {0xF0, 0xA5}};
     std::string shown;  // the sixteen difference lines, filled per type
     for (const auto& [type, size] : {std::pair<const char*, unsigned>{"2708", 0x400}, {"27512", 0x10000}}) {
         const unsigned w = size - 0x100;
@@ -128,36 +129,38 @@ std::vector<Case> both_types() {
         cases.push_back(
             {.name = "Differences" + t,
              .setup = {.files = {{"c.bin", c},
-                       {"d.bin", changed(c, {{0x00, 0x80}, {0xFF, 0x7F}})},
-                       {"16.bin", changed(c, sixteen)},
-                       {"17.bin", changed(changed(c, sixteen), {{0xFF, 0x00}})}}},
-             .input = {.keys = "T" + t + "\nV\nLc.bin,0,0," + window + "\nVc.bin,0,0," + window + "\nVd.bin,0,0," + window +
-                     "\nV16.bin,0,0," + window + "\nV17.bin,0,0," + window + "\nQN\n"},
+                                 {"d.bin", changed(c, {{0x00, 0x80}, {0xFF, 0x7F}})},
+                                 {"16.bin", changed(c, sixteen)},
+                                 {"17.bin", changed(changed(c, sixteen), {{0xFF, 0x00}})}}},
+             .input = {.keys = "T" + t + "\nV\nLc.bin,0,0," + window + "\nVc.bin,0,0," + window + "\nVd.bin,0,0," +
+                               window + "\nV16.bin,0,0," + window + "\nV17.bin,0,0," + window + "\nQN\n"},
              .expect = {.screen = banner_then(
-                 checking + "P1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n" + "P1U0>Lc.bin,0,0," + window +
-                 "\nBinary-File Load of 100 bytes from offset 0 to offset " + window +
-                 "\nLoad Completed with no errors (100 Bytes Loaded)\n" + "P1U0>Vc.bin,0,0," + window + "\n" +
-                 verify_window + "Verify Completed: no differences (100 Bytes Compared)\n" + "P1U0>Vd.bin,0,0," +
-                 window + "\n" + verify_window + hex(w, "%04X") + ": unit 00, file 80\n" + hex(w + 0xFF, "%04X") +
-                 ": unit FF, file 7F\n" + differ("2") + "P1U0>V16.bin,0,0," + window + "\n" + verify_window +
-                 shown + differ("10") + "P1U0>V17.bin,0,0," + window + "\n" + verify_window + shown + differ("11") +
-                 "P1U0>QN\n")}});
+                            checking + "P1U0>V\nLOAD FILE NAME IS REQUIRED FOR THIS UNIT\a\n" + "P1U0>Lc.bin,0,0," +
+                            window + "\nBinary-File Load of 100 bytes from offset 0 to offset " + window +
+                            "\nLoad Completed with no errors (100 Bytes Loaded)\n" + "P1U0>Vc.bin,0,0," + window +
+                            "\n" + verify_window + "Verify Completed: no differences (100 Bytes Compared)\n" +
+                            "P1U0>Vd.bin,0,0," + window + "\n" + verify_window + hex(w, "%04X") +
+                            ": unit 00, file 80\n" + hex(w + 0xFF, "%04X") + ": unit FF, file 7F\n" + differ("2") +
+                            "P1U0>V16.bin,0,0," + window + "\n" + verify_window + shown + differ("10") +
+                            "P1U0>V17.bin,0,0," + window + "\n" + verify_window + shown + differ("11") +
+                            "P1U0>QN\n")}});
 
         // Loaded and verified from every 2nd byte at offset 1: a changed
         // byte the window takes differs, one it steps over does not.
         cases.push_back(
             {.name = "EveryOtherByteFromAnOddStart" + t,
              .setup = {.files = {{"c.bin", c}, {"f.bin", changed(c, {{0x40, 0xBB}, {0x41, 0xAA}})}}},
-             .input = {.keys = "T" + t + "\nLc.bin,1,0," + window + ",2\nVc.bin,1,0," + window + ",2\nVf.bin,1,0," + window +
-                     ",2\nQN\n"},
+             .input = {.keys = "T" + t + "\nLc.bin,1,0," + window + ",2\nVc.bin,1,0," + window + ",2\nVf.bin,1,0," +
+                               window + ",2\nQN\n"},
              .expect = {.screen = banner_then(
-                 checking + "P1U0>Lc.bin,1,0," + window + ",2\n" +
-                 "Binary-File Load of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
-                 "Load Completed with no errors (80 Bytes Loaded)\n" + "P1U0>Vc.bin,1,0," + window + ",2\n" +
-                 "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
-                 "Verify Completed: no differences (80 Bytes Compared)\n" + "P1U0>Vf.bin,1,0," + window + ",2\n" +
-                 "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
-                 hex(w + 0x20, "%04X") + ": unit 41, file AA\n" + differ("1") + "P1U0>QN\n")}});
+                            checking + "P1U0>Lc.bin,1,0," + window + ",2\n" +
+                            "Binary-File Load of 80 bytes from every 2nd byte at offset 1 to offset " + window + "\n" +
+                            "Load Completed with no errors (80 Bytes Loaded)\n" + "P1U0>Vc.bin,1,0," + window + ",2\n" +
+                            "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window +
+                            "\n" + "Verify Completed: no differences (80 Bytes Compared)\n" + "P1U0>Vf.bin,1,0," +
+                            window + ",2\n" +
+                            "Binary-File Verify of 80 bytes from every 2nd byte at offset 1 to offset " + window +
+                            "\n" + hex(w + 0x20, "%04X") + ": unit 41, file AA\n" + differ("1") + "P1U0>QN\n")}});
 
         // A hex file that fails after a record that differs shows the
         // failure alone; a window one byte past the unit's end is refused.
@@ -165,9 +168,11 @@ std::vector<Case> both_types() {
             {.name = "FilesThatFail" + t,
              .setup = {.files = {{"bad.hex", ":0100000011EE\r\n"}, {"c.bin", c}}},
              .input = {.keys = "T" + t + "\nVbad.hex\nVc.bin,0,0," + hex(w + 1) + "\nQN\n"},
-             .expect = {.screen = banner_then(checking + "P1U0>Vbad.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
+             .expect = {.screen = banner_then(checking +
+                                              "P1U0>Vbad.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
                                               "LOAD FAILURE: UNEXPECTED EOF ON Hex FILE (Line #2)\a\n"
-                                              "P1U0>Vc.bin,0,0," + hex(w + 1) + "\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n")}});
+                                              "P1U0>Vc.bin,0,0," +
+                                              hex(w + 1) + "\nLOAD FILE IS TOO BIG\a\nP1U0>QN\n")}});
 
         // Ctrl-C waiting in the script when V is 10 records into a file that
         // differs from the unit: cancelled, nothing compared, the run's only
@@ -178,7 +183,8 @@ std::vector<Case> both_types() {
              .setup = {.files = {{"c.bin", c}, {"long.hex", ihex_counting(40)}}},
              .program = {.env = {{"ZVSTATUS", "1"}}},
              .input = {.keys = "T" + t + "\nLc.bin\nVlong.hex\n\x03V\nQN\n"},
-             .expect = {.screen = banner_then(checking + "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
+             .expect = {.screen = banner_then(checking +
+                                              "P1U0>Lc.bin\nBinary-File Load of 100 bytes from offset 0 to offset 0\n"
                                               "Load Completed with no errors (100 Bytes Loaded)\n"
                                               "P1U0>Vlong.hex\nHex-File Verify of all bytes from offset 0 to offset 0\n"
                                               "[CANCELLED]\n"

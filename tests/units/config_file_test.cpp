@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "console/function_keys.h"
 #include "platform/files.h"
+#include "support/temp_dir.h"
 #include "support/test_session.h"
 #include "transcript/config_fixture.h"
 #include "units/config_file.h"
 #include "units/eprom_types.h"
-#include "support/temp_dir.h"
 
 namespace zv::units {
 namespace {
@@ -47,7 +47,9 @@ protected:
         std::ifstream in(dir + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    void load(const std::string& at = "") { load_configuration(cfg, session.driver, session.interp, (at.empty() ? path : at).c_str()); }
+    void load(const std::string& at = "") {
+        load_configuration(cfg, session.driver, session.interp, (at.empty() ? path : at).c_str());
+    }
     bool save(interp::CommandResult code = interp::CommandResult::kQuitSave, const std::string& at = "") {
         return update_configuration(cfg, session.console, code, (at.empty() ? path : at).c_str());
     }
@@ -66,9 +68,17 @@ protected:
 // the load file's end: the block survives decoding and encoding unchanged.
 TEST_F(ConfigFile, BlockRoundTripsByteForByte) {
     std::string block = cfg_block(0x378, 3,
-                                  {{.port = 0x378, .unit = 3, .size = 16384, .load_start = 0x11223344,
-                                    .load_length = 0x55667788, .load_target = 0x99AA, .load_width = 0xBBCC,
-                                    .dump_address = 0xDDEE, .compare = 0xF00F, .feature = 'S', .reset = 9,
+                                  {{.port = 0x378,
+                                    .unit = 3,
+                                    .size = 16384,
+                                    .load_start = 0x11223344,
+                                    .load_length = 0x55667788,
+                                    .load_target = 0x99AA,
+                                    .load_width = 0xBBCC,
+                                    .dump_address = 0xDDEE,
+                                    .compare = 0xF00F,
+                                    .feature = 'S',
+                                    .reset = 9,
                                     .file = std::string("A.HEX\0junk", 10)},
                                    {.port = 0, .unit = 2, .size = 12345}},
                                   0xCAFEBABE, 0x20);
@@ -147,15 +157,22 @@ TEST_F(ConfigFile, EveryFailingOperationOfTheSave) {
     const Row rows[] = {
         // The first open looks whether the old file can be read: one that
         // cannot is kept rather than replaced.
-        {{FileOp::kOpen, EACCES}, "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (Permission denied)\a\r\n",
+        {{FileOp::kOpen, EACCES},
+         "CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (Permission denied)\a\r\n",
          unable + "Permission denied)\a\r\n"},
         {{FileOp::kOpen, ENOSPC, 1}, unable + "No space left on device)\a\r\n", ""},
-        {{FileOp::kWrite, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::kWrite, ENOSPC},
+         unable + "No space left on device)\a\r\n",
+         unable + "No space left on device)\a\r\n"},
         {{FileOp::kWrite, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
         {{FileOp::kFsync, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
-        {{FileOp::kFsync, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::kFsync, ENOSPC},
+         unable + "No space left on device)\a\r\n",
+         unable + "No space left on device)\a\r\n"},
         {{FileOp::kClose, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
-        {{FileOp::kClose, ENOSPC}, unable + "No space left on device)\a\r\n", unable + "No space left on device)\a\r\n"},
+        {{FileOp::kClose, ENOSPC},
+         unable + "No space left on device)\a\r\n",
+         unable + "No space left on device)\a\r\n"},
         {{FileOp::kRename, EACCES}, unable + "Permission denied)\a\r\n", unable + "Permission denied)\a\r\n"},
         {{FileOp::kRename, EIO}, unable + "Input/output error)\a\r\n", unable + "Input/output error)\a\r\n"},
     };
@@ -281,7 +298,7 @@ TEST_F(ConfigFile, HeaderAtTheBoundsOfPAndU) {
         bool sound;
     };
     const Row rows[] = {
-        {0, 0, false}, {5, 0, false}, {0xFF, 0, false}, {1, 4, false},   {1, 3, true},
+        {0, 0, false}, {5, 0, false},    {0xFF, 0, false},  {1, 4, false},      {1, 3, true},
         {4, 0, true},  {0x100, 2, true}, {0xFFFF, 3, true}, {0xFFFF, 4, false},
     };
     for (const Row& row : rows) {
@@ -388,7 +405,10 @@ TEST_F(ConfigFile, UnreadableFileIsReportedAndKept) {
     };
     const Row rows[] = {
         {"directory", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, {}, "CAN'T OPEN", "Is a directory"},
-        {"loop", [&] { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); }, {}, "CAN'T OPEN",
+        {"loop",
+         [&] { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); },
+         {},
+         "CAN'T OPEN",
          "Too many levels of symbolic links"},
         {"no permission", [&] { write(valid); }, {platform::FileOp::kOpen, EACCES}, "CAN'T OPEN", "Permission denied"},
         {"read error", [&] { write(valid); }, {platform::FileOp::kRead, EIO}, "ERROR READING", "Input/output error"},
@@ -402,14 +422,14 @@ TEST_F(ConfigFile, UnreadableFileIsReportedAndKept) {
         if (row.fault.error) platform::inject_file_fault(row.fault);
         load();
         platform::clear_file_faults();
-        EXPECT_EQ(term.screen, std::string(row.reported) + " CONFIGURATION FILE (" + row.reason +
-                                   ")\r\nUsing Defaults\a\r\n");
+        EXPECT_EQ(term.screen,
+                  std::string(row.reported) + " CONFIGURATION FILE (" + row.reason + ")\r\nUsing Defaults\a\r\n");
         EXPECT_EQ(cfg.header.port, 1);
         term.screen.clear();
         cfg.header.port = 2;
         EXPECT_FALSE(save(interp::CommandResult::kQuitAsk));
-        EXPECT_EQ(term.screen, std::string("CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (") + row.reason +
-                                   ")\a\r\n");
+        EXPECT_EQ(term.screen,
+                  std::string("CONFIGURATION FILE NOT REPLACED: IT CANNOT BE READ (") + row.reason + ")\a\r\n");
         std::error_code loop;
         if (std::filesystem::is_regular_file(path, loop)) {
             EXPECT_EQ(read(), valid);

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "driver/port_access/parport.h"
+#include "support/temp_dir.h"
 #include "support/test_session.h"
 #include "units/open_unit.h"
-#include "support/temp_dir.h"
 
 namespace zv::units {
 namespace {

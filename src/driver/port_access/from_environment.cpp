@@ -25,10 +25,10 @@ std::string backend_error() {
 
 const char* backend_description(Backend backend) {
     switch (backend) {
-    case Backend::kSimulatedByDefault: return "Port access: simulated units (ZVIO=parport drives real ones)";
-    case Backend::kSimulated: return "Port access: simulated units (ZVIO=sim)";
-    case Backend::kParport: return "Port access: parallel ports through Linux ppdev (ZVIO=parport)";
-    case Backend::kUnknown: break;
+        case Backend::kSimulatedByDefault: return "Port access: simulated units (ZVIO=parport drives real ones)";
+        case Backend::kSimulated: return "Port access: simulated units (ZVIO=sim)";
+        case Backend::kParport: return "Port access: parallel ports through Linux ppdev (ZVIO=parport)";
+        case Backend::kUnknown: break;
     }
     return "Port access: unknown";
 }
@@ -54,8 +54,7 @@ PortSetup from_environment() {
             const std::vector<std::string> bad = sim->add_faults(sim_text);
             if (!bad.empty()) {
                 std::string line = "ZVSIM: cannot read";
-                for (std::size_t i = 0; i < bad.size(); ++i)
-                    line += (i ? ", \"" : " \"") + bad[i] + "\"";
+                for (std::size_t i = 0; i < bad.size(); ++i) line += (i ? ", \"" : " \"") + bad[i] + "\"";
                 line += std::string(" (entries are ") + kFaultEntries + ", numbers in hexadecimal)";
                 setup.error = line;
                 return setup;

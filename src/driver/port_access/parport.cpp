@@ -109,8 +109,7 @@ int ParportAccess::device_number(uint16_t port) {
     for (const std::string& name : system_.list(kProcDirectory)) {
         const int number = parport_number(name);
         std::string text;
-        if (number < 0 || !system_.read(std::string(kProcDirectory) + "/" + name + "/base-addr", text))
-            continue;
+        if (number < 0 || !system_.read(std::string(kProcDirectory) + "/" + name + "/base-addr", text)) continue;
         char* end = nullptr;
         const unsigned long base = std::strtoul(text.c_str(), &end, 10);
         if (end != text.c_str() && base == port) return number;

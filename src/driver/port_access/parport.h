@@ -22,7 +22,7 @@ namespace zv::driver::port_access {
 class PpdevSystem {
 public:
     virtual ~PpdevSystem() = default;
-    virtual int open(const std::string& path) = 0;  // a descriptor, or -errno
+    virtual int open(const std::string& path) = 0;                         // a descriptor, or -errno
     virtual int ioctl(int fd, unsigned long request, void* argument) = 0;  // 0 or -errno
     virtual void close(int fd) = 0;
     // The entries of a directory (none when it cannot be read) and the text

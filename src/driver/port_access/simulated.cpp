@@ -96,12 +96,10 @@ bool SimulatedAccess::add_fault(std::string_view entry) {
     const bool stuck = take_word(entry, "stuck@");
     if (!stuck && !take_word(entry, "flaky@")) return false;
     ByteFault fault;
-    if (!take_port(entry, fault.link.port, true) || !take_char(entry, 'u') ||
-        !take_hex(entry, fault.link.unit) || fault.link.unit > 3 || !take_char(entry, ':') ||
-        !take_hex(entry, fault.address))
+    if (!take_port(entry, fault.link.port, true) || !take_char(entry, 'u') || !take_hex(entry, fault.link.unit) ||
+        fault.link.unit > 3 || !take_char(entry, ':') || !take_hex(entry, fault.address))
         return false;
-    if (!stuck && (!take_char(entry, ':') || !take_hex(entry, fault.every) || fault.every == 0))
-        return false;
+    if (!stuck && (!take_char(entry, ':') || !take_hex(entry, fault.every) || fault.every == 0)) return false;
     if (!entry.empty()) return false;
     bytes_.faults.push_back(fault);
     return true;

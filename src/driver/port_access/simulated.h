@@ -16,7 +16,8 @@ namespace zv::driver::port_access {
 constexpr uint8_t kSimulatedStatus = 0x7F;
 
 // The entries add_faults reads, as messages name them.
-inline constexpr char kFaultEntries[] = "stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, busy@P or access@Tus / access@Tns (T decimal)";
+inline constexpr char kFaultEntries[] =
+    "stuck@PxUy:ADDR, flaky@PxUy:ADDR:N, noport@P, busy@P or access@Tus / access@Tns (T decimal)";
 
 class SimulatedAccess final : public PortAccess {
 public:

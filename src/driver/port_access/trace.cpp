@@ -10,8 +10,7 @@ namespace {
 constexpr const char* kRegisterNames[] = {"DATA", "CTRL", "STATUS"};
 }
 
-TraceAccess::TraceAccess(std::unique_ptr<PortAccess> inner, std::unique_ptr<platform::LineFile> file,
-                         std::string name)
+TraceAccess::TraceAccess(std::unique_ptr<PortAccess> inner, std::unique_ptr<platform::LineFile> file, std::string name)
     : inner_(std::move(inner)), file_(std::move(file)), name_(std::move(name)) {}
 
 TraceAccess::~TraceAccess() { check(file_->close()); }
