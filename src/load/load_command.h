@@ -8,6 +8,4 @@ namespace zv::load {
 interp::CommandResult cmd_load(interp::CommandContext& ctx);
 extern const interp::CommandDescriptor kLoadCommand;
 
-extern const interp::CommandDescriptor kLoadCommand;
-
 }  // namespace zv::load
