@@ -16,8 +16,8 @@
 #include "interp/args.h"
 #include "main/command_table.h"
 #include "record_model.h"
-#include "session_commands/calculator_command.h"
 #include "support/test_session.h"
+#include "util/calculator_command.h"
 
 namespace {
 
@@ -336,9 +336,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         require(static_cast<std::size_t>(end - line.c_str()) == want.end, "the arguments end where the rules say");
         require(s.term.screen.empty(), "an accepted line prints nothing");
         require(same_args(s.interp.args, want.args), "the argument table holds what the rules read");
-        if (std::strcmp(pattern, zv::session_commands::kCalculatorCommand.spec) == 0) {
+        if (std::strcmp(pattern, zv::util::kCalculatorCommand.spec) == 0) {
             s.term.screen.clear();
-            require(s.run(zv::session_commands::kCalculatorCommand, arguments) == 0, "= always goes on with the line");
+            require(s.run(zv::util::kCalculatorCommand, arguments) == 0, "= always goes on with the line");
             require(s.term.screen == calculator_screen(want.args), "= prints each value as the rules say");
         }
     } else {

@@ -39,8 +39,8 @@
 #include "platform/lock_state.h"
 #include "platform/process.h"
 #include "record_model.h"
-#include "session_commands/utility_state.h"
 #include "support/fake_terminal.h"
+#include "util/utility_state.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ Outcome run_once(const Input& in) {
     Outcome out;
     {
         app::Session session(term, clock, sim, locks, &sim.store_faults());
-        session.states.get<session_commands::UtilityState>().shell.run_program = stand_in;
+        session.states.get<util::UtilityState>().shell.run_program = stand_in;
         term.function_keys = &session.console.function_keys;
         out.status = app::run(session, args[0].c_str(), std::vector<std::string>(args.begin() + 1, args.end()));
 

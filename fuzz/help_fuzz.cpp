@@ -20,8 +20,8 @@
 #include "interp/args.h"
 #include "platform/keys.h"
 #include "record_model.h"
-#include "session_commands/help_command.h"
 #include "support/test_session.h"
+#include "util/help_command.h"
 
 namespace {
 
@@ -175,8 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (pieces[i].topic()) headers.push_back(i);
 
     test_support::TestSession s;
-    session_commands::remember_program_path(s.states.get<session_commands::UtilityState>().help,
-                                            (directory() + "/zv").c_str());
+    util::remember_program_path(s.states.get<util::UtilityState>().help, (directory() + "/zv").c_str());
     for (uint16_t k : keys) s.term.press(k);
     std::vector<uint16_t> model_keys = keys;
 
@@ -209,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         interp::CommandContext ctx = s.context();
         s.term.screen.clear();
-        const interp::CommandResult result = session_commands::kHelpCommand.handler(ctx);
+        const interp::CommandResult result = util::kHelpCommand.handler(ctx);
 
         std::size_t found = pieces.size();
         for (std::size_t h : headers)

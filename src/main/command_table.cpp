@@ -13,16 +13,16 @@
 #include "memcmd/edit_command.h"
 #include "memcmd/fill_command.h"
 #include "memcmd/write_command.h"
-#include "session_commands/calculator_command.h"
-#include "session_commands/command_file_command.h"
-#include "session_commands/function_key_command.h"
-#include "session_commands/help_command.h"
-#include "session_commands/quit_command.h"
-#include "session_commands/shell_command.h"
 #include "units/list_units_command.h"
 #include "units/port_command.h"
 #include "units/type_command.h"
 #include "units/unit_command.h"
+#include "util/calculator_command.h"
+#include "util/command_file_command.h"
+#include "util/function_key_command.h"
+#include "util/help_command.h"
+#include "util/quit_command.h"
+#include "util/shell_command.h"
 
 namespace zv::app {
 
@@ -31,29 +31,29 @@ namespace {
 // The letter and the file of each row beside it. The order is the help
 // file's command list, which zv --help follows too.
 constexpr const interp::CommandDescriptor* kCommands[] = {
-    &units::kPortCommand,                     // P  src/units/port_command.cpp
-    &units::kUnitCommand,                     // U  src/units/unit_command.cpp
-    &units::kTypeCommand,                     // T  src/units/type_command.cpp
-    &memcmd::kFillCommand,                    // F  src/memcmd/fill_command.cpp
-    &load::kLoadCommand,                      // L  src/load/load_command.cpp
-    &memcmd::kDumpCommand,                    // D  src/memcmd/dump_command.cpp
-    &memcmd::kChecksumCommand,                // S  src/memcmd/checksum_command.cpp
-    &memcmd::kEditCommand,                    // E  src/memcmd/edit_command.cpp
-    &session_commands::kCommandFileCommand,   // @  src/session_commands/command_file_command.cpp
-    &memcmd::kWriteCommand,                   // W  src/memcmd/write_command.cpp
-    &units::kListUnitsCommand,                // ?  src/units/list_units_command.cpp
-    &session_commands::kHelpCommand,          // H  src/session_commands/help_command.cpp
-    &session_commands::kShellCommand,         // !  src/session_commands/shell_command.cpp
-    &features::kResetCommand,                 // R  src/features/reset_command.cpp
-    &features::kCompareCommand,               // C  src/features/compare_command.cpp
-    &features::kActivateCommand,              // A  src/features/activate_command.cpp
-    &features::kMonitorCommand,               // M  src/features/monitor_command.cpp
-    &session_commands::kQuitCommand,          // Q  src/session_commands/quit_command.cpp
-    &session_commands::kFunctionKeysCommand,  // K  src/session_commands/function_key_command.cpp
-    &features::kFeaturesOffCommand,           // Z  src/features/features_off_command.cpp
-    &session_commands::kCalculatorCommand,    // =  src/session_commands/calculator_command.cpp
-    &load::kBuildCommand,                     // B  src/load/build_command.cpp
-    &load::kVerifyCommand,                    // V  src/load/verify_command.cpp
+    &units::kPortCommand,            // P  src/units/port_command.cpp
+    &units::kUnitCommand,            // U  src/units/unit_command.cpp
+    &units::kTypeCommand,            // T  src/units/type_command.cpp
+    &memcmd::kFillCommand,           // F  src/memcmd/fill_command.cpp
+    &load::kLoadCommand,             // L  src/load/load_command.cpp
+    &memcmd::kDumpCommand,           // D  src/memcmd/dump_command.cpp
+    &memcmd::kChecksumCommand,       // S  src/memcmd/checksum_command.cpp
+    &memcmd::kEditCommand,           // E  src/memcmd/edit_command.cpp
+    &util::kCommandFileCommand,      // @  src/util/command_file_command.cpp
+    &memcmd::kWriteCommand,          // W  src/memcmd/write_command.cpp
+    &units::kListUnitsCommand,       // ?  src/units/list_units_command.cpp
+    &util::kHelpCommand,             // H  src/util/help_command.cpp
+    &util::kShellCommand,            // !  src/util/shell_command.cpp
+    &features::kResetCommand,        // R  src/features/reset_command.cpp
+    &features::kCompareCommand,      // C  src/features/compare_command.cpp
+    &features::kActivateCommand,     // A  src/features/activate_command.cpp
+    &features::kMonitorCommand,      // M  src/features/monitor_command.cpp
+    &util::kQuitCommand,             // Q  src/util/quit_command.cpp
+    &util::kFunctionKeysCommand,     // K  src/util/function_key_command.cpp
+    &features::kFeaturesOffCommand,  // Z  src/features/features_off_command.cpp
+    &util::kCalculatorCommand,       // =  src/util/calculator_command.cpp
+    &load::kBuildCommand,            // B  src/load/build_command.cpp
+    &load::kVerifyCommand,           // V  src/load/verify_command.cpp
 };
 
 }  // namespace

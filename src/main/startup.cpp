@@ -14,9 +14,9 @@
 #include "main/command_loop.h"
 #include "main/session.h"
 #include "platform/environment.h"
-#include "session_commands/help_command.h"
 #include "units/config.h"
 #include "units/config_file.h"
+#include "util/help_command.h"
 
 namespace zv::app {
 
@@ -41,7 +41,7 @@ int run(Session& session, const char* program, std::vector<std::string> words) {
     console::Console& con = session.console;
     console::console_setup(con);
     console::console_print(con, "Zarvo Interactive Control Program, Version 2.9\nType h for Help\n\n");
-    session_commands::remember_program_path(session.states.get<session_commands::UtilityState>().help, program);
+    util::remember_program_path(session.states.get<util::UtilityState>().help, program);
 
     const char* zarvo = platform::get_env("ZARVO");
     if (!zarvo) zarvo = "";

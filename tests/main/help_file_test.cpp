@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "main/command_table.h"
-#include "session_commands/help_command.h"
 #include "support/test_session.h"
+#include "util/help_command.h"
 
 namespace {
 
@@ -115,13 +115,13 @@ TEST(HelpFile, TheViewerShowsEveryCommandAndEveryTopicTheFilePointsTo) {
     zv::test_support::TestSession s;
     s.term.scripted = true;  // a key waiting for the MORE prompt is no type-ahead for the search to drop
     const std::string file = ZV_HELP_FILE;
-    zv::session_commands::remember_program_path(s.states.get<zv::session_commands::UtilityState>().help,
-                                                (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
+    zv::util::remember_program_path(s.states.get<zv::util::UtilityState>().help,
+                                    (file.substr(0, file.rfind('/') + 1) + "zv").c_str());
     auto shows = [&](const std::string& topic) {
         s.term.screen.clear();
         s.term.keys.clear();
         s.term.type("\x1b");  // stops at the first page break
-        const int result = s.run(zv::session_commands::kHelpCommand, topic);
+        const int result = s.run(zv::util::kHelpCommand, topic);
         return result == 0 ? s.term.screen : "failed: " + s.term.screen;
     };
     // H alone and HELP are the overview.

@@ -35,7 +35,7 @@ source_lists=$1/src/CMakeLists.txt
 # The whole order: a file in every folder includes a header of every other
 # folder. What is refused must be exactly every include that points up or
 # to a sibling.
-layers=(settings platform "driver console" interp units "memcmd load features session_commands" main)
+layers=(settings platform "driver console" interp units "memcmd load features util" main)
 dir=$(tree order)
 for folder in ${layers[*]}; do
     lines=()
@@ -131,11 +131,11 @@ check upward \
 check sibling \
     memcmd/dump.cpp '#include "memcmd/dump.h"' '#include "load/load.h"' -- \
     memcmd/dump.h -- \
-    load/load.h '#include "session_commands/help.h"' -- \
-    session_commands/help.h '' \
+    load/load.h '#include "util/help.h"' -- \
+    util/help.h '' \
     == \
     '@/memcmd/dump.cpp:2: memcmd includes load/load.h: load and memcmd are siblings in one layer' \
-    '@/load/load.h:1: load includes session_commands/help.h: session_commands and load are siblings in one layer'
+    '@/load/load.h:1: load includes util/help.h: util and load are siblings in one layer'
 # What no layer holds is refused too, so that a new folder gets a place.
 check nowhere \
     extra/tool.h '' -- \

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "session_commands/calculator_command.h"
 #include "support/test_session.h"
+#include "util/calculator_command.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 namespace {
 
 // The hex column widens to 4, 6 and 8 digits as the largest value needs.
@@ -33,4 +33,4 @@ TEST(Calculator, HexWidthFollowsTheLargestValue) {
 }
 
 }  // namespace
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -1,6 +1,6 @@
 // ! through a stand-in for the child program: what it is asked to start,
 // and what the command makes of how the child ended.
-#include "session_commands/shell_command.h"
+#include "util/shell_command.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "session_commands/utility_state.h"
 #include "support/test_session.h"
+#include "util/utility_state.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 namespace {
 
 std::vector<std::string> started;
@@ -57,7 +57,7 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test_support::TestSession s;
-        s.states.get<session_commands::UtilityState>().shell.run_program = stand_in;
+        s.states.get<util::UtilityState>().shell.run_program = stand_in;
         child_end = c.end;
         started.clear();
         EXPECT_EQ(s.run(kShellCommand, c.arguments), c.result);
@@ -71,4 +71,4 @@ TEST(ShellCommand, ChildProgramComesFromTheSession) {
 }
 
 }  // namespace
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -4,8 +4,8 @@
 
 #include "interp/command.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 extern const interp::CommandDescriptor kCommandFileCommand;
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -3,8 +3,8 @@
 
 #include "interp/command.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 extern const interp::CommandDescriptor kQuitCommand;
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -1,5 +1,5 @@
 // The K command and the listing of the function keys.
-#include "session_commands/function_key_command.h"
+#include "util/function_key_command.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include "interp/interpreter.h"
 #include "units/config_file.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 namespace {
 
@@ -115,4 +115,4 @@ constexpr interp::CommandDescriptor kFunctionKeysCommand{'K', false, cmd_functio
                                                          "K<key>,\"text\"   define a function key; K alone lists them"};
 static_assert(interp::spec_positions(kFunctionKeysCommand.spec) == kKeyArgs);
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

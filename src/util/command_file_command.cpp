@@ -1,4 +1,4 @@
-#include "session_commands/command_file_command.h"
+#include "util/command_file_command.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 #include "interp/interpreter.h"
 #include "interp/sources.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 using interp::CommandContext;
 using interp::CommandResult;
@@ -54,4 +54,4 @@ constexpr interp::CommandDescriptor kCommandFileCommand{'@', false, cmd_command_
                                                         "@<file>,<mode>  run a command file"};
 static_assert(interp::spec_positions(kCommandFileCommand.spec) == kCommandFileArgs);
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -4,8 +4,8 @@
 
 #include "interp/command.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 extern const interp::CommandDescriptor kShellCommand;
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

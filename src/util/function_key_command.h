@@ -7,10 +7,10 @@ namespace zv::console {
 struct Console;
 }
 
-namespace zv::session_commands {
+namespace zv::util {
 
 void list_function_keys(console::Console& con);
 
 extern const interp::CommandDescriptor kFunctionKeysCommand;
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

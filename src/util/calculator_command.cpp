@@ -1,4 +1,4 @@
-#include "session_commands/calculator_command.h"
+#include "util/calculator_command.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "interp/args.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 using interp::CommandContext;
 using interp::CommandResult;
@@ -42,4 +42,4 @@ constexpr interp::CommandDescriptor kCalculatorCommand{'=', false, cmd_calculato
                                                        "=<value>,...    show values in hexadecimal and decimal"};
 static_assert(interp::spec_positions(kCalculatorCommand.spec) == kCalculatorArgs);
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -1,6 +1,6 @@
 // H's topic table: a topic seen once is reached again without a search, and
 // a search goes on from the last topic noted, also once the table is full.
-#include "session_commands/help_command.h"
+#include "util/help_command.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/test_session.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 namespace {
 
 constexpr int kDone = 0;
@@ -30,8 +30,8 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     std::ofstream(path, std::ios::binary) << text;
 
     test_support::TestSession s;
-    remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
-    const session_commands::HelpState& help = s.states.get<session_commands::UtilityState>().help;
+    remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
+    const util::HelpState& help = s.states.get<util::UtilityState>().help;
     auto shows = [&](const char* topic) {
         s.term.screen.clear();
         int result = s.run(kHelpCommand, topic);
@@ -84,7 +84,7 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
         const std::string& dir = temp.path();
         std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << c.file;
         test_support::TestSession s;
-        remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
+        remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
         // Twice: the second lookup goes by the topic table.
         for (int pass = 0; pass < 2; ++pass) {
             s.term.screen.clear();
@@ -121,7 +121,7 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         SCOPED_TRACE(row.screen);
         test_support::TestSession s;
         s.term.scripted = true;
-        remember_program_path(s.states.get<session_commands::UtilityState>().help, (dir + "/zv").c_str());
+        remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
         if (row.seen) {
             ASSERT_EQ(s.run(kHelpCommand, "B"), kDone);
             s.term.screen.clear();
@@ -192,7 +192,7 @@ TEST(HelpPages, ShortWindowBreaksPagesToFit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows.empty() ? 0 : c.rows.front());
         test_support::TestSession s;
-        remember_program_path(s.states.get<session_commands::UtilityState>().help, (help.dir + "/zv").c_str());
+        remember_program_path(s.states.get<util::UtilityState>().help, (help.dir + "/zv").c_str());
         s.term.scripted = c.rows.empty();
         s.term.window_rows = c.rows;
         s.term.type(std::string(30, ' '));
@@ -207,7 +207,7 @@ TEST(HelpPages, ShortWindowBreaksPagesToFit) {
 TEST(HelpPages, BreakInALongLineStartsTheNextPageOnALine) {
     HelpDir help("#A\n" + std::string(100, 'x') + "\n");
     test_support::TestSession s;
-    remember_program_path(s.states.get<session_commands::UtilityState>().help, (help.dir + "/zv").c_str());
+    remember_program_path(s.states.get<util::UtilityState>().help, (help.dir + "/zv").c_str());
     s.term.window_rows = {4};
     s.term.type(" ");
     EXPECT_EQ(s.run(kHelpCommand, "A"), kDone);
@@ -228,7 +228,7 @@ TEST(HelpPages, NotesWaitWhileAPageIsDrawn) {
     };
     for (const auto& c : cases) {
         test_support::TestSession s;
-        remember_program_path(s.states.get<session_commands::UtilityState>().help, (help.dir + "/zv").c_str());
+        remember_program_path(s.states.get<util::UtilityState>().help, (help.dir + "/zv").c_str());
         s.term.window_rows = c.rows;
         s.term.record_holds = true;
         s.term.type(c.keys);
@@ -250,7 +250,7 @@ TEST(HelpPlaces, NoneFoundNamesEveryPlaceLookedIn) {
     const std::string old_path = saved ? saved : "";
     setenv("PATH", (empty.dir + "/none:" + empty.dir).c_str(), 1);
     test_support::TestSession s;
-    remember_program_path(s.states.get<session_commands::UtilityState>().help, (empty.dir + "/bin/zv").c_str());
+    remember_program_path(s.states.get<util::UtilityState>().help, (empty.dir + "/bin/zv").c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(s.run(kHelpCommand, ""), kFailed);
     const std::string errors = ::testing::internal::GetCapturedStderr();
@@ -266,4 +266,4 @@ TEST(HelpPlaces, NoneFoundNamesEveryPlaceLookedIn) {
 }
 
 }  // namespace
-}  // namespace zv::session_commands
+}  // namespace zv::util

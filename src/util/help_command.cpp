@@ -1,4 +1,4 @@
-#include "session_commands/help_command.h"
+#include "util/help_command.h"
 
 #include <strings.h>
 
@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/warning.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 namespace {
 
@@ -333,4 +333,4 @@ CommandResult cmd_help(interp::CommandContext& ctx) {
 constexpr interp::CommandDescriptor kHelpCommand{'H', false, cmd_help, "k", "H<topic>        help on a topic"};
 static_assert(interp::spec_positions(kHelpCommand.spec) == kHelpArgs);
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -1,5 +1,5 @@
 // The K command: listing, definitions, errors and what counts as a change.
-#include "session_commands/function_key_command.h"
+#include "util/function_key_command.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/test_session.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 namespace {
 
 using console::effective_definition;
@@ -192,4 +192,4 @@ TEST_F(FunctionKeyCommand, DefinitionOf100BytesIsRefused) {
 }
 
 }  // namespace
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 constexpr std::size_t kHelpTopicName = 4;
 constexpr int kHelpTopics = 30;
@@ -45,4 +45,4 @@ struct UtilityState {
     ShellState shell;
 };
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

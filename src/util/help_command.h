@@ -2,9 +2,9 @@
 #pragma once
 
 #include "interp/command.h"
-#include "session_commands/utility_state.h"
+#include "util/utility_state.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 // Start-up hands over the path the program was started by (argv[0]): the
 // help file is looked for beside it first.
@@ -12,4 +12,4 @@ void remember_program_path(HelpState& help, const char* path);
 
 extern const interp::CommandDescriptor kHelpCommand;
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -1,9 +1,9 @@
-#include "session_commands/quit_command.h"
+#include "util/quit_command.h"
 
 #include "interp/args.h"
 #include "interp/error_report.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 using interp::CommandContext;
 using interp::CommandResult;
@@ -36,4 +36,4 @@ constexpr interp::CommandDescriptor kQuitCommand{'Q', false, cmd_quit, "k",
                                                  "Q               quit: QY saves the settings, QN does not"};
 static_assert(interp::spec_positions(kQuitCommand.spec) == kQuitArgs);
 
-}  // namespace zv::session_commands
+}  // namespace zv::util

@@ -1,4 +1,4 @@
-#include "session_commands/shell_command.h"
+#include "util/shell_command.h"
 
 #include <string>
 
@@ -8,9 +8,9 @@
 #include "interp/interpreter.h"
 #include "platform/environment.h"
 #include "platform/process.h"
-#include "session_commands/utility_state.h"
+#include "util/utility_state.h"
 
-namespace zv::session_commands {
+namespace zv::util {
 
 namespace {
 
@@ -71,4 +71,4 @@ constexpr interp::CommandDescriptor kShellCommand{'!', false, cmd_shell, "k",
                                                   "!<command>      run a shell command; ! alone starts a shell"};
 static_assert(interp::spec_positions(kShellCommand.spec) == kShellArgs);
 
-}  // namespace zv::session_commands
+}  // namespace zv::util
