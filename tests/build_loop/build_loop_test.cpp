@@ -353,19 +353,26 @@ TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
     expect_held_over_the_writes(run.read("trace"));
 }
 
-// Ctrl-C while a reload waits for its bytes (a FIFO renamed over the file)
-// cancels that load and ends the watch as a failed command.
-TEST(Keys, CtrlCDuringAReloadCancelsItAndEndsTheWatch) {
-    TimedRun run{ZV_BINARY};
+// B watching fw.hex under ZVSTATUS (with `after` on its line), a FIFO
+// renamed over the file, and the reload waiting on it. The reload's output
+// waits in zv's buffer: what the caller types next comes well after the
+// settling time.
+void reload_from_a_fifo(TimedRun& run, const std::string& after = "") {
     run.write("fw.hex", kOld);
     ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
     run.start({{"ZVSTATUS", "1"}});
-    run.type("T2716\nLfw.hex\nB =1\n");
+    run.type("T2716\nLfw.hex\nB" + after + "\n");
     ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
     ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
-    // The load waits on the FIFO with its output held back, as L does: the
-    // Ctrl-C comes well after the settling time.
     sleep_ms(3 * 200);
+}
+
+// Ctrl-C while a reload waits for its bytes (a FIFO renamed over the file)
+// cancels that load and ends the watch as a failed command: the rest of
+// B's line does not run.
+TEST(Keys, CtrlCDuringAReloadCancelsItAndEndsTheWatch) {
+    TimedRun run{ZV_BINARY};
+    ASSERT_NO_FATAL_FAILURE(reload_from_a_fifo(run, " =1"));
     run.type("\x03=2\nQN\n");
     EXPECT_EQ(run.finish(), 1);
     const std::string screen = run.screen();
@@ -394,19 +401,6 @@ void slow_writer(const std::string& path, const std::string& bytes) {
     char c;
     EXPECT_EQ(read(ready[0], &c, 1), 1) << "the FIFO's writer did not start";
     close(ready[0]);
-}
-
-// B watching fw.hex under ZVSTATUS, a FIFO renamed over the file, and
-// the reload waiting on it. The reload's output waits in zv's buffer: what
-// the caller types next comes well after the settling time.
-void reload_from_a_fifo(TimedRun& run) {
-    run.write("fw.hex", kOld);
-    ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
-    run.start({{"ZVSTATUS", "1"}});
-    run.type("T2716\nLfw.hex\nB\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
-    ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
-    sleep_ms(3 * 200);
 }
 
 // A reload waiting on a FIFO renamed over the file, when the keys end: with

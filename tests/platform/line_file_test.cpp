@@ -25,13 +25,27 @@ namespace {
 
 class LineFileTest : public ::testing::Test {
 protected:
-    ~LineFileTest() override { clear_file_faults(); }
+    ~LineFileTest() override {
+        clear_file_faults();
+        if (reader >= 0) ::close(reader);
+    }
     std::string read(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // A FIFO in the test's directory with a reader that takes nothing until
+    // the test reads `reader`, and `file` open on it.
+    void open_on_a_fifo(LineFile& file) {
+        const std::string fifo = dir + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        std::string why;
+        ASSERT_TRUE(file.open(fifo.c_str(), why)) << why;
+    }
     test_support::TempDir temp{"zv_lines"};
     const std::string dir = temp.path();
+    int reader = -1;
 };
 
 // 14 bytes, as a trace line of a data register.
@@ -41,13 +55,8 @@ constexpr std::size_t kLineSize = sizeof kLine - 1;
 // The reader takes a little and stops: the write waits, asking the poll,
 // which gives it up; what the reader finds then is whole lines.
 TEST_F(LineFileTest, AStalledFifoIsWaitedOnUntilThePollGivesUp) {
-    const std::string fifo = dir + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
     LineFile file;
-    std::string why;
-    ASSERT_TRUE(file.open(fifo.c_str(), why)) << why;
+    ASSERT_NO_FATAL_FAILURE(open_on_a_fifo(file));
     int asked = 0;
     file.set_wait_poll([&asked] { return ++asked < 3 ? WaitVerdict::kGoOn : WaitVerdict::kGiveUp; });
     char some[1000];
@@ -68,7 +77,6 @@ TEST_F(LineFileTest, AStalledFifoIsWaitedOnUntilThePollGivesUp) {
         if (n <= 0) break;
         rest.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(reader);
     ASSERT_GT(rest.size(), 60000u);
     EXPECT_EQ(rest.size() % kLineSize, 0u);
     EXPECT_EQ(rest.back(), '\n');
@@ -77,13 +85,8 @@ TEST_F(LineFileTest, AStalledFifoIsWaitedOnUntilThePollGivesUp) {
 // A reader that makes no room while no one can be asked is given up after
 // the stall limit, not before.
 TEST_F(LineFileTest, AnUnattendedWaitEndsAfterTheStallLimit) {
-    const std::string fifo = dir + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
     LineFile file;
-    std::string why;
-    ASSERT_TRUE(file.open(fifo.c_str(), why)) << why;
+    ASSERT_NO_FATAL_FAILURE(open_on_a_fifo(file));
     const long long start = monotonic_ns();
     bool stalled = false;
     for (int i = 0; i < 100000 && !stalled; ++i) stalled = !file.add(kLine, kLineSize);
@@ -92,7 +95,6 @@ TEST_F(LineFileTest, AnUnattendedWaitEndsAfterTheStallLimit) {
     EXPECT_GE(waited_ms, LineFile::kUnattendedStallMs);
     EXPECT_LT(waited_ms, LineFile::kUnattendedStallMs + 5000);
     EXPECT_EQ(file.error(), "nothing was read from it for 10 s");
-    ::close(reader);
 }
 
 // A full device, and a regular file that fills up in the middle of a chunk
