@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/lock_state.h"
 #include "settings/features.h"
+#include "support/temp_dir.h"
 #include "support/test_session.h"
 
 namespace zv::features {
@@ -29,20 +28,12 @@ namespace {
 
 // A unit on a traced port, the clock's waits marked in the same trace.
 struct TracedSession {
-    // Removed after the trace has closed it.
-    struct Path {
-        std::string name;
-        Path() {
-            char pattern[] = "/tmp/zv_reset_trace_XXXXXX";
-            const int fd = mkstemp(pattern);
-            if (fd >= 0) ::close(fd);
-            name = pattern;
-        }
-        ~Path() { std::remove(name.c_str()); }
-    } path;
-    platform::LineFile* file = opened(path.name);
+    // Removed after the trace has closed its file.
+    test_support::TempDir temp{"zv_reset_trace"};
+    const std::string path = temp.path() + "/trace";
+    platform::LineFile* file = opened(path);
     driver::port_access::TraceAccess trace{std::make_unique<driver::port_access::SimulatedAccess>(),
-                                           std::unique_ptr<platform::LineFile>(file), path.name};
+                                           std::unique_ptr<platform::LineFile>(file), path};
     test_support::TestSession s{trace};
     settings::UnitSlot* unit = &s.config.units[0];
     std::size_t mark = 0;
@@ -63,10 +54,7 @@ struct TracedSession {
         return file;
     }
 
-    std::string contents() const {
-        std::ifstream in(path.name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string contents() const { return test_support::file_bytes(path); }
 
     // What was sent since the last look: H and L for a whole reset level
     // sent high or low, t for a tick waited.
@@ -88,8 +76,8 @@ struct TracedSession {
     }
 };
 
-// The target is held in reset for 100 ms, and gets as long again before
-// anything else reaches the unit; 100 ms are three ticks here.
+// The target is held in reset for 3 ticks of the clock, and gets as long
+// again before anything else reaches the unit.
 TEST(Reset, LevelsAndWaitsInOrder) {
     TracedSession t;
     ASSERT_NE(t.s.config.units[0].open.Handle, nullptr);

@@ -150,8 +150,11 @@ $listing"
     version=$(dpkg-deb -f "$deb" Version)
     [ "$(head -n 1 "$source/data/changelog")" = "zv ($version) unstable; urgency=medium" ] ||
         fail "the changelog's first entry is not of version $version: $(head -n 1 "$source/data/changelog")"
-    grep -q "^ -- $(dpkg-deb -f "$deb" Maintainer)  " "$source/data/changelog" ||
-        fail "the changelog's entry is not signed by the package's maintainer"
+    signature=$(grep -m 1 '^ -- ' "$source/data/changelog")
+    case $signature in
+        " -- $(dpkg-deb -f "$deb" Maintainer)  "*) ;;
+        *) fail "the changelog's latest entry is not signed by the package's maintainer: $signature" ;;
+    esac
     # lintian, where it is installed, finds no fault worth an error or a
     # warning in the package.
     if command -v lintian >/dev/null 2>&1; then

@@ -391,36 +391,36 @@ TEST(RecordLoad, FailureLineBeyond65535) {
                                   "LOAD FAILURE: CHECKSUM MISMATCH (Line #70001)\a\n"));
 }
 
+// The Ctrl-C found at the tenth record cancels the load. In a script the
+// block gathered so far is still written (A0 bytes); on a terminal it is
+// left unwritten, so nothing of the file reaches the unit. Neither keeps
+// load defaults.
 TEST(RecordLoad, CancelAtTheTenthRecord) {
     TempDir dir{"zvl"};
     std::string file;
     for (int i = 0; i < 25; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
     file += kIhexEnd;
-    LoadSession s;
-    s.term.type("\x03");
-    EXPECT_EQ(s.load(dir.make("long.hex", file) + ",0"), kFailed);
-    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
-                                  "Load Incomplete A0 bytes loaded with #0 corrected RAM write error(s)\n"));
-    EXPECT_EQ(s.memory(0x9F, 2), (Bytes{9 + 15, 0xFF}));
-    EXPECT_EQ(s.unit->record.load_file[0], 0);  // a cancelled load keeps no defaults
-}
-
-// On a terminal the Ctrl-C found at the tenth record leaves the block still
-// in the buffer unwritten: nothing of the file reaches the unit.
-TEST(RecordLoad, CancelAtTheTenthRecordOnATerminal) {
-    TempDir dir{"zvl"};
-    std::string file;
-    for (int i = 0; i < 25; ++i) file += ihex_data(static_cast<uint16_t>(i * 16), 16, static_cast<uint8_t>(i)) + "\n";
-    file += kIhexEnd;
-    LoadSession s;
-    s.term.scripted = false;
-    s.term.ended_when_empty = false;
-    s.term.type("\x03");
-    EXPECT_EQ(s.load(dir.make("long.hex", file) + ",0"), kFailed);
-    EXPECT_EQ(s.term.screen, crlf("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
-                                  "Load Incomplete 0 bytes loaded with #0 corrected RAM write error(s)\n"));
-    EXPECT_EQ(s.memory(), Bytes(0x10000, 0xFF));
-    EXPECT_EQ(s.unit->record.load_file[0], 0);
+    const struct {
+        bool scripted;
+        const char* loaded;
+        Bytes at_9f;  // the last byte of the tenth record and the one after
+    } rows[] = {{true, "A0", {9 + 15, 0xFF}}, {false, "0", {0xFF, 0xFF}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scripted ? "scripted" : "terminal");
+        LoadSession s;
+        s.term.scripted = row.scripted;
+        s.term.ended_when_empty = row.scripted;
+        s.term.type("\x03");
+        EXPECT_EQ(s.load(dir.make("long.hex", file) + ",0"), kFailed);
+        EXPECT_EQ(s.term.screen, crlf(std::string("Hex-File Load of all bytes from offset 0 to offset 0\n[CANCELLED]\n"
+                                                  "Load Incomplete ") +
+                                      row.loaded + " bytes loaded with #0 corrected RAM write error(s)\n"));
+        EXPECT_EQ(s.memory(0x9F, 2), row.at_9f);
+        if (!row.scripted) {
+            EXPECT_EQ(s.memory(), Bytes(0x10000, 0xFF));
+        }
+        EXPECT_EQ(s.unit->record.load_file[0], 0);
+    }
 }
 
 // On a terminal a buffered block polls as it is written. Ctrl-C typed in

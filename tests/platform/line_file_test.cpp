@@ -12,8 +12,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/clock.h"
@@ -29,10 +27,7 @@ protected:
         clear_file_faults();
         if (reader >= 0) ::close(reader);
     }
-    std::string read(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const std::string& path) const { return test_support::file_bytes(path); }
     // A FIFO in the test's directory with a reader that takes nothing until
     // the test reads `reader`, and `file` open on it.
     void open_on_a_fifo(LineFile& file) {

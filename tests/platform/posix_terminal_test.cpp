@@ -796,8 +796,17 @@ TEST(PosixTerminalPaste, AskedForWhereItWorks) {
         const char* term;
         bool asked;
     } cases[] = {
-        {"xterm-256color", true}, {"tmux-256color", true}, {"screen", true}, {"xterm-zv-no-entry", true},
-        {"linux", false},         {"dumb", false},         {"vt100", false},
+        {"xterm-256color", true},
+        {"tmux-256color", true},
+        {"screen", true},
+        {"xterm-zv-no-entry", true},
+        {"kitty-zv-no-entry", true},
+        {"st", true},
+        {"st-zv-no-entry", true},
+        {"stzv-no-entry", false},
+        {"linux", false},
+        {"dumb", false},
+        {"vt100", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);

@@ -5,6 +5,7 @@
 # it was, so that Enter runs the line on the screen; M draws its screen
 # again and the help pager its prompt. Ctrl-L at the prompt draws the line
 # on a cleared screen. Anywhere else Ctrl-Z is a key: E stores it as 1A.
+# With no shell with job control above it, Ctrl-Z leaves zv running.
 set -u
 zv=$1
 . "$(dirname "$0")/tmux_lib.sh"
@@ -149,4 +150,14 @@ keys "8" Enter
 expect "78 = 78 = #120"
 keys "QN" Enter
 expect_shell
+
+# With no shell with job control above it (zv is the pane's own program),
+# Ctrl-Z leaves zv running: the line after it runs.
+tmux -L "$sock" -u -f /dev/null new-session -d -s alone -x 100 -y 40 "$clean_env $zv /n"
+target=alone
+expect "P1U0>"
+keys C-z
+keys "=9" Enter
+expect "9 = 9  = #9"
+keys "QN" Enter
 echo "suspend test passed"

@@ -43,10 +43,7 @@ protected:
     void write(const std::string& bytes, const std::string& name = "ZARVO.CFG") {
         std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
     }
-    std::string read(const std::string& name = "ZARVO.CFG") {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const std::string& name = "ZARVO.CFG") { return temp.read(name); }
     void load(const std::string& at = "") {
         load_configuration(cfg, session.driver, session.interp, (at.empty() ? path : at).c_str());
     }
