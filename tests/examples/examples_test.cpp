@@ -34,11 +34,13 @@
 #include <string>
 #include <vector>
 
+#include "support/intel_hex.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using zv::test_support::intel_hex;
 using zv::test_support::TempDir;
 
 enum class Kind { kSession, kMakefile, kShell, kCommands };
@@ -249,28 +251,6 @@ std::string end_of_watch(const std::string& line) {
     std::string last = line.substr(line.find_last_of(' ') + 1);  // no blank: npos + 1 is 0
     for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return last == "B" || last == "BR" ? "\x1b" : "";
-}
-
-// Intel hex records of these bytes from address 0, 16 a record.
-std::string intel_hex(const std::string& bytes, unsigned base = 0) {
-    std::string out;
-    char piece[16];
-    for (std::size_t at = 0; at < bytes.size(); at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
-        const unsigned address = base + at;
-        unsigned sum = n + (address >> 8 & 0xFF) + (address & 0xFF);
-        std::snprintf(piece, sizeof piece, ":%02zX%04X00", n, address & 0xFFFF);
-        out += piece;
-        for (std::size_t k = 0; k < n; ++k) {
-            const unsigned char b = bytes[at + k];
-            std::snprintf(piece, sizeof piece, "%02X", b);
-            out += piece;
-            sum += b;
-        }
-        std::snprintf(piece, sizeof piece, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        out += piece;
-    }
-    return out + ":00000001FF\r\n";
 }
 
 // Four bytes at F0000 in an S2 record, and the S8 end record.

@@ -28,36 +28,18 @@
 #include <string>
 #include <vector>
 
+#include "support/intel_hex.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace zv::live {
 namespace {
 
+using test_support::intel_hex;
+
 long long now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Intel hex records for `bytes` at 0, 16 to a record, and the end record.
-std::string intel_hex(const std::string& bytes) {
-    std::string out;
-    char piece[16];
-    for (std::size_t at = 0; at < bytes.size(); at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
-        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
-        std::snprintf(piece, sizeof piece, ":%02X%04X00", static_cast<unsigned>(n), static_cast<unsigned>(at));
-        out += piece;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned b = static_cast<unsigned char>(bytes[at + i]);
-            std::snprintf(piece, sizeof piece, "%02X", b);
-            out += piece;
-            sum += b;
-        }
-        std::snprintf(piece, sizeof piece, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        out += piece;
-    }
-    return out + ":00000001FF\r\n";
 }
 
 std::string pattern(std::size_t n) {
