@@ -400,17 +400,8 @@ TEST(Load, ProgressOnATerminal) {
     for (uint16_t i = 0; i < 40; ++i) records += ihex_data(static_cast<uint16_t>(i * 16), 16) + "\n";
     records += kIhexEnd + "\n";
     ASSERT_EQ(records.size(), 40u * 44 + 12);
-    // Each 8 KB piece of the binary file reads the clock 15 times (every 1 KB
-    // written or read back, and at the piece's end): the line shows at the
-    // third reading and is redrawn at every third after it.
-    std::string loading;
-    for (unsigned piece = 0; piece < 0x10000; piece += 0x2000) {
-        for (unsigned at : {0x600u, 0xC00u, 0x1400u, 0x1A00u, 0x2000u}) {
-            char line[40];
-            std::snprintf(line, sizeof line, "\rLoading %X of 10000 bytes", piece + at);
-            loading += line;
-        }
-    }
+    // The binary file is written in 8 KB pieces.
+    const std::string loading = test_support::piece_progress("Loading");
     const struct {
         std::string file;
         std::string screen;

@@ -164,14 +164,7 @@ TEST(Progress, FillChecksumAndWriteOnATerminal) {
     const test_support::TempDir temp("zvm");
     const std::string& dir = temp.path();
     const std::string blank = "\r" + std::string(27, ' ') + "\r";
-    std::string filling;
-    for (unsigned piece = 0; piece < 0x10000; piece += 0x2000) {
-        for (unsigned at : {0x600u, 0xC00u, 0x1400u, 0x1A00u, 0x2000u}) {
-            char line[40];
-            std::snprintf(line, sizeof line, "\rFilling %X of 10000 bytes", piece + at);
-            filling += line;
-        }
-    }
+    const std::string filling = test_support::piece_progress("Filling");
     const struct {
         const interp::CommandDescriptor& command;
         std::string arguments;

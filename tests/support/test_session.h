@@ -3,6 +3,7 @@
 // the program: each test makes its own, nothing is shared between tests.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "driver/port_access/simulated.h"
@@ -70,5 +71,21 @@ struct TestSession : TestParts, app::Session {
         return static_cast<int>(command.handler(ctx));
     }
 };
+
+// The progress lines of a whole 64 KB written in 8 KB pieces on a terminal
+// whose clock moves 100 ms at each reading: a piece reads it 15 times
+// (every 1 KB written or read back, and at its end), so the line shows at
+// the third reading and is redrawn at every third after it.
+inline std::string piece_progress(const char* verb) {
+    std::string lines;
+    for (unsigned piece = 0; piece < 0x10000; piece += 0x2000) {
+        for (unsigned at : {0x600u, 0xC00u, 0x1400u, 0x1A00u, 0x2000u}) {
+            char line[40];
+            std::snprintf(line, sizeof line, "\r%s %X of 10000 bytes", verb, piece + at);
+            lines += line;
+        }
+    }
+    return lines;
+}
 
 }  // namespace zv::test_support
