@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/line_editor.h"
@@ -250,6 +251,9 @@ bool check_cancel_within(Console& con, uint64_t from, uint64_t length, uint32_t 
 bool quiet_cancel(Console& con) { return ctrl_c_taken(con); }
 
 int pause_output(Console& con) {
+    // The pause is the operator's at once, whatever output is held back
+    // meanwhile (a B reload's until its file has read whole).
+    std::string* const held = std::exchange(con.held, nullptr);
     platform::Terminal& t = con.terminal;
     if (!t.keys_scripted()) t.discard_keys();
     console_put_char(con, '\r');
@@ -258,6 +262,7 @@ int pause_output(Console& con) {
     uint16_t key = wait_key(con);
     console_put_char(con, '\r');
     t.blank_line(false);
+    con.held = held;
     return key & 0xFF;
 }
 

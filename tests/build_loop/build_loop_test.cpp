@@ -442,6 +442,22 @@ TEST(Keys, EscapeDuringAFifoReload) {
     }
 }
 
+// Ctrl-S while a reload waits shows its pause at once, though the reload's
+// own lines are held back until its file has read whole; the key that ends
+// the pause acts as at any other pause.
+TEST(Keys, CtrlSDuringAFifoReloadShowsThePause) {
+    TimedRun run{ZV_BINARY};
+    ASSERT_NO_FATAL_FAILURE(reload_from_a_fifo(run));
+    run.type("\x13");
+    ASSERT_TRUE(run.wait_for("[STOPPED]")) << run.screen();
+    run.type("\x03QN\n");
+    EXPECT_EQ(run.finish(), 1);
+    const std::string screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.find("P1U0>B")),
+              crlf("P1U0>B\nWatching fw.hex: P1U0\nChanged: fw.hex\n\r[STOPPED]\rUsing: fw.hex,0,0,0,0\n"
+                   "[CANCELLED]\nP1U0>QN\n"));
+}
+
 // While nothing changes the watch blocks: a second of it costs next to no
 // CPU time (a loop that polled would spend it all).
 TEST(Waiting, TakesNoCpu) {
