@@ -177,12 +177,7 @@ uint16_t wait_key_or_resume(Console& con) {
 
 bool input_ended(Console& con) { return con.held_keys.empty() && con.terminal.input_ended(); }
 
-namespace {
-
-// A script's next key, left where it is.
 uint16_t peek_scripted(Console& con) { return con.held_keys.empty() ? con.terminal.peek_key() : con.held_keys.front(); }
-
-}  // namespace
 
 uint16_t round_key(Console& con) {
     platform::Terminal& t = con.terminal;
@@ -199,22 +194,19 @@ namespace {
 
 // Ctrl-C, after a pause when Ctrl-S came first, taken.
 bool ctrl_c_taken(Console& con) {
+    const bool scripted = con.terminal.keys_scripted();
     for (;;) {
-        uint16_t key;
-        if (con.terminal.keys_scripted()) {
+        const uint16_t key = scripted ? peek_scripted(con) : poll_key(con);
+        if (key == 0) return false;
+        int code = key & 0xFF;
+        const bool escape = code == kCharEscape && con.escape_noted;
+        if (scripted) {
             // A script types nothing ahead: only the keys that act here are
             // taken, the rest stay for the read that waits for them.
-            key = peek_scripted(con);
-            int code = key & 0xFF;
-            const bool noted = code == kCharEscape && con.escape_noted;
-            if (key == 0 || (code != kCharCtrlC && code != kCharCtrlS && !noted)) return false;
+            if (code != kCharCtrlC && code != kCharCtrlS && !escape) return false;
             poll_key(con);
-        } else {
-            key = poll_key(con);
-            if (key == 0) return false;
         }
-        int code = key & 0xFF;
-        if (code == kCharEscape && con.escape_noted) {
+        if (escape) {
             *con.escape_noted = true;
             continue;
         }
@@ -223,24 +215,25 @@ bool ctrl_c_taken(Console& con) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-bool report_cancel(Console& con) {
+void report_cancel(Console& con) {
     console_write(con, "[CANCELLED]\n");
     ++con.cancels;
-    return true;
 }
 
 }  // namespace
 
-bool check_cancel(Console& con) { return ctrl_c_taken(con) && report_cancel(con); }
+bool check_cancel(Console& con) {
+    if (!ctrl_c_taken(con)) return false;
+    report_cancel(con);
+    return true;
+}
 
 bool check_cancel_unfed(Console& con) {
     if (check_cancel(con)) return true;
     // No one is left to start the writer.
-    return con.terminal.keys_scripted() && input_ended(con) && report_cancel(con);
+    if (!con.terminal.keys_scripted() || !input_ended(con)) return false;
+    report_cancel(con);
+    return true;
 }
 
 bool check_cancel_within(Console& con, uint64_t from, uint64_t length, uint32_t done, uint32_t total) {
@@ -326,7 +319,11 @@ char scripted_answer(Console& con) {
         }
         const int code = key & 0xFF;
         // Other keys (editing keys, Ctrl-C) make a line no answer.
-        line += code == '\t' || (code >= 0x20 && code <= 0x7E) ? static_cast<char>(code) : '\0';
+        if (code != '\t' && (code < 0x20 || code > 0x7E)) {
+            end = End::kNoAnswer;
+            break;
+        }
+        line += static_cast<char>(code);
         if (!may_become_answer(line)) {
             end = End::kNoAnswer;
             break;

@@ -88,6 +88,9 @@ uint16_t poll_key(Console& con);
 // come from a terminal.
 bool take_resumed(Console& con);
 uint16_t wait_key_or_resume(Console& con);
+// A script's next key, the keys held for the keyboard first, left where it
+// is; 0 when none waits.
+uint16_t peek_scripted(Console& con);
 bool input_ended(Console& con);
 // A key for a loop that polls once a round and may end before the key has
 // acted. A keyboard's key is taken at once; a script's is only looked at

@@ -11,8 +11,6 @@ namespace zv::interp {
 
 namespace {
 
-const char* const kEmpty = "";
-
 bool at_end_or_whitespace(const char* p) { return *p == 0 || is_whitespace(*p); }
 bool place_is_empty(const char* p) { return at_end_or_whitespace(p) || *p == ','; }
 
@@ -183,8 +181,6 @@ const char* take_token(ArgTable& t, const char*& p, bool kept, bool value, Parse
 // The argument at `p` for spec letter `letter` into `a`, `p` stepped past
 // it; the message when it cannot be read (`p` then stays at it).
 const char* take_argument(ArgTable& t, const char*& p, char letter, bool kept, ParsedArg& a) {
-    a.text = kEmpty;
-    a.data = kEmpty;
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (place_is_empty(p)) return take_empty(letter, upper, p);
     if ((upper == 'D' || upper == 'S' || upper == 'F') && *p == '"') return take_quoted(t, p, kept, a);

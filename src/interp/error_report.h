@@ -39,8 +39,13 @@ void report_invalid_keyword(Interpreter& in, const char* word);
 template <typename Table>
 auto find_keyword(Interpreter& in, const char* word, const Table& table, const char* message = nullptr) {
     auto* row = settings::keyword_lookup(word, table);
-    if (row == nullptr && message == nullptr) report_invalid_keyword(in, word);
-    if (row == nullptr && message != nullptr) command_error(in, word, "%s", message);
+    if (row == nullptr) {
+        if (message != nullptr) {
+            command_error(in, word, "%s", message);
+        } else {
+            report_invalid_keyword(in, word);
+        }
+    }
     return row;
 }
 

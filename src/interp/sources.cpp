@@ -1,6 +1,5 @@
 #include "interp/sources.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "interp/command.h"
 #include "platform/files.h"
 
 namespace zv::interp {
+
+struct Interpreter;
 
 constexpr std::size_t kLineBufferSize = 1999;  // 1998 characters and the zero
 constexpr std::size_t kPendingEchoSize = 500;

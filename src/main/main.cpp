@@ -33,8 +33,7 @@ void tell(const std::string& line) {
 // reader that takes nothing for a while is given up.
 zv::platform::WaitVerdict trace_wait(zv::console::Console& con) {
     if (zv::console::quiet_cancel(con)) return zv::platform::WaitVerdict::kGiveUp;
-    if (con.terminal.keys_scripted() &&
-        (zv::console::input_ended(con) || !con.held_keys.empty() || con.terminal.peek_key() != 0))
+    if (con.terminal.keys_scripted() && (zv::console::input_ended(con) || zv::console::peek_scripted(con) != 0))
         return zv::platform::WaitVerdict::kUnattended;
     return zv::platform::WaitVerdict::kGoOn;
 }

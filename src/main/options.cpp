@@ -1,11 +1,11 @@
 #include "main/options.h"
 
-#include "main/command_table.h"
-
 #include <strings.h>
 
 #include <cctype>
 #include <cstring>
+
+#include "main/command_table.h"
 
 namespace zv::app {
 

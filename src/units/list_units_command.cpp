@@ -78,11 +78,11 @@ enum ListArg { kListKeyword, kListArgs };
 
 interp::CommandResult cmd_list_units(interp::CommandContext& ctx) {
     Console& con = ctx.console;
-    const interp::ParsedArg* keyword = &ctx.named(kListKeyword);
+    const interp::ParsedArg& keyword = ctx.named(kListKeyword);
     bool diagnostic = false;
-    if (keyword->kind != interp::kAbsent) {
-        if (std::strcmp(keyword->text, "????") != 0) {
-            interp::report_invalid_keyword(ctx.interp, keyword->text);
+    if (keyword.kind != interp::kAbsent) {
+        if (std::strcmp(keyword.text, "????") != 0) {
+            interp::report_invalid_keyword(ctx.interp, keyword.text);
             return interp::CommandResult::kFailed;
         }
         diagnostic = true;

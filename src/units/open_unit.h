@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "interp/command.h"
 #include "units/config.h"
 
+namespace zv::driver {
+class Driver;
+}
 namespace zv::interp {
 struct Interpreter;
 }

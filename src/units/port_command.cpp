@@ -14,12 +14,12 @@ namespace {
 enum PortArg { kPortNumber, kPortArgs };
 
 CommandResult cmd_port(CommandContext& ctx) {
-    const interp::ParsedArg* a = &ctx.named(kPortNumber);
-    if (!is_valid_port(a->value)) {
-        interp::command_error(ctx.interp, a->text, "INVALID PORT SELECTION\a\n");
+    const interp::ParsedArg& a = ctx.named(kPortNumber);
+    if (!is_valid_port(a.value)) {
+        interp::command_error(ctx.interp, a.text, "INVALID PORT SELECTION\a\n");
         return CommandResult::kFailed;
     }
-    ctx.header.port = static_cast<uint16_t>(a->value);
+    ctx.header.port = static_cast<uint16_t>(a.value);
     return CommandResult::kDone;
 }
 

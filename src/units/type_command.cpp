@@ -26,15 +26,15 @@ void detach(driver::Driver& drv, OpenUnit& state) {
 
 CommandResult cmd_type(CommandContext& ctx) {
     UnitSlot* slot = ctx.unit;
-    const interp::ParsedArg* keyword = &ctx.named(kTypeKeyword);
-    if (keyword->kind == interp::kAbsent) {
+    const interp::ParsedArg& keyword = ctx.named(kTypeKeyword);
+    if (keyword.kind == interp::kAbsent) {
         if (!slot) {
             interp::command_error(ctx.interp, nullptr, "TYPE ARGUMENT IS REQUIRED FOR THIS PORT/UNIT\a\n");
             return kFailed;
         }
         detach(ctx.driver, slot->open);
     } else {
-        const EpromType* row = interp::find_keyword(ctx.interp, keyword->text, kEpromTypes,
+        const EpromType* row = interp::find_keyword(ctx.interp, keyword.text, kEpromTypes,
                                                     "INVALID DEVICE TYPE KEYWORD\a\n");
         if (!row) return kFailed;
         if (slot) {

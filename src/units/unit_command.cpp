@@ -13,12 +13,12 @@ namespace {
 enum UnitArg { kUnitNumber, kUnitArgs };
 
 CommandResult cmd_unit(CommandContext& ctx) {
-    const interp::ParsedArg* a = &ctx.named(kUnitNumber);
-    if (a->value > 3) {
-        interp::command_error(ctx.interp, a->text, "INVALID UNIT SELECTION\a\n");
+    const interp::ParsedArg& a = ctx.named(kUnitNumber);
+    if (a.value > 3) {
+        interp::command_error(ctx.interp, a.text, "INVALID UNIT SELECTION\a\n");
         return CommandResult::kFailed;
     }
-    ctx.header.unit = static_cast<uint8_t>(a->value);
+    ctx.header.unit = static_cast<uint8_t>(a.value);
     return CommandResult::kDone;
 }
 
