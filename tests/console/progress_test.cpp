@@ -3,6 +3,7 @@
 // where it would end up in a transcript or break a quiet command file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
@@ -48,6 +49,30 @@ TEST_F(ProgressTest, ShowsAfterItsDelayAndRedrawsAtMostEveryQuarterSecond) {
     update_at(5000, 0x10000);
     progress_end(con);
     EXPECT_EQ(term.screen, "\r" + std::string(27, ' ') + "\r");
+}
+
+// In a window narrower than the line, a full row would wrap: the line keeps
+// to one column less than the window ("Filling 2000 of 10000 bytes" is 27
+// characters), and its erase to the window's width.
+TEST_F(ProgressTest, KeepsWithinTheWindow) {
+    const std::string text = "Filling 2000 of 10000 bytes";
+    const struct {
+        int columns;
+        std::size_t shown;
+    } rows[] = {{0, 27}, {29, 27}, {28, 27}, {27, 26}, {10, 9}, {2, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.columns);
+        term.window_columns = row.columns;
+        term.screen.clear();
+        begin(0x10000);
+        update_at(300, 0x2000);
+        EXPECT_EQ(term.screen, "\r" + text.substr(0, row.shown));
+        // The window narrows to 5 columns before the line is taken off.
+        term.window_columns = 5;
+        term.screen.clear();
+        progress_end(con);
+        EXPECT_EQ(term.screen, "\r" + std::string(std::min<std::size_t>(row.shown, 5), ' ') + "\r");
+    }
 }
 
 TEST_F(ProgressTest, TotalNotKnown) {

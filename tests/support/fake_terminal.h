@@ -121,6 +121,9 @@ public:
         if (window_rows.empty()) return 0;
         return window_rows[std::min(rows_read++, window_rows.size() - 1)];
     }
+    // The window's width; 0, as for a script, leaves lines uncut.
+    int window_columns = 0;
+    int columns() const override { return window_columns; }
     // Notes held, and with record_holds "{HOLD}" and "{LET GO}" in the screen.
     bool notes_held = false;
     bool record_holds = false;
