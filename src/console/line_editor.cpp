@@ -154,6 +154,15 @@ void history_down(Editor& e) {
     show_history_line(e, e.con.history.line(e.history_position));
 }
 
+// The prompt and the line drawn again from the row's start, the cursor
+// where it was: after the program was stopped the shell has written over
+// the screen, and after a function key changed the line.
+void redraw_line(Editor& e) {
+    write_prompt_line_start(e);
+    write_range(e.con, e.start, e.end);
+    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
+}
+
 // Hands the key to the function keys; returns the key to act on next
 // (Enter when the definition submits the line), else 0.
 uint16_t function_key(Editor& e, uint16_t code) {
@@ -173,19 +182,8 @@ uint16_t function_key(Editor& e, uint16_t code) {
     *e.end = 0;
     if (e.cursor > e.end || e.cursor < e.start) e.cursor = e.end;
 
-    write_prompt_line_start(e);
-    write_range(e.con, e.start, e.end);
-    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
+    redraw_line(e);
     return result == kCharEnter ? kCharEnter : 0;
-}
-
-// The prompt and the line drawn again from the row's start, the cursor
-// where it was: after the program was stopped the shell has written over
-// the screen.
-void redraw_line(const Editor& e) {
-    write_prompt_line_start(e);
-    write_range(e.con, e.start, e.end);
-    write_repeated(e.con, '\b', static_cast<std::size_t>(e.end - e.cursor));
 }
 
 // Ctrl-Z and Ctrl-L as a terminal's programs take them at their prompt
@@ -260,8 +258,6 @@ void erase_to_end(Editor& e) {
 
 void toggle_insert(Editor& e) { e.insert = !e.insert; }
 
-void redraw(Editor& e) { redraw_line(e); }
-
 // The editing keys, by the character code of those that have one and by
 // the key word of those that have none.
 struct KeyAction {
@@ -285,7 +281,7 @@ constexpr KeyAction kKeyActions[] = {
     {platform::key::kInsert, toggle_insert},
     {platform::key::kUp, history_up},
     {platform::key::kDown, history_down},
-    {platform::key::kResumed, redraw},
+    {platform::key::kResumed, redraw_line},
 };
 
 // Acts on a key other than Enter: an editing key, a character typed, a
