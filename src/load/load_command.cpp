@@ -44,11 +44,6 @@ LoadOutcome stopped(const LoadSource& source) {
     return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
 }
 
-FileFormat format_of(const DetectedFormat& detected) {
-    if (!detected.reader) return FileFormat::kBinary;
-    return detected.reader->kind_name()[0] == 'S' ? FileFormat::kSRecord : FileFormat::kIntelHex;
-}
-
 const char* format_noun(FileFormat format) {
     switch (format) {
         case FileFormat::kIntelHex: return "an Intel hex file";
@@ -110,8 +105,7 @@ LoadOutcome open_and_detect(interp::CommandContext& ctx, const LoadRequest& load
         return LoadOutcome::kFailed;
     }
     open.format = detect_format(open.buffer);
-    const FileFormat format = format_of(open.format);
-    if (load.required != FileFormat::kUnknown && format != load.required) {
+    if (load.required != FileFormat::kUnknown && open.format.format != load.required) {
         interp::command_error(in, nullptr, "%s: no longer %s\a\n", load.shown.c_str(), format_noun(load.required));
         return LoadOutcome::kFailed;
     }
@@ -208,7 +202,7 @@ LoadOutcome read_load(interp::CommandContext& ctx, LoadRequest& load, LoadSink& 
     OpenLoad open;
     const LoadOutcome opened = open_and_detect(ctx, load, open);
     if (opened != LoadOutcome::kCompleted) return opened;
-    format = format_of(open.format);
+    format = open.format.format;
     const LoadOutcome outcome = open.format.reader != nullptr ? run_records(ctx, sink, load, open)
                                                               : run_binary(ctx, sink, load, open);
     open.file.close();

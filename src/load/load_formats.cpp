@@ -12,6 +12,7 @@ namespace {
 
 struct LoadFormat {
     const char* name;
+    FileFormat format;
     // Whether a file whose text starts with these bytes (at least one) may
     // be of this format; its first line or its first record then decides.
     bool (*sniff)(const uint8_t* text, std::size_t length);
@@ -57,8 +58,8 @@ std::unique_ptr<RecordReader> make_reader(LoadBuffer& buffer) {
 
 // Tried in this order.
 constexpr LoadFormat kFormats[] = {
-    {"Intel hex", starts_intel_hex, intel_hex_line, make_reader<IntelHexReader>},
-    {"Motorola S-record", starts_s_record, s_record_line, make_reader<SRecordReader>},
+    {"Intel hex", FileFormat::kIntelHex, starts_intel_hex, intel_hex_line, make_reader<IntelHexReader>},
+    {"Motorola S-record", FileFormat::kSRecord, starts_s_record, s_record_line, make_reader<SRecordReader>},
 };
 
 bool is_white(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -102,6 +103,7 @@ DetectedFormat detect_format(LoadBuffer& buffer) {
         if (!format.sniff(text, length)) continue;
         const bool claimed = line_held && format.claims_line(text, line);
         if (!claimed && !first_record_reads(format, text, length)) continue;
+        found.format = format.format;
         found.reader = format.make_reader(buffer);
         found.records_from = records_from;
         return found;
