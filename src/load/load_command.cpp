@@ -40,10 +40,6 @@ struct OpenLoad {
     DetectedFormat format;
 };
 
-LoadOutcome stopped(const LoadSource& source) {
-    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
-}
-
 const char* format_noun(FileFormat format) {
     switch (format) {
         case FileFormat::kIntelHex: return "an Intel hex file";

@@ -1,8 +1,13 @@
 #include "load/load_sink.h"
 
 #include "interp/error_report.h"
+#include "load/load_buffer.h"
 
 namespace zv::load {
+
+LoadOutcome stopped(const LoadSource& source) {
+    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
+}
 
 bool LoadSink::completed(interp::Interpreter& in, driver::CorrectedCount corrected, BytesLoaded bytes) {
     print_load_completed(in, corrected, bytes);

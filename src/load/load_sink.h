@@ -21,6 +21,10 @@ namespace zv::load {
 // How a load ended.
 enum class LoadOutcome : uint8_t { kCompleted, kFailed, kCancelled };
 
+// How a load ends whose file stopped giving bytes before its end: cancelled
+// or failed, as the reading was.
+LoadOutcome stopped(const LoadSource& source);
+
 class LoadSink {
 public:
     virtual ~LoadSink() = default;
