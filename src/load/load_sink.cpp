@@ -43,7 +43,6 @@ driver::WriteResult StagingSink::flush() {
 
 bool StagingSink::completed(interp::Interpreter&, driver::CorrectedCount, BytesLoaded bytes) {
     staged_.bytes_loaded = bytes;
-    staged_.reached_end = true;
     staged_.completion_at = held_.size();
     return true;
 }

@@ -91,7 +91,6 @@ struct StagedLoad {
     std::vector<StagedWrite> writes;
     std::vector<uint8_t> bytes;
     BytesLoaded bytes_loaded;
-    bool reached_end = false;
     std::size_t completion_at = 0;  // in the held output
     // The same writes: the unit would end up as it is.
     bool same_writes(const StagedLoad& other) const { return writes == other.writes && bytes == other.bytes; }
