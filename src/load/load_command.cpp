@@ -225,6 +225,8 @@ void remember(interp::CommandContext& ctx, const LoadRequest& load) {
     unit.load_width = static_cast<uint16_t>(load.width_argument);
 }
 
+namespace {
+
 CommandResult cmd_load(interp::CommandContext& ctx) {
     LoadRequest load;
     if (!request_of_command(ctx, load)) return CommandResult::kFailed;
@@ -236,6 +238,8 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     if (load.given) remember(ctx, load);
     return CommandResult::kDone;
 }
+
+}  // namespace
 
 const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kLoadSpec,
                                              "L<file>,...     load an Intel hex, S-record or binary file"};

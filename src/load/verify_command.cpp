@@ -96,8 +96,6 @@ private:
     std::vector<int16_t> image_;
 };
 
-}  // namespace
-
 CommandResult cmd_verify(interp::CommandContext& ctx) {
     LoadRequest load;
     if (!request_of_command(ctx, load)) return CommandResult::kFailed;
@@ -106,6 +104,8 @@ CommandResult cmd_verify(interp::CommandContext& ctx) {
     return read_load(ctx, load, compare, format) == LoadOutcome::kCompleted ? CommandResult::kDone
                                                                             : CommandResult::kFailed;
 }
+
+}  // namespace
 
 const interp::CommandDescriptor kVerifyCommand{'V', true, cmd_verify, kLoadSpec,
                                                "V<file>,...     verify memory against a file as L would load it"};
