@@ -54,10 +54,7 @@ void StagingSink::incomplete(interp::Interpreter& in, BytesLoaded, driver::Corre
 bool write_staged(interp::Interpreter& in, const driver::UnitMemory& memory, const StagedLoad& staged) {
     UnitSink unit(memory);
     driver::CorrectedCount corrected;
-    struct BufferedWrites {
-        UnitSink& unit;
-        ~BufferedWrites() { unit.end(); }
-    } buffered{unit};
+    const BufferedWrites buffered(unit);
     for (const StagedWrite& w : staged.writes) {
         const uint8_t* bytes = staged.bytes.data() + w.at;
         driver::WriteResult written;

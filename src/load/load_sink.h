@@ -54,6 +54,15 @@ public:
     virtual void incomplete(interp::Interpreter& in, BytesLoaded bytes, driver::CorrectedCount corrected);
 };
 
+// Ends the sink's buffered writes as it goes, however the load ends.
+struct BufferedWrites {
+    explicit BufferedWrites(LoadSink& s) : sink(s) {}
+    ~BufferedWrites() { sink.end(); }
+    BufferedWrites(const BufferedWrites&) = delete;
+    BufferedWrites& operator=(const BufferedWrites&) = delete;
+    LoadSink& sink;
+};
+
 // The unit: L's verified and buffered writes.
 class UnitSink final : public LoadSink {
 public:

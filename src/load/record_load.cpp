@@ -272,10 +272,7 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
     sink.begin(live ? &poll : nullptr);
     // The poll lives in this frame: the sink lets go of it, and of what it
     // may still hold, however the load ends.
-    struct BufferedWrites {
-        LoadSink& sink;
-        ~BufferedWrites() { sink.end(); }
-    } buffered{sink};
+    const BufferedWrites buffered(sink);
     reader.restart();
     tally = LoadTally{};
     RecordRun run{ctx, sink, reader, tally, window_of(p), live};
