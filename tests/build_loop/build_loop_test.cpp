@@ -715,7 +715,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatChange{"HexBySRecords", "fw.hex", kOld, "S1070000A1B2C3D4E3\nS9030000FC\n",
                                    "fw.hex: no longer an Intel hex file"},
                       FormatChange{"BinaryByHex", "fw.bin", std::string("\x11\x22\x33\x44", 4), kNew,
-                                   "fw.bin: no longer a binary image"}),
+                                   "fw.bin: no longer a binary image"},
+                      FormatChange{"SRecordsByText", "fw.s19", "S1070000112233444E\nS9030000FC\n",
+                                   "fw.c:12: error: expected ;\n", "fw.s19: no longer an S-record file"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace staged
