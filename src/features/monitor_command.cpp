@@ -189,8 +189,8 @@ enum MonitorArg { kMonitorKeyword, kMonitorArgs };
 
 CommandResult cmd_monitor(CommandContext& ctx) {
     uint8_t flags = 0;
-    if (const interp::ParsedArg* arg = ctx.arg(kMonitorKeyword); interp::given(arg)) {
-        const MonitorKeyword* row = interp::find_keyword(ctx.interp, arg->text, kMonitorKeywords);
+    if (const interp::ParsedArg& arg = ctx.named(kMonitorKeyword); arg.kind != interp::kAbsent) {
+        const MonitorKeyword* row = interp::find_keyword(ctx.interp, arg.text, kMonitorKeywords);
         if (!row) return CommandResult::kFailed;
         flags = row->flags;
     }
