@@ -1,9 +1,9 @@
 #include "load/load_formats.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "load/intel_hex.h"
+#include "load/record_text.h"
 #include "load/s_records.h"
 
 namespace zv::load {
@@ -24,9 +24,6 @@ struct LoadFormat {
     // A reader of this format over the buffer.
     std::unique_ptr<RecordReader> (*make_reader)(LoadBuffer& buffer);
 };
-
-// Editors on Windows put one in front of a UTF-8 text file.
-constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 bool starts_intel_hex(const uint8_t* text, std::size_t) { return text[0] == ':'; }
 
@@ -84,9 +81,7 @@ bool first_record_reads(const LoadFormat& format, const uint8_t* text, std::size
 
 DetectedFormat detect_format(LoadBuffer& buffer) {
     DetectedFormat found;
-    std::size_t at = 0;
-    if (buffer.end >= sizeof kByteOrderMark && std::memcmp(buffer.bytes, kByteOrderMark, sizeof kByteOrderMark) == 0)
-        at = sizeof kByteOrderMark;
+    std::size_t at = byte_order_mark_length(buffer.bytes, buffer.end);
     const std::size_t records_from = at;
     while (at < buffer.end && is_white(buffer.bytes[at])) ++at;
     if (at == buffer.end) return found;
