@@ -27,8 +27,6 @@ namespace {
 using interp::CommandContext;
 using interp::CommandResult;
 
-constexpr int kTickMs = 55;
-
 // One watched file and the units that load it, in unit order.
 struct Watched {
     std::string name;
@@ -101,9 +99,10 @@ struct WatchState {
     bool escape_taken = false;
 };
 
-// R's pulse holds the line for 3 ticks of the clock (delay_ms(100)): the
+// R's pulse holds the line for delay_ms(100), 3 ticks of the clock: the
 // target's own reset circuit is made for that much.
-constexpr uint32_t kHoldTicks = 3;
+constexpr uint32_t kHoldTicks = console::ticks_for_ms(100);
+static_assert(kHoldTicks == 3);
 
 using units::active_level;
 using units::level_name;
@@ -304,7 +303,7 @@ CommandResult watch_and_reload(CommandContext& ctx, bool reset) {
             // A held target is let go within a tick of its time; the watch
             // goes on meanwhile.
             int wait = watch.wait_ms(con.clock.now_ms());
-            if (state.hold_pending && (wait < 0 || wait > kTickMs)) wait = kTickMs;
+            if (state.hold_pending && (wait < 0 || wait > platform::kTickMs)) wait = platform::kTickMs;
             con.terminal.wait_key_or(watch.descriptor(), wait);
             // Every key is the watch's: Ctrl-C once input has ended.
             const uint16_t word = console::round_key(con);
