@@ -395,7 +395,7 @@ uint32_t ticks_now(Console& con) { return con.clock.ticks(); }
 
 uint32_t ticks_since(Console& con, uint32_t start) { return elapsed_since(con, start); }
 
-void delay_ms(Console& con, uint16_t ms) { wait_ticks(con, (static_cast<uint32_t>(ms) + 54) / 55 + 1); }
+void delay_ms(Console& con, uint16_t ms) { wait_ticks(con, ticks_for_ms(ms)); }
 
 void pace(Console& con, uint16_t period_ms) {
     con.terminal.flush();

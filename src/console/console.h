@@ -119,6 +119,12 @@ int pause_output(Console& con);
 char ask_yes_no(Console& con, const char* prompt);
 void set_cursor_shape(Console& con, int shape);
 void beep(Console& con);
+// The ticks delay_ms(ms) waits: those `ms` spans, and one for the tick
+// under way when it starts.
+constexpr uint32_t ticks_for_ms(uint32_t ms) {
+    constexpr uint32_t tick = platform::kTickMs;
+    return (ms + tick - 1) / tick + 1;
+}
 void delay_ms(Console& con, uint16_t ms);
 // The clock's ticks now, and the ticks since one such count, past midnight
 // too: the units of delay_ms.

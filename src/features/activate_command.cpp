@@ -26,13 +26,13 @@ enum FeatureArg { kFeatureKeyword, kFeatureArgs };
 
 CommandResult cmd_activate(CommandContext& ctx) {
     settings::UnitRecord& unit = ctx.unit->record;
-    const interp::ParsedArg* arg = ctx.arg(kFeatureKeyword);
-    if (!interp::given(arg)) {
+    const interp::ParsedArg& arg = ctx.named(kFeatureKeyword);
+    if (arg.kind == interp::kAbsent) {
         unit.feature = 0;
         interp::info_print(ctx.interp, "Features Deactivated for Port %X Unit %X\n", unit.port, unit.unit);
         return CommandResult::kDone;
     }
-    const FeatureKeyword* row = interp::find_keyword(ctx.interp, arg->text, kFeatureKeywords);
+    const FeatureKeyword* row = interp::find_keyword(ctx.interp, arg.text, kFeatureKeywords);
     if (!row) return CommandResult::kFailed;
     // The unit already holds its compare address: nothing goes to it.
     unit.feature = row->feature;

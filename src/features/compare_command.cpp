@@ -19,10 +19,10 @@ enum CompareArg { kCompareAddress, kCompareArgs };
 
 CommandResult cmd_compare(CommandContext& ctx) {
     settings::UnitRecord& unit = ctx.unit->record;
-    const interp::ParsedArg* arg = &ctx.named(kCompareAddress);
-    const int32_t address = static_cast<int32_t>(arg->value);
+    const interp::ParsedArg& arg = ctx.named(kCompareAddress);
+    const int32_t address = static_cast<int32_t>(arg.value);
     if (address < 0 || static_cast<uint32_t>(address) >= unit.device_size) {
-        interp::command_error(ctx.interp, arg->text, "INVALID COMPARE ADDRESS\a\n");
+        interp::command_error(ctx.interp, arg.text, "INVALID COMPARE ADDRESS\a\n");
         return CommandResult::kFailed;
     }
     unit.compare_address = static_cast<uint16_t>(address);

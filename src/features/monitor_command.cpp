@@ -81,6 +81,14 @@ void print_label(console::Console& con, int index, const settings::UnitRecord& u
     print_column(con, index, label);
 }
 
+// The two heading rows: each unit, then its feature.
+void print_heads(console::Console& con, const Monitor& m) {
+    for (int i = 0; i < m.count; ++i) print_label(con, i, *m.entries[i].unit);
+    console::console_print(con, "\n");
+    for (int i = 0; i < m.count; ++i) print_column(con, i, settings::feature_name(m.entries[i].unit->feature));
+    console::console_print(con, "\n");
+}
+
 bool start(CommandContext& ctx, Monitor& m) {
     for (int i = 0; i < settings::kUnitCount; ++i) {
         const settings::UnitRecord& unit = ctx.units[i].record;
@@ -103,18 +111,15 @@ bool start(CommandContext& ctx, Monitor& m) {
             ++m.unhit;
         }
         std::memcpy(e.field, field, kFieldWidth);
-        print_label(ctx.console, m.count, unit);
         ++m.count;
     }
     if (m.count == 0) return false;
-    console::console_print(ctx.console, "\n");
     m.line[m.count * kFieldWidth - 1] = '\0';
+    print_heads(ctx.console, m);
     for (int i = 0; i < m.count; ++i) {
         const Entry& e = m.entries[i];
-        print_column(ctx.console, i, settings::feature_name(e.unit->feature));
         ctx.driver.load_compare_address(e.handle, e.unit->compare_address);
     }
-    console::console_print(ctx.console, "\n");
     console::console_write(ctx.console, m.line);
     return true;
 }
@@ -125,10 +130,7 @@ bool start(CommandContext& ctx, Monitor& m) {
 void draw_again(console::Console& con, Monitor& m) {
     console::console_put_char(con, '\r');
     con.terminal.blank_line(false);
-    for (int i = 0; i < m.count; ++i) print_label(con, i, *m.entries[i].unit);
-    console::console_print(con, "\n");
-    for (int i = 0; i < m.count; ++i) print_column(con, i, settings::feature_name(m.entries[i].unit->feature));
-    console::console_print(con, "\n");
+    print_heads(con, m);
     console::console_write(con, m.line);
     m.column = 1;
 }
@@ -189,8 +191,8 @@ enum MonitorArg { kMonitorKeyword, kMonitorArgs };
 
 CommandResult cmd_monitor(CommandContext& ctx) {
     uint8_t flags = 0;
-    if (const interp::ParsedArg* arg = ctx.arg(kMonitorKeyword); interp::given(arg)) {
-        const MonitorKeyword* row = interp::find_keyword(ctx.interp, arg->text, kMonitorKeywords);
+    if (const interp::ParsedArg& arg = ctx.named(kMonitorKeyword); arg.kind != interp::kAbsent) {
+        const MonitorKeyword* row = interp::find_keyword(ctx.interp, arg.text, kMonitorKeywords);
         if (!row) return CommandResult::kFailed;
         flags = row->flags;
     }

@@ -42,12 +42,12 @@ void pulse_reset(CommandContext& ctx) {
 CommandResult cmd_reset(CommandContext& ctx) {
     settings::UnitRecord& unit = ctx.unit->record;
     driver::UnitHandle* handle = ctx.unit->open.Handle;
-    const interp::ParsedArg* arg = ctx.arg(kResetKeyword);
-    if (!interp::given(arg)) {
+    const interp::ParsedArg& arg = ctx.named(kResetKeyword);
+    if (arg.kind == interp::kAbsent) {
         pulse_reset(ctx);
         return CommandResult::kDone;
     }
-    const LevelKeyword* row = interp::find_keyword(ctx.interp, arg->text, kLevelKeywords);
+    const LevelKeyword* row = interp::find_keyword(ctx.interp, arg.text, kLevelKeywords);
     if (!row) return CommandResult::kFailed;
     unit.reset_level = row->level;
     ctx.driver.set_reset_level(handle, unit.reset_level);

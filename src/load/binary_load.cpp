@@ -11,12 +11,6 @@
 
 namespace zv::load {
 
-namespace {
-LoadOutcome stopped(const LoadSource& source) {
-    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
-}
-}  // namespace
-
 LoadOutcome binary_load(interp::CommandContext& ctx, LoadSink& sink, LoadBuffer& b, const LoadParams& p,
                         LoadTally& tally) {
     print_load_description(ctx.interp, "Binary", sink.verb(), p.start, p.length, p.target, p.width);

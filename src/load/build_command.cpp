@@ -23,8 +23,8 @@ constexpr ModeKeyword kModeKeywords[] = {{"R", true}};
 
 CommandResult cmd_build(CommandContext& ctx) {
     bool reset = false;
-    if (const interp::ParsedArg* arg = ctx.arg(kMode); interp::given(arg)) {
-        const ModeKeyword* row = interp::find_keyword(ctx.interp, arg->text, kModeKeywords);
+    if (const interp::ParsedArg& arg = ctx.named(kMode); arg.kind != interp::kAbsent) {
+        const ModeKeyword* row = interp::find_keyword(ctx.interp, arg.text, kModeKeywords);
         if (!row) return CommandResult::kFailed;
         reset = row->reset;
     }

@@ -27,8 +27,6 @@ namespace {
 using interp::CommandContext;
 using interp::CommandResult;
 
-constexpr int kTickMs = 55;
-
 // One watched file and the units that load it, in unit order.
 struct Watched {
     std::string name;
@@ -95,15 +93,16 @@ struct UnitWatch {
 struct WatchState {
     std::array<UnitWatch, settings::kUnitCount> units;
     bool hold_pending = false;  // some unit is held
-    uint32_t held_since = 0;    // in clock ticks
+    uint32_t held_since = 0;    // of the last hold, in clock ticks
     // An Escape came while a reload waited for its file: the watch ends
     // after that reload, and the key behind it could still cancel it.
     bool escape_taken = false;
 };
 
-// R's pulse holds the line for 3 ticks of the clock (delay_ms(100)): the
+// R's pulse holds the line for delay_ms(100), 3 ticks of the clock: the
 // target's own reset circuit is made for that much.
-constexpr uint32_t kHoldTicks = 3;
+constexpr uint32_t kHoldTicks = console::ticks_for_ms(100);
+static_assert(kHoldTicks == 3);
 
 using units::active_level;
 using units::level_name;
@@ -116,15 +115,15 @@ void hold_reset(CommandContext& ctx, int i, WatchState& state) {
     interp::info_print(ctx.interp, "Holding Reset Line %s\n", level_name(active_level(rest)));
     ctx.driver.set_reset_level(unit_ctx.unit->open.Handle, active_level(rest));
     u.held = true;
-    if (!state.hold_pending) state.held_since = console::ticks_now(ctx.console);
+    state.held_since = console::ticks_now(ctx.console);
     state.hold_pending = true;
 }
 
-// Lets every held target run, once it has been held as long as R holds it
-// (at once with `now`).
-void release_due(CommandContext& ctx, WatchState& state, bool now) {
+// Lets every held target run, once the last one held has been held as long
+// as R holds it.
+void release_due(CommandContext& ctx, WatchState& state) {
     if (!state.hold_pending) return;
-    if (!now && console::ticks_since(ctx.console, state.held_since) < kHoldTicks) return;
+    if (console::ticks_since(ctx.console, state.held_since) < kHoldTicks) return;
     for (int i = 0; i < settings::kUnitCount; ++i) {
         UnitWatch& u = state.units[static_cast<std::size_t>(i)];
         if (!u.held) continue;
@@ -135,6 +134,14 @@ void release_due(CommandContext& ctx, WatchState& state, bool now) {
         u.held = false;
     }
     state.hold_pending = false;
+}
+
+// The target is not left in reset, nor let go before it was held as long
+// as R holds it.
+void release_after_hold(CommandContext& ctx, WatchState& state) {
+    while (state.hold_pending && console::ticks_since(ctx.console, state.held_since) < kHoldTicks)
+        ctx.console.clock.idle();
+    release_due(ctx, state);
 }
 
 // One unit's reload read ahead of its writes, with what it printed.
@@ -286,17 +293,17 @@ CommandResult watch_and_reload(CommandContext& ctx, bool reset) {
     for (;;) {
         const std::vector<int> settled = watch.take_settled(con.clock.now_ms());
         if (!settled.empty() && reload(ctx, files, settled, reset, state) == Round::kCancelled) {
-            release_due(ctx, state, true);
+            release_after_hold(ctx, state);
             return CommandResult::kFailed;
         }
-        release_due(ctx, state, false);
+        release_due(ctx, state);
 
         int key = console::kCharEscape;
         if (!state.escape_taken) {
             // A held target is let go within a tick of its time; the watch
             // goes on meanwhile.
             int wait = watch.wait_ms(con.clock.now_ms());
-            if (state.hold_pending && (wait < 0 || wait > kTickMs)) wait = kTickMs;
+            if (state.hold_pending && (wait < 0 || wait > platform::kTickMs)) wait = platform::kTickMs;
             con.terminal.wait_key_or(watch.descriptor(), wait);
             // Every key is the watch's: Ctrl-C once input has ended.
             const uint16_t word = console::round_key(con);
@@ -308,14 +315,7 @@ CommandResult watch_and_reload(CommandContext& ctx, bool reset) {
             key = console::pause_output(con);
             if (key == console::kCharCtrlS) key = 0;
         }
-        if (key == console::kCharEscape || key == console::kCharCtrlC) {
-            // The target is not left in reset: it was held no shorter than R
-            // holds it, or the operator asked to stop now.
-            if (state.hold_pending) {
-                while (console::ticks_since(con, state.held_since) < kHoldTicks) con.clock.idle();
-                release_due(ctx, state, true);
-            }
-        }
+        if (key == console::kCharEscape || key == console::kCharCtrlC) release_after_hold(ctx, state);
         if (key == console::kCharEscape) return CommandResult::kDone;
         if (key == console::kCharCtrlC) {
             console::console_write(con, "[CANCELLED]\n");

@@ -10,19 +10,13 @@ namespace zv::load {
 
 namespace {
 
-constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-
 // The bytes held end with a separator or a Ctrl-Z, and hold a text before
 // it: something other than separators and the byte order mark that may
 // open the file.
 bool ends_a_text(const LoadBuffer& b) {
     const uint8_t last = b.bytes[b.end - 1];
     if (!is_separator(last) && last != kCtrlZ) return false;
-    std::size_t i = 0;
-    if (b.front_offset == 0 && b.end >= sizeof kByteOrderMark &&
-        std::memcmp(b.bytes, kByteOrderMark, sizeof kByteOrderMark) == 0)
-        i = sizeof kByteOrderMark;
-    for (; i < b.end; ++i)
+    for (std::size_t i = b.front_offset == 0 ? byte_order_mark_length(b.bytes, b.end) : 0; i < b.end; ++i)
         if (!is_separator(b.bytes[i])) return true;
     return false;
 }

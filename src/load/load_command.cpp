@@ -40,15 +40,6 @@ struct OpenLoad {
     DetectedFormat format;
 };
 
-LoadOutcome stopped(const LoadSource& source) {
-    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
-}
-
-FileFormat format_of(const DetectedFormat& detected) {
-    if (!detected.reader) return FileFormat::kBinary;
-    return detected.reader->kind_name()[0] == 'S' ? FileFormat::kSRecord : FileFormat::kIntelHex;
-}
-
 const char* format_noun(FileFormat format) {
     switch (format) {
         case FileFormat::kIntelHex: return "an Intel hex file";
@@ -110,8 +101,7 @@ LoadOutcome open_and_detect(interp::CommandContext& ctx, const LoadRequest& load
         return LoadOutcome::kFailed;
     }
     open.format = detect_format(open.buffer);
-    const FileFormat format = format_of(open.format);
-    if (load.required != FileFormat::kUnknown && format != load.required) {
+    if (load.required != FileFormat::kUnknown && open.format.format != load.required) {
         interp::command_error(in, nullptr, "%s: no longer %s\a\n", load.shown.c_str(), format_noun(load.required));
         return LoadOutcome::kFailed;
     }
@@ -208,7 +198,7 @@ LoadOutcome read_load(interp::CommandContext& ctx, LoadRequest& load, LoadSink& 
     OpenLoad open;
     const LoadOutcome opened = open_and_detect(ctx, load, open);
     if (opened != LoadOutcome::kCompleted) return opened;
-    format = format_of(open.format);
+    format = open.format.format;
     const LoadOutcome outcome = open.format.reader != nullptr ? run_records(ctx, sink, load, open)
                                                               : run_binary(ctx, sink, load, open);
     open.file.close();
@@ -235,6 +225,8 @@ void remember(interp::CommandContext& ctx, const LoadRequest& load) {
     unit.load_width = static_cast<uint16_t>(load.width_argument);
 }
 
+namespace {
+
 CommandResult cmd_load(interp::CommandContext& ctx) {
     LoadRequest load;
     if (!request_of_command(ctx, load)) return CommandResult::kFailed;
@@ -246,6 +238,8 @@ CommandResult cmd_load(interp::CommandContext& ctx) {
     if (load.given) remember(ctx, load);
     return CommandResult::kDone;
 }
+
+}  // namespace
 
 const interp::CommandDescriptor kLoadCommand{'L', true, cmd_load, kLoadSpec,
                                              "L<file>,...     load an Intel hex, S-record or binary file"};

@@ -5,7 +5,6 @@
 
 namespace zv::load {
 
-interp::CommandResult cmd_load(interp::CommandContext& ctx);
 extern const interp::CommandDescriptor kLoadCommand;
 
 }  // namespace zv::load

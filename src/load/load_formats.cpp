@@ -1,9 +1,9 @@
 #include "load/load_formats.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "load/intel_hex.h"
+#include "load/record_text.h"
 #include "load/s_records.h"
 
 namespace zv::load {
@@ -12,6 +12,7 @@ namespace {
 
 struct LoadFormat {
     const char* name;
+    FileFormat format;
     // Whether a file whose text starts with these bytes (at least one) may
     // be of this format; its first line or its first record then decides.
     bool (*sniff)(const uint8_t* text, std::size_t length);
@@ -23,9 +24,6 @@ struct LoadFormat {
     // A reader of this format over the buffer.
     std::unique_ptr<RecordReader> (*make_reader)(LoadBuffer& buffer);
 };
-
-// Editors on Windows put one in front of a UTF-8 text file.
-constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 bool starts_intel_hex(const uint8_t* text, std::size_t) { return text[0] == ':'; }
 
@@ -57,8 +55,8 @@ std::unique_ptr<RecordReader> make_reader(LoadBuffer& buffer) {
 
 // Tried in this order.
 constexpr LoadFormat kFormats[] = {
-    {"Intel hex", starts_intel_hex, intel_hex_line, make_reader<IntelHexReader>},
-    {"Motorola S-record", starts_s_record, s_record_line, make_reader<SRecordReader>},
+    {"Intel hex", FileFormat::kIntelHex, starts_intel_hex, intel_hex_line, make_reader<IntelHexReader>},
+    {"Motorola S-record", FileFormat::kSRecord, starts_s_record, s_record_line, make_reader<SRecordReader>},
 };
 
 bool is_white(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -83,9 +81,7 @@ bool first_record_reads(const LoadFormat& format, const uint8_t* text, std::size
 
 DetectedFormat detect_format(LoadBuffer& buffer) {
     DetectedFormat found;
-    std::size_t at = 0;
-    if (buffer.end >= sizeof kByteOrderMark && std::memcmp(buffer.bytes, kByteOrderMark, sizeof kByteOrderMark) == 0)
-        at = sizeof kByteOrderMark;
+    std::size_t at = byte_order_mark_length(buffer.bytes, buffer.end);
     const std::size_t records_from = at;
     while (at < buffer.end && is_white(buffer.bytes[at])) ++at;
     if (at == buffer.end) return found;
@@ -102,6 +98,7 @@ DetectedFormat detect_format(LoadBuffer& buffer) {
         if (!format.sniff(text, length)) continue;
         const bool claimed = line_held && format.claims_line(text, line);
         if (!claimed && !first_record_reads(format, text, length)) continue;
+        found.format = format.format;
         found.reader = format.make_reader(buffer);
         found.records_from = records_from;
         return found;

@@ -11,7 +11,11 @@
 
 namespace zv::load {
 
+// How a load file was read.
+enum class FileFormat : uint8_t { kUnknown = 0, kBinary, kIntelHex, kSRecord };
+
 struct DetectedFormat {
+    FileFormat format = FileFormat::kBinary;
     std::unique_ptr<RecordReader> reader;  // over the buffer; null: a binary image
     uint64_t records_from = 0;             // the file offset the reader starts at: past a byte order mark
 };

@@ -10,6 +10,7 @@
 #include "interp/args.h"
 #include "interp/command.h"
 #include "interp/error_report.h"
+#include "load/load_formats.h"
 #include "load/load_sink.h"
 #include "load/record_load.h"
 
@@ -19,9 +20,6 @@ enum LoadPosition { kLoadFile, kLoadStart, kLoadLength, kLoadTarget, kLoadWidth,
 // L's arguments, and V's.
 inline constexpr char kLoadSpec[] = "fvvvv";
 static_assert(interp::spec_positions(kLoadSpec) == kLoadPositions);
-
-// How a load file was read.
-enum class FileFormat : uint8_t { kUnknown = 0, kBinary, kIntelHex, kSRecord };
 
 struct LoadRequest {
     bool given = false;  // arguments were typed; else the unit's defaults are repeated

@@ -1,8 +1,13 @@
 #include "load/load_sink.h"
 
 #include "interp/error_report.h"
+#include "load/load_buffer.h"
 
 namespace zv::load {
+
+LoadOutcome stopped(const LoadSource& source) {
+    return source.state == LoadSource::State::kCancelled ? LoadOutcome::kCancelled : LoadOutcome::kFailed;
+}
 
 bool LoadSink::completed(interp::Interpreter& in, driver::CorrectedCount corrected, BytesLoaded bytes) {
     print_load_completed(in, corrected, bytes);
@@ -38,7 +43,6 @@ driver::WriteResult StagingSink::flush() {
 
 bool StagingSink::completed(interp::Interpreter&, driver::CorrectedCount, BytesLoaded bytes) {
     staged_.bytes_loaded = bytes;
-    staged_.reached_end = true;
     staged_.completion_at = held_.size();
     return true;
 }
@@ -50,10 +54,7 @@ void StagingSink::incomplete(interp::Interpreter& in, BytesLoaded, driver::Corre
 bool write_staged(interp::Interpreter& in, const driver::UnitMemory& memory, const StagedLoad& staged) {
     UnitSink unit(memory);
     driver::CorrectedCount corrected;
-    struct BufferedWrites {
-        UnitSink& unit;
-        ~BufferedWrites() { unit.end(); }
-    } buffered{unit};
+    const BufferedWrites buffered(unit);
     for (const StagedWrite& w : staged.writes) {
         const uint8_t* bytes = staged.bytes.data() + w.at;
         driver::WriteResult written;

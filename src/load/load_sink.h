@@ -21,6 +21,10 @@ namespace zv::load {
 // How a load ended.
 enum class LoadOutcome : uint8_t { kCompleted, kFailed, kCancelled };
 
+// How a load ends whose file stopped giving bytes before its end: cancelled
+// or failed, as the reading was.
+LoadOutcome stopped(const LoadSource& source);
+
 class LoadSink {
 public:
     virtual ~LoadSink() = default;
@@ -48,6 +52,15 @@ public:
     virtual bool completed(interp::Interpreter& in, driver::CorrectedCount corrected, BytesLoaded bytes);
     // The load was cancelled part-way: L's incomplete line.
     virtual void incomplete(interp::Interpreter& in, BytesLoaded bytes, driver::CorrectedCount corrected);
+};
+
+// Ends the sink's buffered writes as it goes, however the load ends.
+struct BufferedWrites {
+    explicit BufferedWrites(LoadSink& s) : sink(s) {}
+    ~BufferedWrites() { sink.end(); }
+    BufferedWrites(const BufferedWrites&) = delete;
+    BufferedWrites& operator=(const BufferedWrites&) = delete;
+    LoadSink& sink;
 };
 
 // The unit: L's verified and buffered writes.
@@ -87,7 +100,6 @@ struct StagedLoad {
     std::vector<StagedWrite> writes;
     std::vector<uint8_t> bytes;
     BytesLoaded bytes_loaded;
-    bool reached_end = false;
     std::size_t completion_at = 0;  // in the held output
     // The same writes: the unit would end up as it is.
     bool same_writes(const StagedLoad& other) const { return writes == other.writes && bytes == other.bytes; }

@@ -16,18 +16,20 @@ constexpr uint32_t kPollEvery = 10;  // records between cancel polls
 
 enum class AfterEnd { kNothing, kData, kStopped };
 
-enum class Written { kDone, kStopped, kFailed };
+// What a step of the load leaves: the load goes on, ends as cancelled
+// (the cancel has been shown), or fails (the reason has been printed).
+enum class Step { kGoOn, kCancelled, kFailed };
 
 // Adds what a buffered write corrected to the tally; `kFailed` after
-// reporting the byte that would not take, `kStopped` when the write's poll
-// cut it short (the cancel has been shown).
-Written tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
+// reporting the byte that would not take, `kCancelled` when the write's
+// poll cut it short (the cancel has been shown).
+Step tallied(interp::Interpreter& in, const driver::WriteResult& written, LoadTally& tally) {
     tally.corrected += written.corrected;
     if (!written.ok) {
         interp::report_uncorrectable_write(in, written.failing_address);
-        return Written::kFailed;
+        return Step::kFailed;
     }
-    return written.stopped ? Written::kStopped : Written::kDone;
+    return written.stopped ? Step::kCancelled : Step::kGoOn;
 }
 
 // What follows the end record: nothing but separators up to the end of the
@@ -49,14 +51,6 @@ AfterEnd after_end(interp::CommandContext& ctx, LoadBuffer& b) {
             return report_source_stopped(ctx.interp, *b.source) ? AfterEnd::kStopped : AfterEnd::kNothing;
         }
     }
-}
-
-// What a step of the load leaves: the load goes on, ends as cancelled
-// (the cancel has been shown), or fails (the reason has been printed).
-enum class Step { kGoOn, kCancelled, kFailed };
-
-Step step_after(Written w) {
-    return w == Written::kFailed ? Step::kFailed : w == Written::kStopped ? Step::kCancelled : Step::kGoOn;
 }
 
 // The base address a segment or linear base record gives, before its shift.
@@ -114,10 +108,10 @@ Step RecordRun::add_data(Record& r) {
     if (put.destination + put.count > sink.size()) return refuse_outside();
     const BytesLoaded before = tally.bytes_loaded;
     const uint32_t blocks = sink.blocks_written();
-    const Step added = step_after(
-        tallied(ctx.interp,
-                sink.add(static_cast<uint16_t>(put.destination), r.data + put.first, static_cast<uint16_t>(put.count)),
-                tally));
+    const Step added = tallied(ctx.interp,
+                               sink.add(static_cast<uint16_t>(put.destination), r.data + put.first,
+                                        static_cast<uint16_t>(put.count)),
+                               tally);
     if (added != Step::kGoOn) return added;
     // The record did not join the block: the block before it is in the unit.
     if (sink.blocks_written() != blocks) written_whole = before;
@@ -128,7 +122,7 @@ Step RecordRun::add_data(Record& r) {
 // A record that reaches past the device: the buffered records before it
 // go in first.
 Step RecordRun::refuse_outside() {
-    const Step flushed = step_after(tallied(ctx.interp, sink.flush(), tally));
+    const Step flushed = tallied(ctx.interp, sink.flush(), tally);
     if (flushed != Step::kGoOn) return flushed;
     interp::command_error(ctx.interp, nullptr, "LOAD ATTEMPTED OUTSIDE OF EMULATED DEVICE (Line #%u)\a\n",
                           static_cast<unsigned>(reader.record_number()));
@@ -166,9 +160,8 @@ LoadOutcome RecordRun::run() {
 // script's cancel writes it, as it always has.
 Step RecordRun::flush_rest(bool cancelled) {
     if (cancelled && live) return Step::kCancelled;
-    const Written flushed = tallied(ctx.interp, sink.flush(), tally);
-    if (flushed == Written::kFailed) return Step::kFailed;
-    if (flushed == Written::kStopped) return Step::kCancelled;
+    const Step flushed = tallied(ctx.interp, sink.flush(), tally);
+    if (flushed != Step::kGoOn) return flushed;
     written_whole = tally.bytes_loaded;
     return cancelled ? Step::kCancelled : Step::kGoOn;
 }
@@ -279,10 +272,7 @@ LoadOutcome record_load(interp::CommandContext& ctx, LoadSink& sink, RecordReade
     sink.begin(live ? &poll : nullptr);
     // The poll lives in this frame: the sink lets go of it, and of what it
     // may still hold, however the load ends.
-    struct BufferedWrites {
-        LoadSink& sink;
-        ~BufferedWrites() { sink.end(); }
-    } buffered{sink};
+    const BufferedWrites buffered(sink);
     reader.restart();
     tally = LoadTally{};
     RecordRun run{ctx, sink, reader, tally, window_of(p), live};

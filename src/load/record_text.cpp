@@ -1,6 +1,7 @@
 #include "load/record_text.h"
 
 #include <array>
+#include <cstring>
 
 namespace zv::load {
 
@@ -15,6 +16,13 @@ constexpr std::array<bool, 256> kSeparators = [] {
 }  // namespace
 
 bool is_separator(uint8_t c) { return kSeparators[c]; }
+
+std::size_t byte_order_mark_length(const uint8_t* bytes, std::size_t n) {
+    constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    return n >= sizeof kByteOrderMark && std::memcmp(bytes, kByteOrderMark, sizeof kByteOrderMark) == 0
+               ? sizeof kByteOrderMark
+               : 0;
+}
 
 bool next_record_text(LoadBuffer& b, RecordText& out) {
     for (;;) {

@@ -19,6 +19,10 @@ struct RecordText {
 // NUL, TAB, LF, VT, FF, CR, space and DEL.
 bool is_separator(uint8_t c);
 
+// 3 when the bytes start with a UTF-8 byte order mark, else 0: editors on
+// Windows put one in front of a text file.
+std::size_t byte_order_mark_length(const uint8_t* bytes, std::size_t n);
+
 // DOS editors end a text file with Ctrl-Z; nothing after it is read.
 constexpr uint8_t kCtrlZ = 0x1A;
 

@@ -3,6 +3,7 @@
 // unit with what the unit holds, through the driver's compare.
 #include "load/verify_command.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,14 +22,15 @@ namespace {
 using interp::CommandResult;
 
 constexpr uint32_t kShownDifferences = 16;
-constexpr int16_t kNotPlaced = -1;
+// A compare's count is 16 bits.
+constexpr uint32_t kLongestCompare = 0xFFFF;
 
 // The bytes a load would leave in the unit: a later record over an earlier
 // one wins, as in the unit.
 class CompareSink final : public LoadSink {
 public:
     CompareSink(const driver::UnitMemory& memory, bool real_units)
-        : memory_(memory), real_units_(real_units), image_(memory.size(), kNotPlaced) {}
+        : memory_(memory), real_units_(real_units), bytes_(memory.size()), placed_(memory.size()) {}
     uint32_t size() const override { return memory_.size(); }
     const char* verb() const override { return "Verify"; }
     driver::WriteResult write(uint16_t address, const uint8_t* bytes, uint16_t count,
@@ -46,33 +48,15 @@ public:
     bool completed(interp::Interpreter& in, driver::CorrectedCount, BytesLoaded) override {
         uint32_t compared = 0;
         uint32_t differ = 0;
-        std::vector<uint8_t> run;
-        for (uint32_t at = 0; at < image_.size();) {
-            if (image_[at] == kNotPlaced) {
+        for (uint32_t at = 0; at < bytes_.size();) {
+            if (!placed_[at]) {
                 ++at;
                 continue;
             }
             const uint32_t from = at;
-            run.clear();
-            while (at < image_.size() && image_[at] != kNotPlaced && run.size() < 0xFFFF)
-                run.push_back(static_cast<uint8_t>(image_[at++]));
-            compared += static_cast<uint32_t>(run.size());
-            const uint8_t* next = run.data();
-            const uint8_t* end = run.data() + run.size();
-            while (next < end) {
-                const uint16_t offset = static_cast<uint16_t>(next - run.data());
-                const uint8_t* d = memory_.compare(static_cast<uint16_t>(from + offset), next,
-                                                   static_cast<uint16_t>(end - next));
-                if (!d) break;
-                const uint16_t address = static_cast<uint16_t>(from + (d - run.data()));
-                if (differ < kShownDifferences) {
-                    uint8_t held = 0;
-                    memory_.read(address, &held, 1);
-                    console::console_print(in.console, "%04X: unit %02X, file %02X\n", address, held, *d);
-                }
-                ++differ;
-                next = d + 1;
-            }
+            while (at < bytes_.size() && placed_[at] && at - from < kLongestCompare) ++at;
+            compare_run(in, from, at - from, differ);
+            compared += at - from;
         }
         if (differ != 0) {
             interp::command_error(in, nullptr, "Verify FAILED: %lX byte(s) differ\a\n",
@@ -89,14 +73,37 @@ public:
 
 private:
     void place(uint16_t address, const uint8_t* bytes, uint16_t count) {
-        for (uint32_t i = 0; i < count; ++i) image_[(address + i) % image_.size()] = bytes[i];
+        for (uint32_t i = 0; i < count; ++i) {
+            const std::size_t at = (address + i) % bytes_.size();
+            bytes_[at] = bytes[i];
+            placed_[at] = true;
+        }
+    }
+    // Compares `length` placed bytes from `from` with the unit; each that
+    // differs counts in `differ`, and the first kShownDifferences of the
+    // verify are shown.
+    void compare_run(interp::Interpreter& in, uint32_t from, uint32_t length, uint32_t& differ) {
+        const uint8_t* next = bytes_.data() + from;
+        const uint8_t* const end = next + length;
+        while (next < end) {
+            const uint8_t* d = memory_.compare(static_cast<uint16_t>(next - bytes_.data()), next,
+                                               static_cast<uint16_t>(end - next));
+            if (!d) return;
+            const uint16_t address = static_cast<uint16_t>(d - bytes_.data());
+            if (differ < kShownDifferences) {
+                uint8_t held = 0;
+                memory_.read(address, &held, 1);
+                console::console_print(in.console, "%04X: unit %02X, file %02X\n", address, held, *d);
+            }
+            ++differ;
+            next = d + 1;
+        }
     }
     driver::UnitMemory memory_;
     bool real_units_;
-    std::vector<int16_t> image_;
+    std::vector<uint8_t> bytes_;
+    std::vector<bool> placed_;
 };
-
-}  // namespace
 
 CommandResult cmd_verify(interp::CommandContext& ctx) {
     LoadRequest load;
@@ -106,6 +113,8 @@ CommandResult cmd_verify(interp::CommandContext& ctx) {
     return read_load(ctx, load, compare, format) == LoadOutcome::kCompleted ? CommandResult::kDone
                                                                             : CommandResult::kFailed;
 }
+
+}  // namespace
 
 const interp::CommandDescriptor kVerifyCommand{'V', true, cmd_verify, kLoadSpec,
                                                "V<file>,...     verify memory against a file as L would load it"};

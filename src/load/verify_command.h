@@ -5,7 +5,6 @@
 
 namespace zv::load {
 
-interp::CommandResult cmd_verify(interp::CommandContext& ctx);
 extern const interp::CommandDescriptor kVerifyCommand;
 
 }  // namespace zv::load

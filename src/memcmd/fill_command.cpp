@@ -21,19 +21,19 @@ namespace {
 enum FillArg { kFillValue, kFillStart, kFillLength, kFillArgs };
 
 CommandResult cmd_fill(CommandContext& ctx) {
-    const interp::ParsedArg* value = &ctx.named(kFillValue);
-    if (value->value > 0xFF) {
-        interp::command_error(ctx.interp, value->text, "INVALID FILL VALUE, 00 - FF REQUIRED\a\n");
+    const interp::ParsedArg& value = ctx.named(kFillValue);
+    if (value.value > 0xFF) {
+        interp::command_error(ctx.interp, value.text, "INVALID FILL VALUE, 00 - FF REQUIRED\a\n");
         return CommandResult::kFailed;
     }
     uint8_t buffer[kWorkBufferSize];
-    std::memset(buffer, static_cast<int>(value->value), sizeof buffer);
+    std::memset(buffer, static_cast<int>(value.value), sizeof buffer);
     uint32_t start = 0;
     uint32_t length = 0;
     if (!memory_range(ctx, kFillStart, kFillLength, start, length)) return CommandResult::kFailed;
 
     interp::info_print(ctx.interp, "Filling %lX bytes at offset %lX with %02X\n", static_cast<unsigned long>(length),
-                       static_cast<unsigned long>(start), static_cast<unsigned>(value->value));
+                       static_cast<unsigned long>(start), static_cast<unsigned>(value.value));
     console::ProgressScope progress(ctx.console, "Filling", length, interp::info_quiet(ctx.interp));
     const driver::UnitMemory memory = ctx.memory();
     driver::CorrectedCount corrected;

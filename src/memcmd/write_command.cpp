@@ -31,23 +31,23 @@ constexpr ExistingKeyword kExistingKeywords[] = {{"Y", Existing::kOverwrite}, {"
 enum WriteArg { kWriteFile, kWriteStart, kWriteLength, kWriteKeyword, kWriteArgs };
 
 CommandResult cmd_write(CommandContext& ctx) {
-    const interp::ParsedArg* name = &ctx.named(kWriteFile);
+    const interp::ParsedArg& name = ctx.named(kWriteFile);
     uint32_t start = 0;
     uint32_t length = 0;
     if (!memory_range(ctx, kWriteStart, kWriteLength, start, length)) return CommandResult::kFailed;
 
     Existing mode = Existing::kAsk;
-    if (const interp::ParsedArg* keyword = ctx.arg(kWriteKeyword); interp::given(keyword)) {
-        const ExistingKeyword* row = interp::find_keyword(ctx.interp, keyword->text, kExistingKeywords);
+    if (const interp::ParsedArg& keyword = ctx.named(kWriteKeyword); keyword.kind != interp::kAbsent) {
+        const ExistingKeyword* row = interp::find_keyword(ctx.interp, keyword.text, kExistingKeywords);
         if (!row) return CommandResult::kFailed;
         mode = row->mode;
     }
 
     std::string path;
-    if (!interp::file_name(ctx.interp, *name, path)) return CommandResult::kFailed;
+    if (!interp::file_name(ctx.interp, name, path)) return CommandResult::kFailed;
     if (platform::path_exists(path.c_str())) {
         if (mode == Existing::kKeep) {
-            interp::command_error(ctx.interp, name->text, "OUTPUT FILE ALREADY EXISTS\a\n");
+            interp::command_error(ctx.interp, name.text, "OUTPUT FILE ALREADY EXISTS\a\n");
             return CommandResult::kFailed;
         }
         if (mode == Existing::kAsk && console::ask_yes_no(ctx.console, "OK to Overwrite existing file? (y/n): ") != 'Y')
@@ -57,7 +57,7 @@ CommandResult cmd_write(CommandContext& ctx) {
     platform::OutputFile file;
     std::string error;
     if (!file.create(path.c_str(), error)) {
-        interp::command_error(ctx.interp, name->text, "ERROR CREATING OUTPUT FILE (%s)\a\n", error.c_str());
+        interp::command_error(ctx.interp, name.text, "ERROR CREATING OUTPUT FILE (%s)\a\n", error.c_str());
         return CommandResult::kFailed;
     }
     // A FIFO's reader may take its time.

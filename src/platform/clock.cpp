@@ -6,7 +6,7 @@
 namespace zv::platform {
 
 namespace {
-constexpr long long kTickNs = 55'000'000;
+constexpr long long kTickNs = kTickMs * 1'000'000LL;
 }  // namespace
 
 long long monotonic_ns() {

@@ -7,6 +7,7 @@
 namespace zv::platform {
 
 constexpr uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
+constexpr int kTickMs = 55;
 
 class Clock {
 public:

@@ -32,19 +32,19 @@ enum CommandFileArg { kCommandFileName, kCommandFileKeyword, kCommandFileArgs };
 
 CommandResult cmd_command_file(CommandContext& ctx) {
     interp::Interpreter& in = ctx.interp;
-    const interp::ParsedArg* name = &ctx.named(kCommandFileName);
-    const interp::ParsedArg* keyword = &ctx.named(kCommandFileKeyword);
+    const interp::ParsedArg& name = ctx.named(kCommandFileName);
+    const interp::ParsedArg& keyword = ctx.named(kCommandFileKeyword);
     int8_t quiet = -1;
     int8_t echo = -1;
-    if (keyword->kind != interp::kAbsent) {
-        const FileKeyword* change = interp::find_keyword(in, keyword->text, kFileKeywords);
+    if (keyword.kind != interp::kAbsent) {
+        const FileKeyword* change = interp::find_keyword(in, keyword.text, kFileKeywords);
         if (!change) return CommandResult::kFailed;
         quiet = change->quiet;
         echo = change->echo;
     }
     std::string path;
-    if (!interp::file_name(in, *name, path)) return CommandResult::kFailed;
-    if (!interp::push_command_file(in, path, name->text, quiet, echo)) return CommandResult::kFailed;
+    if (!interp::file_name(in, name, path)) return CommandResult::kFailed;
+    if (!interp::push_command_file(in, path, name.text, quiet, echo)) return CommandResult::kFailed;
     return CommandResult::kDone;
 }
 

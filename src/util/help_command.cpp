@@ -90,7 +90,7 @@ void note_topic(HelpState& help, const char* name, std::size_t length, uint64_t 
 // program's directory is the one PATH led the shell to); the same two for
 // the program's own file, for a program started through a link (one in
 // ~/bin to where it is installed or built); then the current directory and
-// PATH. A directory met again under another name is looked in once.
+// PATH.
 std::vector<std::string> help_places(const std::string& program_path) {
     std::vector<std::string> candidates;
     const std::size_t slash = program_path.rfind('/');
@@ -104,19 +104,13 @@ std::vector<std::string> help_places(const std::string& program_path) {
     }
     candidates.push_back("./");
     for (const std::string& entry : platform::path_directories()) candidates.push_back(entry);
-
-    std::vector<std::string> places;
-    for (const std::string& candidate : candidates) {
-        bool seen = false;
-        for (const std::string& place : places) seen = seen || platform::same_place(place, candidate);
-        if (!seen) places.push_back(candidate);
-    }
-    return places;
+    return candidates;
 }
 
-// The first of the places that opens. Otherwise false, with the reason
-// the first one that holds a file of that name gave (a directory, no
-// permission), or "No such file or directory", and the places in `looked`.
+// The first of the places that opens; a directory met again under another
+// name is looked in once. Otherwise false, with the reason the first one
+// that holds a file of that name gave (a directory, no permission), or "No
+// such file or directory", and the places looked in, in `looked`.
 bool open_help_file(console::Console& con, HelpState& help, std::string& error, std::string& looked) {
     auto file = std::make_unique<platform::TextFile>();
     // A FIFO may keep its text waiting.
@@ -125,7 +119,12 @@ bool open_help_file(console::Console& con, HelpState& help, std::string& error, 
     const std::string missing = platform::error_text(ENOENT);
     error.clear();
     looked.clear();
+    std::vector<std::string> tried;
     for (const std::string& place : help_places(help.program_path)) {
+        bool seen = false;
+        for (const std::string& before : tried) seen = seen || platform::same_place(before, place);
+        if (seen) continue;
+        tried.push_back(place);
         std::string reason;
         if (file->open((place + kHelpFile).c_str(), reason)) {
             help.file = std::move(file);

@@ -23,9 +23,9 @@ constexpr QuitKeyword kQuitKeywords[] = {
 enum QuitArg { kQuitKeyword, kQuitArgs };
 
 CommandResult cmd_quit(CommandContext& ctx) {
-    const interp::ParsedArg* keyword = &ctx.named(kQuitKeyword);
-    if (keyword->kind == interp::kAbsent) return CommandResult::kQuitAsk;
-    const QuitKeyword* q = interp::find_keyword(ctx.interp, keyword->text, kQuitKeywords);
+    const interp::ParsedArg& keyword = ctx.named(kQuitKeyword);
+    if (keyword.kind == interp::kAbsent) return CommandResult::kQuitAsk;
+    const QuitKeyword* q = interp::find_keyword(ctx.interp, keyword.text, kQuitKeywords);
     if (!q) return CommandResult::kFailed;
     return q->code;
 }

@@ -458,6 +458,49 @@ TEST(Keys, CtrlSDuringAFifoReloadShowsThePause) {
                    "[CANCELLED]\nP1U0>QN\n"));
 }
 
+// Two files changed in one round (taken after a pause), the second a FIFO
+// whose bytes come slowly: P1U1's target is held only after its file has
+// come in, long after P1U0's, and is still held a while after its writes,
+// as R would hold it. Nothing measures the hold from outside, but the
+// screen is out at each wait for a key: the first one with P1U1's load on
+// it has no release yet.
+TEST(SharedRound, LaterHoldIsHeldItsOwnTime) {
+    TimedRun run{ZV_BINARY};
+    run.write("fw.hex", kOld);
+    run.write("other.hex", kOld);
+    ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
+    run.start();
+    run.type("T2716 Lfw.hex U1 T2716 Lother.hex\nBR\n");
+    ASSERT_TRUE(run.wait_for("Watching other.hex: P1U1\n")) << run.screen();
+    run.type("\x13");
+    ASSERT_TRUE(run.wait_for("[STOPPED]")) << run.screen();
+    run.write("fw.hex", kNew);
+    ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/other.hex").c_str()), 0);
+    sleep_ms(3 * 200);
+    run.type(" ");
+    slow_writer(run.dir + "/other.hex", kNew);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string screen = run.screen();
+    while (TimedRun::count(screen, "Load Completed") < 4 && std::chrono::steady_clock::now() < deadline) {
+        sleep_ms(1);
+        screen = run.screen();
+    }
+    ASSERT_EQ(TimedRun::count(screen, "Load Completed"), 4) << screen;
+    EXPECT_EQ(TimedRun::count(screen, "Releasing"), 0) << screen;
+    ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW", 2)) << run.screen();
+    run.type(
+        "\x1b"
+        "D0,4 U0 D0,4\nQN\n");
+    EXPECT_EQ(run.finish(), 0);
+    screen = run.screen();
+    EXPECT_EQ(screen.substr(screen.find("P1U1>BR")),
+              crlf("P1U1>BR\nWatching fw.hex: P1U0\nWatching other.hex: P1U1\n\r[STOPPED]\r"
+                   "Changed: fw.hex\nHolding Reset Line HIGH\nUsing: fw.hex,0,0,0,0\n" +
+                   kLoadLines + "Changed: other.hex\nHolding Reset Line HIGH\nUsing: other.hex,0,0,0,0\n" + kLoadLines +
+                   "Releasing Reset Line LOW\nReleasing Reset Line LOW\n"
+                   "P1U1>D0,4 U0 D0,4\n0000: A1 B2 C3 D4  ....\n0000: A1 B2 C3 D4  ....\nP1U0>QN\n"));
+}
+
 // While nothing changes the watch blocks: a second of it costs next to no
 // CPU time (a loop that polled would spend it all).
 TEST(Waiting, TakesNoCpu) {
@@ -688,7 +731,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatChange{"HexBySRecords", "fw.hex", kOld, "S1070000A1B2C3D4E3\nS9030000FC\n",
                                    "fw.hex: no longer an Intel hex file"},
                       FormatChange{"BinaryByHex", "fw.bin", std::string("\x11\x22\x33\x44", 4), kNew,
-                                   "fw.bin: no longer a binary image"}),
+                                   "fw.bin: no longer a binary image"},
+                      FormatChange{"SRecordsByText", "fw.s19", "S1070000112233444E\nS9030000FC\n",
+                                   "fw.c:12: error: expected ;\n", "fw.s19: no longer an S-record file"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace staged

@@ -265,6 +265,7 @@ TEST_F(ConsoleTest, DelaysCountTicks) {
         clock.idles = 0;
         delay_ms(con, c.ms);
         EXPECT_EQ(clock.idles, c.ticks) << c.ms;
+        EXPECT_EQ(ticks_for_ms(c.ms), static_cast<uint32_t>(c.ticks)) << c.ms;
     }
 }
 

@@ -1,5 +1,6 @@
 // The record text reader: separators, Ctrl-Z, texts across refills and
-// texts longer than the buffer, and reading in buffer-sized pieces.
+// texts longer than the buffer, reading in buffer-sized pieces, and the
+// byte order mark.
 #include "load/record_text.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,22 @@ TEST(RecordText, SeparatorsDivideTexts) {
         EXPECT_EQ(texts_of(c.file), c.texts);
         // Short reads change nothing.
         EXPECT_EQ(texts_of(c.file, 3), c.texts);
+    }
+}
+
+// The mark counts only whole and at the front.
+TEST(RecordText, ByteOrderMarkLength) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF", 3},  {"\xEF\xBB\xBF:00", 3}, {"\xEF\xBB", 0},
+        {"\xEF\xBB\xBE:", 0}, {" \xEF\xBB\xBF", 0},   {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(byte_order_mark_length(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.length);
     }
 }
 

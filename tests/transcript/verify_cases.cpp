@@ -1,7 +1,7 @@
 // V on simulated units: no difference, a difference at either end of the
 // window, more than 16, every 2nd byte from an odd start, a file that
 // fails, Ctrl-C, bare V with and without defaults, on a 2708 and a 27512,
-// and the exit status of a failed or cancelled verify.
+// a whole 27512, and the exit status of a failed or cancelled verify.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +22,13 @@ std::string bytes_of(unsigned n, unsigned first = 0) {
 }
 
 std::string differ(const char* n) { return std::string("Verify FAILED: ") + n + " byte(s) differ\a\n"; }
+
+// A whole 27512's bytes, n & FF at each n, but for the bytes named.
+std::string whole_27512(std::initializer_list<std::pair<unsigned, char>> at = {}) {
+    std::string bytes = bytes_of(0x10000);
+    for (const auto& [offset, value] : at) bytes[offset] = value;
+    return bytes;
+}
 
 // Memory 00..FF from offset 0; the file the same but for the bytes named.
 const Case kCases[] = {
@@ -60,6 +67,29 @@ const Case kCases[] = {
                     "FF0C: unit 0C, file 0D\nFF0D: unit 0D, file 0E\nFF0E: unit 0E, file 0F\n"
                     "FF0F: unit 0F, file 10\n" +
                     differ("100") + "P1U0>QN\n")}},
+    // The whole of a 27512 is compared at most FFFF bytes at a time: the
+    // last byte of the first stretch and the unit's last byte, alone in the
+    // second, each differ on their own and together.
+    {.name = "WholeUnitOf64K",
+     .setup = {.files = {{"c.bin", whole_27512()},
+                         {"ff.bin", whole_27512({{0xFFFF, '\x7F'}})},
+                         {"fe.bin", whole_27512({{0xFFFE, '\x80'}})},
+                         {"both.bin", whole_27512({{0xFFFE, '\x80'}, {0xFFFF, '\x7F'}})}}},
+     .input = {.keys = "T27512\nLc.bin\nVc.bin\nVff.bin\nVfe.bin\nVboth.bin\nQN\n"},
+     .expect = {.screen = banner_then("P1U0>T27512\nChecking P1U0 as 27512\nP1U0>Lc.bin\n"
+                                      "Binary-File Load of 10000 bytes from offset 0 to offset 0\n"
+                                      "Load Completed with no errors (10000 Bytes Loaded)\n"
+                                      "P1U0>Vc.bin\nBinary-File Verify of 10000 bytes from offset 0 to offset 0\n"
+                                      "Verify Completed: no differences (10000 Bytes Compared)\n"
+                                      "P1U0>Vff.bin\nBinary-File Verify of 10000 bytes from offset 0 to offset 0\n"
+                                      "FFFF: unit FF, file 7F\n" +
+                                      differ("1") +
+                                      "P1U0>Vfe.bin\nBinary-File Verify of 10000 bytes from offset 0 to offset 0\n"
+                                      "FFFE: unit FE, file 80\n" +
+                                      differ("1") +
+                                      "P1U0>Vboth.bin\nBinary-File Verify of 10000 bytes from offset 0 to offset 0\n"
+                                      "FFFE: unit FE, file 80\nFFFF: unit FF, file 7F\n" +
+                                      differ("2") + "P1U0>QN\n")}},
     // A hex file that fails is reported as L reports it; under ZVSTATUS a
     // failed verify ends the run with 1.
     {.name = "FileThatFailsAndExitStatus",
