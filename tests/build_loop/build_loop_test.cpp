@@ -48,6 +48,15 @@ const std::string kLoadLines =
     "Load Completed with no errors (4 Bytes Loaded)\n";
 const std::string kReload = "Changed: fw.hex\nUsing: fw.hex,0,0,0,0\n" + kLoadLines;
 
+// P1U0, a 2716, loaded with the old build of fw.hex and watched by
+// `watch_line` (B or BR, and what follows it on its line).
+void watch_fw(TimedRun& run, const std::string& watch_line = "B", const test_support::Variables& env = {}) {
+    run.write("fw.hex", kOld);
+    run.start(env);
+    run.type("T2716\nLfw.hex\n" + watch_line + "\n");
+    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+}
+
 // Makes ZARVO.CFG with a 2716 on P1U0 that loads fw.hex (the old build),
 // so that a later Q shows whether anything changed the settings.
 void saved_setup(TimedRun& run) {
@@ -182,10 +191,7 @@ TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
     const std::string whole = hex_of(bytes);
     const std::string first = whole.substr(0, whole.size() / 2);
     TimedRun run{ZV_BINARY};
-    run.write("fw.hex", kOld);
-    run.start();
-    run.type("T2716\nLfw.hex\nB\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_NO_FATAL_FAILURE(watch_fw(run));
     run.write("fw.hex", first);
     sleep_ms(60);
     {
@@ -214,10 +220,7 @@ TEST(Settling, FileWrittenInTwoStepsLoadsOnceWhole) {
 // loads, BR holding the target in reset over its writes.
 TEST(FailedReload, IsReportedAndTheNextBuildLoads) {
     TimedRun run{ZV_BINARY};
-    run.write("fw.hex", kOld);
-    run.start();
-    run.type("T2716\nLfw.hex\nBR =1\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_NO_FATAL_FAILURE(watch_fw(run, "BR =1"));
     // Caught half-written: the end record is not there yet.
     run.write("fw.hex", kNew.substr(0, kNew.find('\n') + 1));
     ASSERT_TRUE(run.wait_for("LOAD FAILURE")) << run.screen();
@@ -261,10 +264,7 @@ TEST(FailedReload, FirstRecordCutShortLoadsNothing) {
 // A file removed is a failed reload; once it is back it is loaded again.
 TEST(FailedReload, RemovedFileThatComesBackLoads) {
     TimedRun run{ZV_BINARY};
-    run.write("fw.hex", kOld);
-    run.start();
-    run.type("T2716\nLfw.hex\nB\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_NO_FATAL_FAILURE(watch_fw(run));
     ASSERT_EQ(unlink((run.dir + "/fw.hex").c_str()), 0);
     ASSERT_TRUE(run.wait_for("CAN'T OPEN LOAD FILE")) << run.screen();
     run.write("fw.hex", kNew);
@@ -358,11 +358,8 @@ TEST(SharedFile, TwoUnitsLoadTheirWindowsAndResetAfterBoth) {
 // waits in zv's buffer: what the caller types next comes well after the
 // settling time.
 void reload_from_a_fifo(TimedRun& run, const std::string& after = "") {
-    run.write("fw.hex", kOld);
     ASSERT_EQ(mkfifo((run.dir + "/fifo").c_str(), 0600), 0);
-    run.start({{"ZVSTATUS", "1"}});
-    run.type("T2716\nLfw.hex\nB" + after + "\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_NO_FATAL_FAILURE(watch_fw(run, "B" + after, {{"ZVSTATUS", "1"}}));
     ASSERT_EQ(std::rename((run.dir + "/fifo").c_str(), (run.dir + "/fw.hex").c_str()), 0);
     sleep_ms(3 * 200);
 }
@@ -505,10 +502,7 @@ TEST(SharedRound, LaterHoldIsHeldItsOwnTime) {
 // CPU time (a loop that polled would spend it all).
 TEST(Waiting, TakesNoCpu) {
     TimedRun run{ZV_BINARY};
-    run.write("fw.hex", kOld);
-    run.start();
-    run.type("T2716\nLfw.hex\nB\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_NO_FATAL_FAILURE(watch_fw(run));
     const long before = run.cpu_ticks();
     sleep_ms(1000);
     EXPECT_LE(run.cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 50) << "more than 20 ms of CPU in a second";
@@ -522,10 +516,7 @@ TEST(Waiting, TakesNoCpu) {
 // the pause is taken then.
 TEST(Keys, ChangesInAPauseAreTakenWhenItGoesOn) {
     TimedRun run{ZV_BINARY};
-    run.write("fw.hex", kOld);
-    run.start();
-    run.type("T2716\nLfw.hex\nB\n");
-    ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+    ASSERT_NO_FATAL_FAILURE(watch_fw(run));
     run.type("\x13");
     ASSERT_TRUE(run.wait_for("[STOPPED]")) << run.screen();
     run.write("fw.hex", kNew);
@@ -614,10 +605,7 @@ void same_again(TimedRun& run) { run.write("fw.hex", kNew); }
 TEST(Unchanged, AppendOrIdenticalRewriteLoadsNothing) {
     for (void (*change)(TimedRun&) : {append_nothing, same_again}) {
         TimedRun run{ZV_BINARY};
-        run.write("fw.hex", kOld);
-        run.start();
-        run.type("T2716\nLfw.hex\nBR\n");
-        ASSERT_TRUE(run.wait_for("Watching fw.hex: P1U0\n")) << run.screen();
+        ASSERT_NO_FATAL_FAILURE(watch_fw(run, "BR"));
         run.write("fw.hex", kNew);
         ASSERT_TRUE(run.wait_for("Releasing Reset Line LOW\n")) << run.screen();
         change(run);
