@@ -18,6 +18,11 @@
 namespace zv::util {
 namespace {
 
+// The session's program stands in `dir`, where H looks first for its file.
+void program_in(test_support::TestSession& s, const std::string& dir) {
+    remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
+}
+
 constexpr int kDone = 0;
 constexpr int kFailed = 2;
 
@@ -30,7 +35,7 @@ TEST(HelpTopics, TableIsUsedAndSearchesGoOnFromItsEnd) {
     std::ofstream(path, std::ios::binary) << text;
 
     test_support::TestSession s;
-    remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
+    program_in(s, dir);
     const util::HelpState& help = s.states.get<util::UtilityState>().help;
     auto shows = [&](const char* topic) {
         s.term.screen.clear();
@@ -84,7 +89,7 @@ TEST(HelpTopics, ZeroBytesInTheFile) {
         const std::string& dir = temp.path();
         std::ofstream(dir + "/ZARVO.HLP", std::ios::binary) << c.file;
         test_support::TestSession s;
-        remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
+        program_in(s, dir);
         // Twice: the second lookup goes by the topic table.
         for (int pass = 0; pass < 2; ++pass) {
             s.term.screen.clear();
@@ -121,7 +126,7 @@ TEST(HelpTopics, FailingReadsAreReportedAndTheNextHelpWorks) {
         SCOPED_TRACE(row.screen);
         test_support::TestSession s;
         s.term.scripted = true;
-        remember_program_path(s.states.get<util::UtilityState>().help, (dir + "/zv").c_str());
+        program_in(s, dir);
         if (row.seen) {
             ASSERT_EQ(s.run(kHelpCommand, "B"), kDone);
             s.term.screen.clear();
@@ -192,7 +197,7 @@ TEST(HelpPages, ShortWindowBreaksPagesToFit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows.empty() ? 0 : c.rows.front());
         test_support::TestSession s;
-        remember_program_path(s.states.get<util::UtilityState>().help, (help.dir + "/zv").c_str());
+        program_in(s, help.dir);
         s.term.scripted = c.rows.empty();
         s.term.window_rows = c.rows;
         s.term.type(std::string(30, ' '));
@@ -207,7 +212,7 @@ TEST(HelpPages, ShortWindowBreaksPagesToFit) {
 TEST(HelpPages, BreakInALongLineStartsTheNextPageOnALine) {
     HelpDir help("#A\n" + std::string(100, 'x') + "\n");
     test_support::TestSession s;
-    remember_program_path(s.states.get<util::UtilityState>().help, (help.dir + "/zv").c_str());
+    program_in(s, help.dir);
     s.term.window_rows = {4};
     s.term.type(" ");
     EXPECT_EQ(s.run(kHelpCommand, "A"), kDone);
@@ -228,7 +233,7 @@ TEST(HelpPages, NotesWaitWhileAPageIsDrawn) {
     };
     for (const auto& c : cases) {
         test_support::TestSession s;
-        remember_program_path(s.states.get<util::UtilityState>().help, (help.dir + "/zv").c_str());
+        program_in(s, help.dir);
         s.term.window_rows = c.rows;
         s.term.record_holds = true;
         s.term.type(c.keys);
@@ -250,7 +255,7 @@ TEST(HelpPlaces, NoneFoundNamesEveryPlaceLookedIn) {
     const std::string old_path = saved ? saved : "";
     setenv("PATH", (empty.dir + "/none:" + empty.dir).c_str(), 1);
     test_support::TestSession s;
-    remember_program_path(s.states.get<util::UtilityState>().help, (empty.dir + "/bin/zv").c_str());
+    program_in(s, empty.dir + "/bin");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(s.run(kHelpCommand, ""), kFailed);
     const std::string errors = ::testing::internal::GetCapturedStderr();
