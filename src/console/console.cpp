@@ -77,11 +77,14 @@ void console_put_char(Console& con, char c) {
     emit(con, &c, 1);
 }
 
-void console_put_text(Console& con, const char* text) {
-    if (!text) return;
+void console_put_bytes(Console& con, const char* bytes, std::size_t n) {
     progress_erase(con);
-    emit(con, text, std::strlen(text));
+    emit(con, bytes, n);
     show_now(con);
+}
+
+void console_put_text(Console& con, const char* text) {
+    if (text) console_put_bytes(con, text, std::strlen(text));
 }
 
 void console_write(Console& con, const char* text, char newline) {
@@ -94,12 +97,6 @@ void console_write(Console& con, const char* text, char newline) {
         run = p + 1;
     }
     emit(con, run, std::strlen(run));
-    show_now(con);
-}
-
-void console_put_held(Console& con, const char* bytes, std::size_t n) {
-    progress_erase(con);
-    emit(con, bytes, n);
     show_now(con);
 }
 

@@ -60,8 +60,9 @@ void console_put_char(Console& con, char c);
 void console_put_text(Console& con, const char* text);
 void console_write(Console& con, const char* text, char newline = '\n');
 void console_new_line(Console& con);
-// Output that was held (Console::held), as it would have gone out then.
-void console_put_held(Console& con, const char* bytes, std::size_t n);
+// As console_put_text, for bytes that may hold a zero (such as output
+// that was held back, Console::held, as it would have gone out then).
+void console_put_bytes(Console& con, const char* bytes, std::size_t n);
 void console_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void console_vprint(Console& con, const char* format, va_list args);
 

@@ -170,7 +170,7 @@ Staged stage(CommandContext& ctx, int i) {
 }
 
 void show(console::Console& con, const std::string& text, std::size_t from, std::size_t to) {
-    if (to > from) console::console_put_held(con, text.data() + from, to - from);
+    if (to > from) console::console_put_bytes(con, text.data() + from, to - from);
 }
 
 enum class Round { kGoOn, kCancelled };
