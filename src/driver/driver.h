@@ -155,6 +155,9 @@ private:
         const WritePoll& poll;
         uint32_t total;     // steps of the whole write
         uint32_t base = 0;  // steps before the block being written or read back
+        // The furthest step told: a block read back again after a byte
+        // was corrected holds the figure there rather than taking it back.
+        uint32_t reached = 0;
         bool stopped = false;
         // Asks the poll with `more` steps of the block behind; true once
         // it has said stop.
