@@ -254,15 +254,25 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
 }
 
 // A base address the kernel does not list names where it was looked for;
-// a port number that is neither 1-4 nor a base address has nothing to add.
+// a port number that is neither 1-4 nor a base address (100h and above)
+// has nothing to add.
 TEST_F(ParportTest, UnlistedBaseAddressSaysWhereItWasLookedFor) {
+    const std::string where = " in /proc/sys/dev/parport: load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
+    const struct {
+        uint16_t port;
+        std::string failure;
+    } cases[] = {
+        {0x3BC, "no port has base address 3BC" + where},
+        {0x100, "no port has base address 100" + where},  // the lowest base address
+        {0xFF, ""},                                       // the highest number that is none
+        {5, ""},
+    };
     ParportAccess access(kernel);
-    EXPECT_EQ(access.open(0x3BC), OpenResult::kMissing);
-    EXPECT_EQ(access.open_failure(),
-              "no port has base address 3BC in /proc/sys/dev/parport: load ppdev and "
-              "parport_pc (sudo modprobe parport_pc ppdev)");
-    EXPECT_EQ(access.open(5), OpenResult::kMissing);
-    EXPECT_EQ(access.open_failure(), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(access.open(c.port), OpenResult::kMissing);
+        EXPECT_EQ(access.open_failure(), c.failure);
+    }
 }
 
 // The kernel's own answers, on device nodes a test makes in a directory of
