@@ -265,8 +265,9 @@ void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* so
 }
 
 bool Driver::Watch::stops_at(uint32_t more) {
+    if (!poll || !*poll) return false;
     reached = std::max(reached, base + more);
-    if (!stopped && poll(reached, total)) stopped = true;
+    if (!stopped && (*poll)(reached, total)) stopped = true;
     return stopped;
 }
 
