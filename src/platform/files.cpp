@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -52,8 +53,6 @@ ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
 // Waiting for data or room: short, so that the cancel poll is asked a
 // few times a second.
 constexpr int kWaitMs = 50;
-// What a signal that ends the run gives a trace's reader for room.
-constexpr int kPendingTraceWaitMs = 50;
 int sys_poll(int fd, short events, FileOp op) {
     pollfd p{fd, events, 0};
     return injected(op) ? -1 : ::poll(&p, 1, kWaitMs);
@@ -397,12 +396,13 @@ namespace {
 // The file a signal that ends the run writes out.
 LineFile* volatile signal_file = nullptr;
 
-// The signals that end the run: held off while a chunk is written and
-// counted, so that the handler never writes a line twice.
+// What a signal that ends the run gives a reader for room, each piece.
+constexpr int kSignalWriteWaitMs = 50;
+
 sigset_t ending_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&set, sig);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
     return set;
 }
 
@@ -528,23 +528,30 @@ bool LineFile::close() {
     return !failed_;
 }
 
+std::size_t write_at_signal(int fd, const char* bytes, std::size_t n) {
+    std::size_t at = 0;
+    while (at < n) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, kSignalWriteWaitMs) <= 0 || !(p.revents & POLLOUT)) break;
+        const std::size_t piece = std::min(n - at, static_cast<std::size_t>(PIPE_BUF));
+        const ssize_t w = ::write(fd, bytes + at, piece);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        at += static_cast<std::size_t>(w);
+    }
+    return at;
+}
+
 void write_lines_at_signal() {
     LineFile* f = signal_file;
     if (!f || f->fd_ < 0 || f->failed_) return;
-    sig_atomic_t at = f->sent_;
     const sig_atomic_t end = f->size_;
-    while (at < end) {
-        // A reader that makes no room within this is left with the whole
-        // lines it has.
-        pollfd p{f->fd_, POLLOUT, 0};
-        if (poll(&p, 1, kPendingTraceWaitMs) <= 0 || !(p.revents & POLLOUT)) break;
-        const ssize_t n = ::write(f->fd_, f->bytes_ + at, static_cast<std::size_t>(end - at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at = static_cast<sig_atomic_t>(at + n);
-    }
-    f->sent_ = at;
-    if (at < end) f->cut_to_whole_line(static_cast<std::size_t>(at));
+    // A reader that makes no room in time is left with the whole lines it
+    // has.
+    const std::size_t start = static_cast<std::size_t>(f->sent_);
+    const std::size_t at = start + write_at_signal(f->fd_, f->bytes_ + start, static_cast<std::size_t>(end) - start);
+    f->sent_ = static_cast<sig_atomic_t>(at);
+    if (at < static_cast<std::size_t>(end)) f->cut_to_whole_line(at);
 }
 
 bool is_directory(const char* path) {

@@ -100,33 +100,22 @@ void take_terminal_again() {
     send(state.paste_on);
 }
 
-// A pipe or socket reader gets this long for each piece of the pending
-// output: a kill is not held up for good by a reader that has stopped.
-constexpr int kPendingWaitMs = 50;
-
 // The output written before a signal ended the run is in the file or pipe,
 // as a transcript of the run must be. Every byte of a put() that had
 // returned is written, and none twice: size is raised only after its bytes
 // are copied, sent only after write() has returned, and a signal that comes
 // while flush() writes is held back until the write returns. What can be
 // lost: the bytes of a put() still copying when the signal came, and what
-// a pipe's reader does not take within the wait above.
+// a pipe's reader does not take in time (write_at_signal).
 void write_pending() {
     PosixTerminal::Block* b = state.block;
     if (!b || state.out_tty) return;
-    sig_atomic_t at = b->sent;
+    const sig_atomic_t at = b->sent;
     const sig_atomic_t end = b->size;
-    while (at < end) {
-        pollfd pfd{state.out_fd, POLLOUT, 0};
-        if (poll(&pfd, 1, kPendingWaitMs) <= 0 || !(pfd.revents & POLLOUT)) return;
-        // Within PIPE_BUF a pipe with room takes the write without waiting.
-        std::size_t piece = std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(PIPE_BUF));
-        ssize_t n = write(state.out_fd, b->bytes + at, piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        at += static_cast<sig_atomic_t>(n);
-    }
-    b->sent = at;
+    if (at >= end) return;
+    b->sent = static_cast<sig_atomic_t>(
+        at +
+        static_cast<sig_atomic_t>(write_at_signal(state.out_fd, b->bytes + at, static_cast<std::size_t>(end - at))));
 }
 
 void end_by_signal(int sig) {
@@ -146,7 +135,11 @@ void end_by_signal(int sig) {
 }
 
 // Signals sent to end the run, rather than raised by a fault in it.
-bool from_outside(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGINT; }
+bool from_outside(int sig) {
+    for (int s : kEndingSignals)
+        if (s == sig) return true;
+    return false;
+}
 
 void on_deadly_signal(int sig) {
     if (state.flushing && from_outside(sig)) {
@@ -190,9 +183,8 @@ void on_continue(int) {
 
 void on_resize(int) { state.resized = 1; }
 
-// Those sent from outside end a script's run too; the faults only matter
+// Those that end the run end a script's run too; the faults only matter
 // while there is a terminal to give back.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -211,7 +203,6 @@ void install(int sig, void (*handler)(int)) {
         // write held up by a reader returns at the signal rather than
         // start again, so that flush() can end the run.
         for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
-        sigaddset(&sa.sa_mask, SIGINT);
         sa.sa_flags = 0;
     }
     sigaction(sig, &sa, nullptr);
@@ -798,7 +789,9 @@ void PosixTerminal::setup() {
     state.out_fd = out_;
     state.out_tty = output_tty_;
     state.block = block_.get();
-    for (int sig : kEndingSignals) install(sig, on_deadly_signal);
+    // SIGINT has its handler, or none, from above.
+    for (int sig : kEndingSignals)
+        if (sig != SIGINT) install(sig, on_deadly_signal);
     if (raw_ || (!input_tty_ && !output_tty_)) return;
     if (input_tty_) {
         // Taken again after a child program, the terminal gets the modes it
