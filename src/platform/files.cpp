@@ -567,35 +567,25 @@ bool path_exists(const char* path) {
 std::string search_path(const char* name) {
     std::string found = name;
     if (access(found.c_str(), F_OK) == 0) return found;
-    const char* path = std::getenv("PATH");
-    if (!path) return "";
-    for (const char* p = path;; ++p) {
-        const char* end = std::strchr(p, ':');
-        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
-        found = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    for (const std::string& dir : path_directories()) {
+        found = dir + name;
         if (access(found.c_str(), F_OK) == 0) return found;
-        if (!end) return "";
-        p = end;
     }
+    return "";
 }
 
 std::string program_directory(const char* command) {
     std::string name = command ? command : "";
     std::size_t slash = name.rfind('/');
     if (slash != std::string::npos) return name.substr(0, slash + 1);
-    const char* path = std::getenv("PATH");
-    if (name.empty() || !path) return "";
-    for (const char* p = path;; ++p) {
-        const char* end = std::strchr(p, ':');
-        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
-        dir += dir.empty() ? "./" : "/";
-        std::string candidate = dir + name;
+    if (name.empty()) return "";
+    for (const std::string& dir : path_directories()) {
+        const std::string candidate = dir + name;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return dir;
-        if (!end) return "";
-        p = end;
     }
+    return "";
 }
 
 std::string running_program_directory() {
