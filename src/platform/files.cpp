@@ -406,8 +406,6 @@ sigset_t ending_signals() {
     return set;
 }
 
-long long now_ms() { return monotonic_ns() / 1'000'000; }
-
 // How much of `bytes[0, written)` follows its last line feed.
 std::size_t past_last_line(const char* bytes, std::size_t written) {
     std::size_t n = 0;
@@ -477,7 +475,7 @@ bool LineFile::add(const char* line, std::size_t n) {
 bool LineFile::flush() {
     if (fd_ < 0 || failed_) return !failed_;
     const sigset_t ending = ending_signals();
-    long long progress_at = now_ms();
+    long long progress_at = monotonic_ms();
     while (sent_ < size_) {
         sigset_t old;
         sigprocmask(SIG_BLOCK, &ending, &old);
@@ -486,7 +484,7 @@ bool LineFile::flush() {
         if (w > 0) sent_ = static_cast<sig_atomic_t>(sent_ + w);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         if (w > 0) {
-            progress_at = now_ms();
+            progress_at = monotonic_ms();
             continue;
         }
         if (w < 0 && error == EINTR) continue;
@@ -506,7 +504,7 @@ bool LineFile::flush() {
             fail(error_text(ECANCELED));
             return false;
         }
-        if (verdict == WaitVerdict::kUnattended && now_ms() - progress_at >= kUnattendedStallMs) {
+        if (verdict == WaitVerdict::kUnattended && monotonic_ms() - progress_at >= kUnattendedStallMs) {
             fail("nothing was read from it for " + std::to_string(kUnattendedStallMs / 1000) + " s");
             return false;
         }

@@ -215,8 +215,6 @@ const char* term_for(int fd) { return isatty(fd) ? std::getenv("TERM") : nullptr
 // Longer rows are not kept for writing again; the column is still followed.
 constexpr std::size_t kRowLimit = 1024;
 
-long long now_ms() { return monotonic_ns() / 1'000'000; }
-
 // A command that polls for Ctrl-C between lines must not cost a write and a
 // poll per line: between key reads that do not wait, the output is written
 // when it has waited this long (the screen still follows at 50 frames a
@@ -458,11 +456,11 @@ bool PosixTerminal::wait_readable(int timeout_ms) {
         if (r > 0) return true;
         flush();
     }
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    const long long deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
     for (;;) {
         int wait = timeout_ms;
         if (timeout_ms > 0) {
-            long long left = deadline - now_ms();
+            long long left = deadline - monotonic_ms();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         int r = poll_input(pfd, wait);
@@ -547,7 +545,7 @@ bool PosixTerminal::wait_for_pipe(std::size_t pending, int timeout_ms) {
     // The pipe is readable already, so poll() cannot tell when more comes:
     // its byte count is looked at every millisecond instead. Only a key
     // sequence cut by the writer waits here.
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    const long long deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
     for (;;) {
         pollfd pfd{in_, POLLIN, 0};
         bool writers_gone = poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0;
@@ -558,7 +556,7 @@ bool PosixTerminal::wait_for_pipe(std::size_t pending, int timeout_ms) {
             eof_ = true;
             return false;
         }
-        if (timeout_ms == 0 || (timeout_ms > 0 && now_ms() >= deadline)) return false;
+        if (timeout_ms == 0 || (timeout_ms > 0 && monotonic_ms() >= deadline)) return false;
         if (state.resized) check_width();
         flush();
         poll(nullptr, 0, 1);
@@ -690,12 +688,12 @@ uint16_t PosixTerminal::peek_key() {
 
 void PosixTerminal::wait_key_or(int other, int timeout_ms) {
     flush();
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    const long long deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
     for (;;) {
         if (peek_key() != 0 || input_ended()) return;
         int wait = timeout_ms;
         if (timeout_ms > 0) {
-            const long long left = deadline - now_ms();
+            const long long left = deadline - monotonic_ms();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         // Input at its end is not waited on; poll() skips a negative fd.
