@@ -374,11 +374,10 @@ void PosixTerminal::check_width() {
         return;
     }
     width_unchecked_ = false;
-    if (!output_tty_) return;
-    winsize ws{};
-    if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return;
+    const int width = columns();
+    if (width == 0) return;
     if (resize_hook_) resize_hook_();
-    if (ws.ws_col >= kNeededColumns) {
+    if (width >= kNeededColumns) {
         told_narrow_ = false;
         return;
     }
@@ -390,7 +389,7 @@ void PosixTerminal::check_width() {
     if (!known || column != 0) put("\r\n", 2);
     // Short enough for the narrowest window it is likely to be seen in.
     char note[64];
-    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", ws.ws_col, kNeededColumns);
+    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", width, kNeededColumns);
     put(note, static_cast<std::size_t>(n));
     // The row the cursor was on, so that whoever writes it can go on.
     if (known && !row.empty() && row.size() < kRowLimit) {
