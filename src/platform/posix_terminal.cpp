@@ -24,7 +24,7 @@ namespace {
 
 // A control sequence kept where a signal handler can send it.
 struct Sequence {
-    char bytes[128];
+    char bytes[256];
     std::size_t size = 0;
 
     void set(const std::string& s) {
@@ -61,10 +61,9 @@ struct SignalState {
     termios raw_modes{};  // ours
     Sequence restore;
     Sequence cursor[3];
-    // Bracketed paste, when asked for: off while the terminal is given
-    // back, on again when it is taken.
+    // Bracketed paste, when asked for: on again when the terminal is
+    // taken (restore turns it off).
     Sequence paste_on;
-    Sequence paste_off;
 } state;
 
 void send(const Sequence& s) {
@@ -85,7 +84,6 @@ void give_terminal_back() {
         if (state.in_tty) tcsetattr(state.in_fd, TCSANOW, &state.modes);
         state.raw = 0;
         send(state.restore);
-        send(state.paste_off);
     }
 }
 
@@ -825,7 +823,7 @@ void PosixTerminal::setup() {
     paste_mode_ = input_tty_ && output_tty_ && !controls_.paste_on.empty();
     if (paste_mode_) {
         state.paste_on.set(controls_.paste_on);
-        state.paste_off.set(controls_.paste_off);
+        state.restore.set(controls_.restore + controls_.paste_off);
         control(controls_.paste_on);
     }
     raw_ = true;
@@ -848,7 +846,7 @@ void PosixTerminal::restore() {
         write_all(out_, controls_.paste_off.data(), controls_.paste_off.size());
         paste_mode_ = false;
         state.paste_on.set(std::string());
-        state.paste_off.set(std::string());
+        state.restore.set(controls_.restore);
     }
     // Whoever reads the terminal now gets the rest of a paste still coming.
     decoder_.end_paste();
