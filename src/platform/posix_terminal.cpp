@@ -629,13 +629,19 @@ uint16_t PosixTerminal::take_key(bool wait) {
 
 uint16_t PosixTerminal::wait_key() { return take_key(true); }
 
-uint16_t PosixTerminal::wait_key_or_resume() {
-    if (!input_tty_) return wait_key();
-    if (take_resumed()) return key::kResumed;
+template <typename Read>
+uint16_t PosixTerminal::key_or_resume(bool resume_first, Read read) {
+    // A script is never stopped and continued, and pastes nothing.
+    if (!input_tty_) return take_key(true);
+    if (resume_first && take_resumed()) return key::kResumed;
     resume_ends_wait_ = true;
-    const uint16_t k = take_key(true);
+    const uint16_t k = read();
     resume_ends_wait_ = false;
     return k;
+}
+
+uint16_t PosixTerminal::wait_key_or_resume() {
+    return key_or_resume(true, [this] { return take_key(true); });
 }
 
 bool PosixTerminal::take_resumed() {
@@ -709,13 +715,9 @@ void PosixTerminal::wait_key_or(int other, int timeout_ms) {
 
 uint16_t PosixTerminal::wait_line_key(bool& pasted) {
     pasted = false;
-    if (!input_tty_) return take_key(true);  // a script pastes nothing
-    // The command line is drawn again once the program has been continued.
-    if (pasted_.empty() && !peeked_ && take_resumed()) return key::kResumed;
-    resume_ends_wait_ = true;
-    const uint16_t k = line_key(pasted);
-    resume_ends_wait_ = false;
-    return k;
+    // The command line is drawn again once the program has been continued;
+    // keys already read come first.
+    return key_or_resume(pasted_.empty() && !peeked_, [this, &pasted] { return line_key(pasted); });
 }
 
 uint16_t PosixTerminal::line_key(bool& pasted) {
