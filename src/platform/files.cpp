@@ -57,6 +57,16 @@ int sys_poll(int fd, short events, FileOp op) {
     pollfd p{fd, events, 0};
     return injected(op) ? -1 : ::poll(&p, 1, kWaitMs);
 }
+// A look at a pipe's or device's input that does not wait: above 0 when it
+// has data or an end or error to tell, 0 when it has none, below 0 when the
+// look failed. No fault is injected here: it only decides whether to read.
+int poll_now(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    do ready = ::poll(&p, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready;
+}
 int sys_fsync(int fd) { return injected(FileOp::kFsync) ? -1 : fsync(fd); }
 int sys_close(int fd) {
     if (injected(FileOp::kClose)) {
@@ -233,22 +243,15 @@ long InputFile::read_waiting(void* buffer, std::size_t n) {
         // writer since the open, unless one came and went just now, which
         // the poll then tells.
         bool unfed = r == 0;
-        if (unfed) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) != 0) continue;
-        }
+        if (unfed && poll_now(fd_) != 0) continue;
         if (cancel_wait(unfed)) return -1;
     }
 }
 
 bool InputFile::input_ready() const {
     if (fd_ < 0 || regular_) return true;
-    pollfd p{fd_, POLLIN, 0};
-    int ready;
-    do ready = ::poll(&p, 1, 0);
-    while (ready < 0 && errno == EINTR);
     // An error is the read's to tell.
-    return ready != 0;
+    return poll_now(fd_) != 0;
 }
 
 long InputFile::read(void* buffer, std::size_t n) {
