@@ -4,6 +4,7 @@
 // Errors come back as the C library's text for the error number.
 #pragma once
 
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -234,7 +235,7 @@ private:
     void fail(const std::string& why);
     void cut_to_whole_line(std::size_t written);
 
-    static constexpr std::size_t kChunk = 4096;  // PIPE_BUF on Linux
+    static constexpr std::size_t kChunk = PIPE_BUF;
     // Read by the signal handler: the bytes before `size` are whole lines,
     // those before `sent` are in the file.
     char bytes_[kChunk];
