@@ -265,7 +265,9 @@ void Driver::block_write(UnitHandle* handle, uint16_t address, const uint8_t* so
 }
 
 bool Driver::Watch::stops_at(uint32_t more) {
-    if (!stopped && poll(base + more, total)) stopped = true;
+    if (!poll || !*poll) return false;
+    reached = std::max(reached, base + more);
+    if (!stopped && (*poll)(reached, total)) stopped = true;
     return stopped;
 }
 

@@ -150,14 +150,18 @@ private:
     void close_sequence(const UnitHandle& entry);
     void start_read(const UnitHandle& entry, uint16_t address);
 
-    // A verified write's poll and how far the write has got.
+    // A verified write's poll (null, or empty: nothing to ask) and how far
+    // the write has got.
     struct Watch {
-        const WritePoll& poll;
+        const WritePoll* poll;
         uint32_t total;     // steps of the whole write
         uint32_t base = 0;  // steps before the block being written or read back
+        // The furthest step told: a block read back again after a byte
+        // was corrected holds the figure there rather than taking it back.
+        uint32_t reached = 0;
         bool stopped = false;
         // Asks the poll with `more` steps of the block behind; true once
-        // it has said stop.
+        // it has said stop, never without a poll.
         bool stops_at(uint32_t more);
     };
     // block_write and block_compare, asking a watch (when there is one)

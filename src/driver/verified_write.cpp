@@ -2,7 +2,6 @@
 // every write is read back, and bytes that did not take are written again.
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "driver/driver.h"
 
@@ -32,21 +31,17 @@ WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uin
     // appears at every multiple of its size; each of those copies is written.
     const uint32_t passes = device_size == 0 || device_size > 0x10000 ? 1 : 0x10000 / device_size;
     // Each pass writes its copy and reads it back: two steps a byte.
-    std::optional<Watch> watch;
-    if (poll && *poll) watch.emplace(Watch{*poll, passes * 2 * count});
-    Watch* const w = watch ? &*watch : nullptr;
+    Watch watch{poll, passes * 2 * count};
     uint32_t tally = 0;
     for (uint32_t pass = 0; pass < passes; ++pass) {
         const uint16_t start = static_cast<uint16_t>(address + pass * device_size);
-        if (w) {
-            w->base = pass * 2 * count;
-            // A copy written before is not undone; this one is not begun.
-            if (pass > 0 && w->stops_at(0)) break;
-        }
-        write_block(handle, start, source, count, w);
-        if (w && w->stopped) break;
-        if (w) w->base += count;
-        while (const uint8_t* differing = compare_block(handle, source, start, count, w)) {
+        watch.base = pass * 2 * count;
+        // A copy written before is not undone; this one is not begun.
+        if (pass > 0 && watch.stops_at(0)) break;
+        write_block(handle, start, source, count, &watch);
+        if (watch.stopped) break;
+        watch.base += count;
+        while (const uint8_t* differing = compare_block(handle, source, start, count, &watch)) {
             const uint16_t failing = static_cast<uint16_t>(start + (differing - source));
             bool taken = false;
             for (int attempt = 0; attempt < kAttemptsPerByte && !taken; ++attempt) {
@@ -61,9 +56,9 @@ WriteResult Driver::verified_write(UnitHandle* handle, uint32_t device_size, uin
             }
             ++result.corrected.value;
         }
-        if (w && w->stopped) break;
+        if (watch.stopped) break;
     }
-    result.stopped = w && w->stopped;
+    result.stopped = watch.stopped;
     return result;
 }
 

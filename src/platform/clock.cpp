@@ -15,6 +15,8 @@ long long monotonic_ns() {
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
+long long monotonic_ms() { return monotonic_ns() / 1'000'000; }
+
 void local_time_of_day(char (&text)[9]) {
     const time_t now = time(nullptr);
     tm local{};
@@ -24,7 +26,7 @@ void local_time_of_day(char (&text)[9]) {
 
 uint32_t MonotonicClock::ticks() { return static_cast<uint32_t>((monotonic_ns() / kTickNs) % kTicksPerDay); }
 
-long long MonotonicClock::now_ms() { return monotonic_ns() / 1'000'000; }
+long long MonotonicClock::now_ms() { return monotonic_ms(); }
 
 void MonotonicClock::idle() {
     // Sleep to just past the next tick boundary: the wait then ends on the

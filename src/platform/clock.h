@@ -28,8 +28,9 @@ public:
 // The local time of day as HH:MM:SS, for lines that read as a log.
 void local_time_of_day(char (&text)[9]);
 
-// The system's monotonic clock in nanoseconds.
+// The system's monotonic clock in nanoseconds, and in milliseconds.
 long long monotonic_ns();
+long long monotonic_ms();
 
 // The system's monotonic clock cut into 55 ms ticks.
 class MonotonicClock final : public Clock {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -52,11 +53,19 @@ ssize_t sys_write(int fd, const void* bytes, std::size_t n) {
 // Waiting for data or room: short, so that the cancel poll is asked a
 // few times a second.
 constexpr int kWaitMs = 50;
-// What a signal that ends the run gives a trace's reader for room.
-constexpr int kPendingTraceWaitMs = 50;
 int sys_poll(int fd, short events, FileOp op) {
     pollfd p{fd, events, 0};
     return injected(op) ? -1 : ::poll(&p, 1, kWaitMs);
+}
+// A look at a pipe's or device's input that does not wait: above 0 when it
+// has data or an end or error to tell, 0 when it has none, below 0 when the
+// look failed. No fault is injected here: it only decides whether to read.
+int poll_now(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    do ready = ::poll(&p, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready;
 }
 int sys_fsync(int fd) { return injected(FileOp::kFsync) ? -1 : fsync(fd); }
 int sys_close(int fd) {
@@ -234,22 +243,15 @@ long InputFile::read_waiting(void* buffer, std::size_t n) {
         // writer since the open, unless one came and went just now, which
         // the poll then tells.
         bool unfed = r == 0;
-        if (unfed) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) != 0) continue;
-        }
+        if (unfed && poll_now(fd_) != 0) continue;
         if (cancel_wait(unfed)) return -1;
     }
 }
 
 bool InputFile::input_ready() const {
     if (fd_ < 0 || regular_) return true;
-    pollfd p{fd_, POLLIN, 0};
-    int ready;
-    do ready = ::poll(&p, 1, 0);
-    while (ready < 0 && errno == EINTR);
     // An error is the read's to tell.
-    return ready != 0;
+    return poll_now(fd_) != 0;
 }
 
 long InputFile::read(void* buffer, std::size_t n) {
@@ -397,16 +399,15 @@ namespace {
 // The file a signal that ends the run writes out.
 LineFile* volatile signal_file = nullptr;
 
-// The signals that end the run: held off while a chunk is written and
-// counted, so that the handler never writes a line twice.
+// What a signal that ends the run gives a reader for room, each piece.
+constexpr int kSignalWriteWaitMs = 50;
+
 sigset_t ending_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&set, sig);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
     return set;
 }
-
-long long now_ms() { return monotonic_ns() / 1'000'000; }
 
 // How much of `bytes[0, written)` follows its last line feed.
 std::size_t past_last_line(const char* bytes, std::size_t written) {
@@ -477,7 +478,7 @@ bool LineFile::add(const char* line, std::size_t n) {
 bool LineFile::flush() {
     if (fd_ < 0 || failed_) return !failed_;
     const sigset_t ending = ending_signals();
-    long long progress_at = now_ms();
+    long long progress_at = monotonic_ms();
     while (sent_ < size_) {
         sigset_t old;
         sigprocmask(SIG_BLOCK, &ending, &old);
@@ -486,7 +487,7 @@ bool LineFile::flush() {
         if (w > 0) sent_ = static_cast<sig_atomic_t>(sent_ + w);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         if (w > 0) {
-            progress_at = now_ms();
+            progress_at = monotonic_ms();
             continue;
         }
         if (w < 0 && error == EINTR) continue;
@@ -506,7 +507,7 @@ bool LineFile::flush() {
             fail(error_text(ECANCELED));
             return false;
         }
-        if (verdict == WaitVerdict::kUnattended && now_ms() - progress_at >= kUnattendedStallMs) {
+        if (verdict == WaitVerdict::kUnattended && monotonic_ms() - progress_at >= kUnattendedStallMs) {
             fail("nothing was read from it for " + std::to_string(kUnattendedStallMs / 1000) + " s");
             return false;
         }
@@ -528,23 +529,30 @@ bool LineFile::close() {
     return !failed_;
 }
 
+std::size_t write_at_signal(int fd, const char* bytes, std::size_t n) {
+    std::size_t at = 0;
+    while (at < n) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, kSignalWriteWaitMs) <= 0 || !(p.revents & POLLOUT)) break;
+        const std::size_t piece = std::min(n - at, static_cast<std::size_t>(PIPE_BUF));
+        const ssize_t w = ::write(fd, bytes + at, piece);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        at += static_cast<std::size_t>(w);
+    }
+    return at;
+}
+
 void write_lines_at_signal() {
     LineFile* f = signal_file;
     if (!f || f->fd_ < 0 || f->failed_) return;
-    sig_atomic_t at = f->sent_;
     const sig_atomic_t end = f->size_;
-    while (at < end) {
-        // A reader that makes no room within this is left with the whole
-        // lines it has.
-        pollfd p{f->fd_, POLLOUT, 0};
-        if (poll(&p, 1, kPendingTraceWaitMs) <= 0 || !(p.revents & POLLOUT)) break;
-        const ssize_t n = ::write(f->fd_, f->bytes_ + at, static_cast<std::size_t>(end - at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at = static_cast<sig_atomic_t>(at + n);
-    }
-    f->sent_ = at;
-    if (at < end) f->cut_to_whole_line(static_cast<std::size_t>(at));
+    // A reader that makes no room in time is left with the whole lines it
+    // has.
+    const std::size_t start = static_cast<std::size_t>(f->sent_);
+    const std::size_t at = start + write_at_signal(f->fd_, f->bytes_ + start, static_cast<std::size_t>(end) - start);
+    f->sent_ = static_cast<sig_atomic_t>(at);
+    if (at < static_cast<std::size_t>(end)) f->cut_to_whole_line(at);
 }
 
 bool is_directory(const char* path) {
@@ -560,35 +568,25 @@ bool path_exists(const char* path) {
 std::string search_path(const char* name) {
     std::string found = name;
     if (access(found.c_str(), F_OK) == 0) return found;
-    const char* path = std::getenv("PATH");
-    if (!path) return "";
-    for (const char* p = path;; ++p) {
-        const char* end = std::strchr(p, ':');
-        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
-        found = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    for (const std::string& dir : path_directories()) {
+        found = dir + name;
         if (access(found.c_str(), F_OK) == 0) return found;
-        if (!end) return "";
-        p = end;
     }
+    return "";
 }
 
 std::string program_directory(const char* command) {
     std::string name = command ? command : "";
     std::size_t slash = name.rfind('/');
     if (slash != std::string::npos) return name.substr(0, slash + 1);
-    const char* path = std::getenv("PATH");
-    if (name.empty() || !path) return "";
-    for (const char* p = path;; ++p) {
-        const char* end = std::strchr(p, ':');
-        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
-        dir += dir.empty() ? "./" : "/";
-        std::string candidate = dir + name;
+    if (name.empty()) return "";
+    for (const std::string& dir : path_directories()) {
+        const std::string candidate = dir + name;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return dir;
-        if (!end) return "";
-        p = end;
     }
+    return "";
 }
 
 std::string running_program_directory() {

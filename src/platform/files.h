@@ -4,6 +4,7 @@
 // Errors come back as the C library's text for the error number.
 #pragma once
 
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -234,7 +235,7 @@ private:
     void fail(const std::string& why);
     void cut_to_whole_line(std::size_t written);
 
-    static constexpr std::size_t kChunk = 4096;  // PIPE_BUF on Linux
+    static constexpr std::size_t kChunk = PIPE_BUF;
     // Read by the signal handler: the bytes before `size` are whole lines,
     // those before `sent` are in the file.
     char bytes_[kChunk];
@@ -251,6 +252,18 @@ private:
 // LineFile still keeps, waiting a moment for room, and never leaves it
 // inside a line that it could not complete. Async-signal-safe.
 void write_lines_at_signal();
+
+// The signals that end the run: those sent from outside, and SIGINT, which
+// ends a script's run. Held off while output is written and counted, so
+// that a handler never writes a byte twice.
+inline constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+
+// For the handler of a signal that ends the run: writes `bytes` to `fd` in
+// pieces of at most PIPE_BUF (which a pipe with room takes without
+// waiting), giving the reader a moment for room before each, so that a
+// reader that has stopped does not hold up the end for good. Returns how
+// many bytes went out. Async-signal-safe.
+std::size_t write_at_signal(int fd, const char* bytes, std::size_t n);
 
 // The first place that holds a file called `name`: the current directory,
 // then the directories of PATH in their order (an empty entry is the current

@@ -24,7 +24,7 @@ namespace {
 
 // A control sequence kept where a signal handler can send it.
 struct Sequence {
-    char bytes[128];
+    char bytes[256];
     std::size_t size = 0;
 
     void set(const std::string& s) {
@@ -61,10 +61,9 @@ struct SignalState {
     termios raw_modes{};  // ours
     Sequence restore;
     Sequence cursor[3];
-    // Bracketed paste, when asked for: off while the terminal is given
-    // back, on again when it is taken.
+    // Bracketed paste, when asked for: on again when the terminal is
+    // taken (restore turns it off).
     Sequence paste_on;
-    Sequence paste_off;
 } state;
 
 void send(const Sequence& s) {
@@ -85,7 +84,6 @@ void give_terminal_back() {
         if (state.in_tty) tcsetattr(state.in_fd, TCSANOW, &state.modes);
         state.raw = 0;
         send(state.restore);
-        send(state.paste_off);
     }
 }
 
@@ -100,33 +98,22 @@ void take_terminal_again() {
     send(state.paste_on);
 }
 
-// A pipe or socket reader gets this long for each piece of the pending
-// output: a kill is not held up for good by a reader that has stopped.
-constexpr int kPendingWaitMs = 50;
-
 // The output written before a signal ended the run is in the file or pipe,
 // as a transcript of the run must be. Every byte of a put() that had
 // returned is written, and none twice: size is raised only after its bytes
 // are copied, sent only after write() has returned, and a signal that comes
 // while flush() writes is held back until the write returns. What can be
 // lost: the bytes of a put() still copying when the signal came, and what
-// a pipe's reader does not take within the wait above.
+// a pipe's reader does not take in time (write_at_signal).
 void write_pending() {
     PosixTerminal::Block* b = state.block;
     if (!b || state.out_tty) return;
-    sig_atomic_t at = b->sent;
+    const sig_atomic_t at = b->sent;
     const sig_atomic_t end = b->size;
-    while (at < end) {
-        pollfd pfd{state.out_fd, POLLOUT, 0};
-        if (poll(&pfd, 1, kPendingWaitMs) <= 0 || !(pfd.revents & POLLOUT)) return;
-        // Within PIPE_BUF a pipe with room takes the write without waiting.
-        std::size_t piece = std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(PIPE_BUF));
-        ssize_t n = write(state.out_fd, b->bytes + at, piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        at += static_cast<sig_atomic_t>(n);
-    }
-    b->sent = at;
+    if (at >= end) return;
+    b->sent = static_cast<sig_atomic_t>(
+        at +
+        static_cast<sig_atomic_t>(write_at_signal(state.out_fd, b->bytes + at, static_cast<std::size_t>(end - at))));
 }
 
 void end_by_signal(int sig) {
@@ -146,7 +133,11 @@ void end_by_signal(int sig) {
 }
 
 // Signals sent to end the run, rather than raised by a fault in it.
-bool from_outside(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGINT; }
+bool from_outside(int sig) {
+    for (int s : kEndingSignals)
+        if (s == sig) return true;
+    return false;
+}
 
 void on_deadly_signal(int sig) {
     if (state.flushing && from_outside(sig)) {
@@ -190,9 +181,8 @@ void on_continue(int) {
 
 void on_resize(int) { state.resized = 1; }
 
-// Those sent from outside end a script's run too; the faults only matter
+// Those that end the run end a script's run too; the faults only matter
 // while there is a terminal to give back.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -211,7 +201,6 @@ void install(int sig, void (*handler)(int)) {
         // write held up by a reader returns at the signal rather than
         // start again, so that flush() can end the run.
         for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
-        sigaddset(&sa.sa_mask, SIGINT);
         sa.sa_flags = 0;
     }
     sigaction(sig, &sa, nullptr);
@@ -223,8 +212,6 @@ const char* term_for(int fd) { return isatty(fd) ? std::getenv("TERM") : nullptr
 
 // Longer rows are not kept for writing again; the column is still followed.
 constexpr std::size_t kRowLimit = 1024;
-
-long long now_ms() { return monotonic_ns() / 1'000'000; }
 
 // A command that polls for Ctrl-C between lines must not cost a write and a
 // poll per line: between key reads that do not wait, the output is written
@@ -385,11 +372,10 @@ void PosixTerminal::check_width() {
         return;
     }
     width_unchecked_ = false;
-    if (!output_tty_) return;
-    winsize ws{};
-    if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return;
+    const int width = columns();
+    if (width == 0) return;
     if (resize_hook_) resize_hook_();
-    if (ws.ws_col >= kNeededColumns) {
+    if (width >= kNeededColumns) {
         told_narrow_ = false;
         return;
     }
@@ -401,7 +387,7 @@ void PosixTerminal::check_width() {
     if (!known || column != 0) put("\r\n", 2);
     // Short enough for the narrowest window it is likely to be seen in.
     char note[64];
-    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", ws.ws_col, kNeededColumns);
+    int n = std::snprintf(note, sizeof note, "zv: window is %d wide; needs %d columns\r\n", width, kNeededColumns);
     put(note, static_cast<std::size_t>(n));
     // The row the cursor was on, so that whoever writes it can go on.
     if (known && !row.empty() && row.size() < kRowLimit) {
@@ -467,11 +453,11 @@ bool PosixTerminal::wait_readable(int timeout_ms) {
         if (r > 0) return true;
         flush();
     }
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    const long long deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
     for (;;) {
         int wait = timeout_ms;
         if (timeout_ms > 0) {
-            long long left = deadline - now_ms();
+            long long left = deadline - monotonic_ms();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         int r = poll_input(pfd, wait);
@@ -556,7 +542,7 @@ bool PosixTerminal::wait_for_pipe(std::size_t pending, int timeout_ms) {
     // The pipe is readable already, so poll() cannot tell when more comes:
     // its byte count is looked at every millisecond instead. Only a key
     // sequence cut by the writer waits here.
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    const long long deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
     for (;;) {
         pollfd pfd{in_, POLLIN, 0};
         bool writers_gone = poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0;
@@ -567,7 +553,7 @@ bool PosixTerminal::wait_for_pipe(std::size_t pending, int timeout_ms) {
             eof_ = true;
             return false;
         }
-        if (timeout_ms == 0 || (timeout_ms > 0 && now_ms() >= deadline)) return false;
+        if (timeout_ms == 0 || (timeout_ms > 0 && monotonic_ms() >= deadline)) return false;
         if (state.resized) check_width();
         flush();
         poll(nullptr, 0, 1);
@@ -643,13 +629,19 @@ uint16_t PosixTerminal::take_key(bool wait) {
 
 uint16_t PosixTerminal::wait_key() { return take_key(true); }
 
-uint16_t PosixTerminal::wait_key_or_resume() {
-    if (!input_tty_) return wait_key();
-    if (take_resumed()) return key::kResumed;
+template <typename Read>
+uint16_t PosixTerminal::key_or_resume(bool resume_first, Read read) {
+    // A script is never stopped and continued, and pastes nothing.
+    if (!input_tty_) return take_key(true);
+    if (resume_first && take_resumed()) return key::kResumed;
     resume_ends_wait_ = true;
-    const uint16_t k = take_key(true);
+    const uint16_t k = read();
     resume_ends_wait_ = false;
     return k;
+}
+
+uint16_t PosixTerminal::wait_key_or_resume() {
+    return key_or_resume(true, [this] { return take_key(true); });
 }
 
 bool PosixTerminal::take_resumed() {
@@ -699,12 +691,12 @@ uint16_t PosixTerminal::peek_key() {
 
 void PosixTerminal::wait_key_or(int other, int timeout_ms) {
     flush();
-    const long long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    const long long deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
     for (;;) {
         if (peek_key() != 0 || input_ended()) return;
         int wait = timeout_ms;
         if (timeout_ms > 0) {
-            const long long left = deadline - now_ms();
+            const long long left = deadline - monotonic_ms();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         // Input at its end is not waited on; poll() skips a negative fd.
@@ -723,13 +715,9 @@ void PosixTerminal::wait_key_or(int other, int timeout_ms) {
 
 uint16_t PosixTerminal::wait_line_key(bool& pasted) {
     pasted = false;
-    if (!input_tty_) return take_key(true);  // a script pastes nothing
-    // The command line is drawn again once the program has been continued.
-    if (pasted_.empty() && !peeked_ && take_resumed()) return key::kResumed;
-    resume_ends_wait_ = true;
-    const uint16_t k = line_key(pasted);
-    resume_ends_wait_ = false;
-    return k;
+    // The command line is drawn again once the program has been continued;
+    // keys already read come first.
+    return key_or_resume(pasted_.empty() && !peeked_, [this, &pasted] { return line_key(pasted); });
 }
 
 uint16_t PosixTerminal::line_key(bool& pasted) {
@@ -798,7 +786,9 @@ void PosixTerminal::setup() {
     state.out_fd = out_;
     state.out_tty = output_tty_;
     state.block = block_.get();
-    for (int sig : kEndingSignals) install(sig, on_deadly_signal);
+    // SIGINT has its handler, or none, from above.
+    for (int sig : kEndingSignals)
+        if (sig != SIGINT) install(sig, on_deadly_signal);
     if (raw_ || (!input_tty_ && !output_tty_)) return;
     if (input_tty_) {
         // Taken again after a child program, the terminal gets the modes it
@@ -835,7 +825,7 @@ void PosixTerminal::setup() {
     paste_mode_ = input_tty_ && output_tty_ && !controls_.paste_on.empty();
     if (paste_mode_) {
         state.paste_on.set(controls_.paste_on);
-        state.paste_off.set(controls_.paste_off);
+        state.restore.set(controls_.restore + controls_.paste_off);
         control(controls_.paste_on);
     }
     raw_ = true;
@@ -858,7 +848,7 @@ void PosixTerminal::restore() {
         write_all(out_, controls_.paste_off.data(), controls_.paste_off.size());
         paste_mode_ = false;
         state.paste_on.set(std::string());
-        state.paste_off.set(std::string());
+        state.restore.set(controls_.restore);
     }
     // Whoever reads the terminal now gets the rest of a paste still coming.
     decoder_.end_paste();

@@ -93,6 +93,11 @@ private:
     // poll() on the input, which a continue signal also ends (as an
     // interruption) while resume_ends_wait_ is set.
     int poll_input(pollfd& pfd, int timeout_ms);
+    // A key `read` gives, which a continue after a stop ends with
+    // key::kResumed; with `resume_first` a continue already told is taken
+    // before anything is read. A script's keys are only read.
+    template <typename Read>
+    uint16_t key_or_resume(bool resume_first, Read read);
     // wait_line_key() once a resume has been looked for.
     uint16_t line_key(bool& pasted);
     // A peeked key, or the next one.

@@ -116,8 +116,12 @@ TerminalControls terminal_controls(const char* term, bool read_terminfo) {
         bool linux_console = name == "linux" || name.starts_with("linux-");
         if (!linux_console && !known_xterm_like(name)) return c;
         // The Linux console has no DECSCUSR; its own shapes are left alone.
-        entry = TerminfoControls{"\x1b[?25l", "\x1b[?25h",    "", "", "", "", "\x1b[5m", "\x1b[m", "\x1b[K", "", "",
-                                 "",          "\x1b[H\x1b[2J"};
+        entry = TerminfoControls{.civis = "\x1b[?25l",
+                                 .cnorm = "\x1b[?25h",
+                                 .blink = "\x1b[5m",
+                                 .sgr0 = "\x1b[m",
+                                 .el = "\x1b[K",
+                                 .clear = "\x1b[H\x1b[2J"};
         if (!linux_console) {
             entry->rmkx = "\x1b[?1l\x1b>";
             entry->ss_block = "\x1b[1 q";

@@ -20,7 +20,9 @@ std::vector<std::pair<std::string, uint16_t>> terminfo_key_strings(const char* t
 // underline) filled in; BE and BD (bracketed paste on and off) are ncurses
 // extended names.
 struct TerminfoControls {
-    std::string civis, cnorm, cvvis, ss_block, ss_underline, se, blink, sgr0, el, rmkx, be, bd, clear;
+    // Initialised, so that a designated initialiser may leave any out.
+    std::string civis{}, cnorm{}, cvvis{}, ss_block{}, ss_underline{}, se{}, blink{}, sgr0{}, el{}, rmkx{}, be{}, bd{},
+        clear{};
 };
 // Nothing when `term` is null or names no entry, or without the tinfo
 // library.

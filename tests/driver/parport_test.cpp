@@ -197,6 +197,21 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
          OpenResult::kUnavailable,
          {"open /dev/parport0"},
          "/dev/parport0: Permission denied: join its group, usually lp (sudo usermod -aG lp $USER, then log in again)"},
+        {"not allowed to open it",
+         EPERM,
+         0,
+         0,
+         OpenResult::kUnavailable,
+         {"open /dev/parport0"},
+         "/dev/parport0: Operation not permitted: join its group, usually lp (sudo usermod -aG lp $USER, then log in "
+         "again)"},
+        {"node of a driver not loaded",
+         ENODEV,
+         0,
+         0,
+         OpenResult::kMissing,
+         {"open /dev/parport0"},
+         "/dev/parport0: No such device" + modules},
         {"open fails otherwise",
          EIO,
          0,
@@ -225,6 +240,13 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
          OpenResult::kUnavailable,
          {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"},
          "/dev/parport0: cannot claim the port (No such device or address)" + lp},
+        {"port gone before the claim",
+         0,
+         PPCLAIM,
+         ENODEV,
+         OpenResult::kUnavailable,
+         {"open /dev/parport0", "10 PPGETMODES", "10 PPEXCL", "10 PPCLAIM", "close 10"},
+         "/dev/parport0: No such device" + modules},
         {"no ppdev device",
          0,
          PPEXCL,
@@ -254,15 +276,25 @@ TEST_F(ParportTest, FailuresTellMissingFromUnavailable) {
 }
 
 // A base address the kernel does not list names where it was looked for;
-// a port number that is neither 1-4 nor a base address has nothing to add.
+// a port number that is neither 1-4 nor a base address (100h and above)
+// has nothing to add.
 TEST_F(ParportTest, UnlistedBaseAddressSaysWhereItWasLookedFor) {
+    const std::string where = " in /proc/sys/dev/parport: load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
+    const struct {
+        uint16_t port;
+        std::string failure;
+    } cases[] = {
+        {0x3BC, "no port has base address 3BC" + where},
+        {0x100, "no port has base address 100" + where},  // the lowest base address
+        {0xFF, ""},                                       // the highest number that is none
+        {5, ""},
+    };
     ParportAccess access(kernel);
-    EXPECT_EQ(access.open(0x3BC), OpenResult::kMissing);
-    EXPECT_EQ(access.open_failure(),
-              "no port has base address 3BC in /proc/sys/dev/parport: load ppdev and "
-              "parport_pc (sudo modprobe parport_pc ppdev)");
-    EXPECT_EQ(access.open(5), OpenResult::kMissing);
-    EXPECT_EQ(access.open_failure(), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(access.open(c.port), OpenResult::kMissing);
+        EXPECT_EQ(access.open_failure(), c.failure);
+    }
 }
 
 // The kernel's own answers, on device nodes a test makes in a directory of

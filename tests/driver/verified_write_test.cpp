@@ -336,26 +336,34 @@ TEST_F(VerifiedWriteTest, MemoryCheckEndsPassedWhenOldBytesDoNotGoBack) {
 // A write given a poll sends the registers exactly what it sends without
 // one, and asks the poll between its passes and every kWritePollStride
 // bytes written or read back, never after its last pass: between two asks
-// at most a stride of a block's write and one of its read-back go by.
+// at most a stride of a block's write and one of its read-back go by. A
+// byte written again has its block read back once more: the figure then
+// holds where it was, never goes back.
 TEST_F(VerifiedWriteTest, APollIsAskedAsTheWriteGoesAndChangesNoRegister) {
     const struct {
         uint16_t size;
         uint32_t device_size;
         uint16_t address;
         uint16_t count;
-    } rows[] = {{0x0400, 0x0400, 0x0000, 0x0400},    // 2708: 64 passes of 1 KB
-                {0x2000, 0x2000, 0x0000, 0x2000},    // 2764: 8 passes of 8 KB
-                {0x0000, 0x10000, 0x0000, 0x2000},   // 27512: one pass
-                {0x0000, 0x10000, 0x01F0, 0x0C00}};  // across pages, off the stride
+        int flaky = -1;                                      // image offset of a byte that takes every other store
+    } rows[] = {{0x0400, 0x0400, 0x0000, 0x0400},            // 2708: 64 passes of 1 KB
+                {0x2000, 0x2000, 0x0000, 0x2000},            // 2764: 8 passes of 8 KB
+                {0x0000, 0x10000, 0x0000, 0x2000},           // 27512: one pass
+                {0x0000, 0x10000, 0x01F0, 0x0C00},           // across pages, off the stride
+                {0x0000, 0x10000, 0x0000, 0x2000, 0x1800}};  // a byte corrected late in the read-back
     for (const auto& row : rows) {
         SCOPED_TRACE(row.device_size);
+        SCOPED_TRACE(row.flaky);
+        if (row.flaky >= 0) make_flaky(static_cast<uint16_t>(row.flaky), 2);
         const std::vector<uint8_t> bytes = counting(row.count, 0x40);
         UnitHandle* h = attach(row.size);
+        stores.clear();
         ASSERT_TRUE(driver.verified_write(h, row.device_size, row.address, bytes.data(), row.count).ok);
         const std::string unpolled = port.text();
         driver.detach(h);
 
         h = attach(row.size);
+        stores.clear();
         std::vector<std::pair<uint32_t, uint32_t>> asked;
         const WritePoll poll = [&](uint32_t done, uint32_t total) {
             asked.emplace_back(done, total);
@@ -370,10 +378,17 @@ TEST_F(VerifiedWriteTest, APollIsAskedAsTheWriteGoesAndChangesNoRegister) {
         const uint32_t passes = 0x10000 / row.device_size;
         const uint32_t total = passes * 2 * row.count;
         ASSERT_FALSE(asked.empty());
+        if (row.flaky >= 0) {
+            EXPECT_EQ(written.corrected.value, 1u);
+        }
         uint32_t last = 0;
         for (const auto& [done, of] : asked) {
             EXPECT_EQ(of, total);
-            EXPECT_GT(done, last);
+            if (row.flaky >= 0) {
+                EXPECT_GE(done, last);
+            } else {
+                EXPECT_GT(done, last);
+            }
             EXPECT_LE(done - last, 2u * kWritePollStride);
             last = done;
         }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -128,6 +129,28 @@ TEST_F(LineFileTest, AFullFileFailsAndKeepsOnlyWholeLines) {
     const std::string written = read(path);
     EXPECT_EQ(written.size(), 1000 / kLineSize * kLineSize);
     EXPECT_EQ(written.back(), '\n');
+}
+
+// A line goes to the file in one write of at most PIPE_BUF bytes, so that a
+// reader on a pipe never gets part of one: a longer line is refused.
+TEST_F(LineFileTest, ALineLongerThanOneAtomicWriteIsRefused) {
+    const struct {
+        std::size_t size;
+        bool taken;
+    } rows[] = {{PIPE_BUF, true}, {PIPE_BUF + 1, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        const std::string path = dir + "/line" + std::to_string(row.size);
+        LineFile file;
+        std::string why;
+        ASSERT_TRUE(file.open(path.c_str(), why)) << why;
+        std::string line(row.size - 1, 'x');
+        line += '\n';
+        EXPECT_EQ(file.add(line.data(), line.size()), row.taken);
+        EXPECT_EQ(file.close(), row.taken);
+        EXPECT_EQ(file.error(), row.taken ? "" : "Message too long");
+        EXPECT_EQ(read(path), row.taken ? line : "");
+    }
 }
 
 // The seam's write failure is the trace's failure too, once and for good.

@@ -55,6 +55,13 @@ public:
     }
 };
 
+// Port numbers from here up are base addresses; below, 1 to 4 name ports.
+constexpr uint16_t kLowestBaseAddress = 0x100;
+
+// The errors of a device node that has no port behind it, or whose driver
+// is not loaded.
+bool means_missing(int error) { return error == ENOENT || error == ENXIO || error == ENODEV; }
+
 // What an operator usually has to do, by the error a device gave.
 constexpr const char* kLoadModules = "load ppdev and parport_pc (sudo modprobe parport_pc ppdev)";
 constexpr const char* kJoinGroup = "join its group, usually lp (sudo usermod -aG lp $USER, then log in again)";
@@ -65,13 +72,8 @@ std::string open_failure_text(const std::string& node, int error, bool claiming)
     const std::string reason = std::strerror(error);
     if (error == ENOTTY) return node + ": not a ppdev device (" + reason + ")";
     if (claiming && error != ENODEV) return node + ": cannot claim the port (" + reason + "): " + kFreeThePort;
-    switch (error) {
-        case ENOENT:
-        case ENXIO:
-        case ENODEV: return node + ": " + reason + ": " + kLoadModules;
-        case EACCES:
-        case EPERM: return node + ": " + reason + ": " + kJoinGroup;
-    }
+    if (means_missing(error)) return node + ": " + reason + ": " + kLoadModules;
+    if (error == EACCES || error == EPERM) return node + ": " + reason + ": " + kJoinGroup;
     return node + ": " + reason;
 }
 
@@ -104,7 +106,7 @@ ParportAccess::~ParportAccess() {
 
 int ParportAccess::device_number(uint16_t port) {
     if (port >= 1 && port <= 4) return port - 1;
-    if (port < 0x100) return -1;
+    if (port < kLowestBaseAddress) return -1;
     // base-addr holds the base and the ECP base in decimal, e.g. "888\t1912".
     for (const std::string& name : system_.list(kProcDirectory)) {
         const int number = parport_number(name);
@@ -121,7 +123,7 @@ OpenResult ParportAccess::open_device(int number, int& fd) {
     const std::string node = node_prefix_ + std::to_string(number);
     fd = system_.open(node);
     if (fd < 0) failure_ = open_failure_text(node, -fd, false);
-    if (fd == -ENOENT || fd == -ENXIO || fd == -ENODEV) return OpenResult::kMissing;
+    if (fd < 0 && means_missing(-fd)) return OpenResult::kMissing;
     if (fd < 0) return OpenResult::kUnavailable;
     // A device node can outlive its port, and PPCLAIM answers ENXIO both
     // for a missing port and for one another driver holds; PPGETMODES needs
@@ -166,7 +168,7 @@ OpenResult ParportAccess::open(uint16_t port) {
     if (number < 0) {
         // A base address the kernel does not list: parport_pc has not found
         // a port there, or is not loaded.
-        if (port >= 0x100) {
+        if (port >= kLowestBaseAddress) {
             char text[128];
             std::snprintf(text, sizeof text, "no port has base address %X in %s: %s", port, kProcDirectory,
                           kLoadModules);
