@@ -565,16 +565,6 @@ bool path_exists(const char* path) {
     return lstat(path, &info) == 0;
 }
 
-std::string search_path(const char* name) {
-    std::string found = name;
-    if (access(found.c_str(), F_OK) == 0) return found;
-    for (const std::string& dir : path_directories()) {
-        found = dir + name;
-        if (access(found.c_str(), F_OK) == 0) return found;
-    }
-    return "";
-}
-
 std::string program_directory(const char* command) {
     std::string name = command ? command : "";
     std::size_t slash = name.rfind('/');

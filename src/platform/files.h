@@ -265,11 +265,6 @@ inline constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 // many bytes went out. Async-signal-safe.
 std::size_t write_at_signal(int fd, const char* bytes, std::size_t n);
 
-// The first place that holds a file called `name`: the current directory,
-// then the directories of PATH in their order (an empty entry is the current
-// directory). Empty when there is none.
-std::string search_path(const char* name);
-
 // The directory, with its trailing "/", of the program a shell would run for
 // `command`: the command's own directory when it holds a "/", otherwise the
 // first directory of PATH with an executable file of that name (an empty

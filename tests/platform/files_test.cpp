@@ -475,40 +475,28 @@ TEST_F(Files, ProgramDirectoryIsWherePathLeadsTo) {
 }
 
 // PATH taken apart as a shell does: each entry with a "/" after it, an
-// empty one the current directory; the current directory is looked in
-// first for a file the program reads.
+// empty one the current directory.
 TEST_F(Files, PathEntriesAreDirectoriesInTheirOrder) {
-    std::filesystem::create_directories(dir + "/bin");
-    make("bin/zv.hlp", "help");
-    const std::filesystem::path old_cwd = std::filesystem::current_path();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     const char* old_path = std::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
     const struct {
         const char* path;
         std::vector<std::string> directories;
-        const char* found;  // search_path("zv.hlp")
     } cases[] = {
-        {"", {"./"}, ""},
-        {":", {"./", "./"}, ""},
-        {"/nowhere::bin", {"/nowhere/", "./", "bin/"}, "bin/zv.hlp"},
-        {"bin/", {"bin//"}, "bin//zv.hlp"},
-        {"/nowhere:bin//", {"/nowhere/", "bin///"}, "bin///zv.hlp"},
+        {"", {"./"}},
+        {":", {"./", "./"}},
+        {"/nowhere::bin", {"/nowhere/", "./", "bin/"}},
+        {"bin/", {"bin//"}},
+        {"/nowhere:bin//", {"/nowhere/", "bin///"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         setenv("PATH", c.path, 1);
         EXPECT_EQ(path_directories(), c.directories);
-        EXPECT_EQ(search_path("zv.hlp"), c.found);
     }
-    make("zv.hlp", "here");
-    EXPECT_EQ(search_path("zv.hlp"), "zv.hlp");
     unsetenv("PATH");
     EXPECT_EQ(path_directories(), std::vector<std::string>{});
-    EXPECT_EQ(search_path("bin/zv.hlp"), "bin/zv.hlp");
-    EXPECT_EQ(search_path("zv.none"), "");
     setenv("PATH", saved.c_str(), 1);
-    std::filesystem::current_path(old_cwd);
 }
 
 }  // namespace
